@@ -1,0 +1,51 @@
+#pragma once
+#include "uiService.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace tolvtest {
+
+// A UI service that answers from a script and records what was asked.
+// Unscripted questions fail the running test and answer Cancel/No, so a test
+// can never wait on a dialog.
+class TScriptedUi final : public vlk::TUiService {
+public:
+  static TScriptedUi &Instance();
+
+  TScriptedUi();
+  ~TScriptedUi() override;
+
+  std::deque<vlk::TModalResult> answers;  // for AskYesNo / AskYesNoCancel
+  std::deque<QString> fileNames;          // for file and folder choosers
+  std::deque<bool> printAnswers;          // for print dialogs
+  std::deque<std::function<int(QDialog *)>> dialogScripts; // for ExecDialog
+
+  QStringList questions;
+  QStringList errors;
+  QStringList infos;
+
+  void Reset();
+
+  vlk::TModalResult AskYesNo(const QString &aText, bool aCentred) override;
+  vlk::TModalResult AskYesNoCancel(const QString &aText, bool aCentred) override;
+  void ShowErrorMessage(const QString &aText, bool aCentred) override;
+  void ShowInfoMessage(const QString &aText, bool aCentred) override;
+  QString GetOpenFileName(QWidget *, const QString &, const QString &, const QString &) override;
+  QString GetSaveFileName(QWidget *, const QString &, const QString &, const QString &) override;
+  QString GetExistingDirectory(QWidget *, const QString &, const QString &) override;
+  bool ExecPrintDialog(QPrinter *, QWidget *) override;
+  int ExecDialog(QDialog *aDialog) override;
+
+private:
+  vlk::TModalResult NextAnswer(const QString &aText, vlk::TModalResult aFallback);
+  QString NextFile(const QString &aCaption);
+};
+
+
+
+
+
+} // namespace tolvtest
