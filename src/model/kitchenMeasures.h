@@ -1,0 +1,33 @@
+#pragma once
+// Conversions between quantities and the kitchen-measure fields of the line
+// and portion dialogs (whole gallons .. tablespoons plus a teaspoon text;
+// whole pounds plus an ounce text).
+
+#include "unitUtilities.h"
+
+#include <QString>
+
+namespace vlk {
+
+struct TGallonFields {
+  int Gal = 0;
+  int Qt = 0;
+  int Pt = 0;
+  int Cup = 0;
+  int Tbsp = 0;
+  bool operator==(const TGallonFields &) const = default;
+};
+
+TGallonFields SplitGallons(double aGallons);
+// Teaspoons left after SplitGallons: "2 3/8", "0" when none.
+QString TeaspoonText(double aGallons);
+// Raises EConvertError when the whole part of the teaspoon text is no integer.
+double GallonsFromFields(int aGal, int aQt, int aPt, int aCup, int aTbsp, const QString &aTspText);
+
+int WholePounds(double aPounds);
+// Ounces of the part below a whole pound: "4 13/16", "0" when none.
+QString OunceText(double aPounds);
+// Raises EConvertError when the ounce text cannot be read.
+double PoundsFromFields(int aLb, const QString &aOzText);
+
+} // namespace vlk

@@ -1,0 +1,27 @@
+#pragma once
+// Text helpers shared by the data layer, search and exchange formats.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace vlk {
+
+// The text right-aligned in a field of aWidth (a longer text loses its left part).
+QString PadLeft(const QString &aText, int aWidth, QChar aFill = QLatin1Char(' '));
+// The text padded on the right up to aWidth; a longer text is unchanged.
+QString PadRight(const QString &aText, int aWidth, QChar aFill = QLatin1Char(' '));
+// aCount blanks; empty for aCount <= 0.
+QString Spaces(int aCount);
+// Pieces between exact delimiters; empty for a blank text or a negative
+// maximum; 0 means no limit. An empty delimiter gives the text as one piece.
+QStringList SplitText(const QString &aDelimiter, const QString &aText, int aMaxCount = 0);
+// Every "'" doubled.
+QString SqlQuote(const QString &aText);
+// "yyyy-mm-dd" optionally followed by a time ("hh:nn", "hh:nn:ss", ".zzz",
+// AM/PM); local time. Raises EConvertError on anything else.
+QDateTime IsoTextToDateTime(const QString &aText);
+// aTime plus aMinutes.
+QDateTime AddMinutes(int aMinutes, const QDateTime &aTime);
+
+} // namespace vlk
