@@ -1,0 +1,622 @@
+#include "unitFormMainRibbon.h"
+
+#include "appConfig.h"
+#include "datamoduleSystem.h"
+#include "datamoduleTolvRecipesSQLite.h"
+#include "datamoduleUniSQLiteBase.h"
+#include "unitCustomDialogs.h"
+#include "unitFileIOUtils.h"
+#include "unitRibbon.h"
+#include "unitVLKMessages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QWindow>
+
+#ifndef TOLV_VERSION
+#define TOLV_VERSION "2.0.0.0"
+#endif
+
+namespace {
+
+
+QPixmap DrawDefaultLogo() {
+  QPixmap pm(420, 160);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont f(QStringLiteral("DejaVu Serif"));
+  f.setPixelSize(72);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor(0x4A, 0x7F, 0xC1, 110));
+  p.drawText(QRect(0, 0, 420, 110), Qt::AlignCenter, QStringLiteral("Tolvane"));
+  QFont s(QStringLiteral("DejaVu Sans"));
+  s.setPixelSize(20);
+  p.setFont(s);
+  p.setPen(QColor(0x60, 0x60, 0x60, 110));
+  p.drawText(QRect(0, 105, 420, 40), Qt::AlignCenter, QStringLiteral("Recipes for kitchens that cook for many"));
+  return pm;
+}
+
+// Commands whose windows are not built yet stay disabled.
+void Unavailable(QAction *a) {
+  a->setEnabled(false);
+  a->setProperty("tolvUnavailable", true);
+}
+
+bool IsUnavailable(const QAction *a) { return a->property("tolvUnavailable").toBool(); }
+
+void SetAvailableEnabled(QAction *a, bool aEnabled) {
+  if (!IsUnavailable(a))
+    a->setEnabled(aEnabled);
+}
+
+} // namespace
+
+bool IsAutoCheckDue(const QDate &aLastCheck, int aDays, const QDate &aToday) {
+  return aLastCheck.isValid() && aToday >= aLastCheck.addDays(aDays);
+}
+
+QString ClockText(const QDateTime &aNow) {
+  return QStringLiteral("  ") + QLocale().toString(aNow, QStringLiteral("ddd, dd MMM yyyy HHmm")) +
+         QStringLiteral(" Hrs");
+}
+
+TfrmMainRibbon::TfrmMainRibbon(const TDataModules &aModules, QWidget *aParent)
+    : TVLKBaseRibbonForm(aParent), fModules(aModules) {
+  setObjectName(QStringLiteral("frmMain"));
+  CreateActions();
+  CreateRibbon();
+  CreateLayout();
+  resize(1024, 700);
+  FormCreate();
+}
+
+TfrmMainRibbon::~TfrmMainRibbon() {
+  // A window destroyed without closing (tests, fatal paths) still shuts down cleanly.
+  if (!fClosed)
+    FormClose();
+}
+
+QString TfrmMainRibbon::ProgramDataDir() const { return vlk::ProgramDataDir(); }
+
+QAction *TfrmMainRibbon::MakeAction(const char *aName, const QString &aCaption, int aImage,
+                                    bool aEnabled) {
+  auto *a = new QAction(aCaption, this);
+  a->setObjectName(QString::fromLatin1(aName));
+  if (aImage >= 0)
+    a->setIcon(TImageList::Icon(aImage));
+  a->setStatusTip(aCaption);
+  a->setEnabled(aEnabled);
+  return a;
+}
+
+void TfrmMainRibbon::CreateActions() {
+  actionFileNewCategory = MakeAction("actionFileNewCategory", tr("New Category"), 0);
+  actionFileNewDocument = MakeAction("actionFileNewDocument", tr("New Document"), 1);
+  actionFileNewMenu = MakeAction("actionFileNewMenu", tr("New Meal"), 36);
+  actionFileNewRecipe = MakeAction("actionFileNewRecipe", tr("New Recipe"), 2);
+  actionFileNewSearch = MakeAction("actionFileNewSearch", tr("New Search"), 34);
+  actionFileView = MakeAction("actionFileView", tr("View"), 11);
+  actionViewCalendar = MakeAction("actionViewCalendar", tr("Calendar"), 37);
+  actionFilePrint = MakeAction("actionFilePrint", tr("Print"), 9);
+  actionFilePrintPreview = MakeAction("actionFilePrintPreview", tr("Print Preview"), 10);
+  actionFileSave = MakeAction("actionFileSave", tr("Save"), 16, false);
+  actionFileSaveAs = MakeAction("actionFileSaveAs", tr("Save As..."), 17, false);
+  actionFileSaveAs->setVisible(false);
+  actionFileSaveAll = MakeAction("actionFileSaveAll", tr("Save All"), 18, false);
+  actionEditEditRecipe = MakeAction("actionEditEditRecipe", tr("Edit..."), 8);
+  actionEditAdjustRecipe = MakeAction("actionEditAdjustRecipe", tr("Adjust Recipe..."), 12);
+  actionEditCopy = MakeAction("actionEditCopy", tr("Copy"), 4);
+  actionEditCut = MakeAction("actionEditCut", tr("Cut"), 5);
+  actionEditPaste = MakeAction("actionEditPaste", tr("Paste"), 6);
+  actionEditDelete = MakeAction("actionEditDelete", tr("Delete"), 7);
+  actionEditRestore = MakeAction("actionEditRestore", tr("Restore Trash"), 13);
+  actionEditEmptyTrash = MakeAction("actionEditEmptyTrash", tr("Empty Trash"), 14);
+  actionDataViewer = MakeAction("actionDataViewer", tr("Data Viewer"), 33);
+  actionDataBackup = MakeAction("actionDataBackup", tr("Backup Data"), 19);
+  actionDataRestore = MakeAction("actionDataRestore", tr("Restore From Backup"), 20);
+  actionDataClean = MakeAction("actionDataClean", tr("Clean"), 21);
+  actionDataImportV1 = MakeAction("actionDataImportV1", tr("Import v1 Data"), 22);
+  actionDataExportHTML = MakeAction("actionDataExportHTML", tr("Export to HTML"), -1);
+  actionDataExportText = MakeAction("actionDataExportText", tr("Export to Text"), -1);
+  actionDataExportXML = MakeAction("actionDataExportXML", tr("Export to XML"), -1);
+  actionDataImportXML = MakeAction("actionDataImportXML", tr("Import XML"), -1);
+  actionDataImportXML->setStatusTip(tr("Import XML Generated from a version of Tolvane"));
+  actionHelpMain = MakeAction("actionHelpMain", tr("Help..."), 29);
+  actionHelpMain->setShortcut(QKeySequence(Qt::Key_F1));
+  actionHelpAbout = MakeAction("actionHelpAbout", tr("About..."), 30);
+  actionHelpUpdate = MakeAction("actionHelpUpdate", tr("Check for Updates"), 31);
+  actionOptionsOptions = MakeAction("actionOptionsOptions", tr("Options..."), 32);
+  actionLogoClear = MakeAction("actionLogoClear", tr("Clear Logo"), -1);
+  actionLogoDefault = MakeAction("actionLogoDefault", tr("Set to Default"), -1);
+  actionLogoLoad = MakeAction("actionLogoLoad", tr("Load Logo..."), -1);
+
+  // Keyboard shortcuts users expect from a desktop program.
+  actionFileSave->setShortcut(QKeySequence::Save);
+  actionFilePrint->setShortcut(QKeySequence::Print);
+  actionEditCopy->setShortcut(QKeySequence::Copy);
+  actionEditCut->setShortcut(QKeySequence::Cut);
+  actionEditPaste->setShortcut(QKeySequence::Paste);
+  for (QAction *a : {actionFileSave, actionFilePrint, actionEditCopy, actionEditCut, actionEditPaste,
+                     actionHelpMain})
+    addAction(a);
+
+  // Windows of later stages are not part of this build yet.
+  for (QAction *a :
+       {actionFileNewCategory, actionFileNewDocument, actionFileNewMenu, actionFileNewRecipe,
+        actionFileNewSearch, actionFileView, actionViewCalendar, actionFilePrint,
+        actionFilePrintPreview, actionEditEditRecipe, actionEditAdjustRecipe, actionEditCopy,
+        actionEditCut, actionEditPaste, actionEditDelete, actionEditRestore, actionEditEmptyTrash,
+        actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
+        actionDataExportHTML, actionDataExportText, actionDataExportXML, actionDataImportXML,
+        actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
+    Unavailable(a);
+
+  connect(actionLogoClear, &QAction::triggered, this, [this] { SetLogo(QStringLiteral("None")); });
+  connect(actionLogoDefault, &QAction::triggered, this, [this] { SetLogo(QString()); });
+  connect(actionHelpMain, &QAction::triggered, this, [] {
+    const QString chm = QCoreApplication::applicationDirPath() + QStringLiteral("/tolv_recipes_v2.chm");
+    if (!QFileInfo::exists(chm))
+      ShowInfoMessage(QStringLiteral("Nothing here yet"), true);
+  });
+  connect(actionHelpAbout, &QAction::triggered, this, [this] {
+    ShowInfoMessage(QStringLiteral("Tolvane\n Version ") + QStringLiteral(TOLV_VERSION), true);
+  });
+  connect(actionDataClean, &QAction::triggered, this, [this] {
+    if (fModules.dmTolvRec && fModules.dmTolvRec->Connected())
+      fModules.dmTolvRec->Vacuum(false);
+  });
+}
+
+void TfrmMainRibbon::CreateRibbon() {
+  QWidget *home = Ribbon->AddPage(tr("Home"));
+  TRibbonGroup *file = Ribbon->AddGroup(home, tr("File"));
+  file->AddMenu(tr("New"), 2,
+                {actionFileNewCategory, actionFileNewDocument, actionFileNewMenu,
+                 actionFileNewRecipe, actionFileNewSearch});
+  file->AddLarge(actionFileView);
+  // "Search" is the New Search command under its own caption.
+  auto *search = file->AddLarge(actionFileNewSearch);
+  search->setText(tr("Search"));
+  search->setObjectName(QStringLiteral("btnSearch"));
+  file->AddLarge(actionViewCalendar);
+  file->AddLarge(actionFilePrint);
+  file->AddLarge(actionFilePrintPreview);
+  file->AddLarge(actionFileSave);
+  file->AddLarge(actionFileSaveAs)->setVisible(false);
+  file->AddLarge(actionFileSaveAll);
+  TRibbonGroup *edit = Ribbon->AddGroup(home, tr("Edit"));
+  edit->AddLarge(actionEditEditRecipe);
+  edit->AddLarge(actionEditAdjustRecipe);
+  edit->AddLarge(actionEditEmptyTrash);
+  edit->AddLarge(actionEditRestore);
+  TRibbonGroup *help = Ribbon->AddGroup(home, tr("Help"));
+  help->AddLarge(actionHelpMain);
+  help->AddLarge(actionHelpAbout);
+  help->AddLarge(actionHelpUpdate);
+
+  QWidget *options = Ribbon->AddPage(tr("Options"));
+  TRibbonGroup *data = Ribbon->AddGroup(options, tr("Data"));
+  data->AddLarge(actionDataViewer);
+  data->AddLarge(actionDataBackup);
+  data->AddLarge(actionDataRestore);
+  data->AddLarge(actionDataClean);
+  data->AddLarge(actionDataImportV1);
+  btnExport = data->AddMenu(tr("Export"), -1,
+                            {actionDataExportHTML, actionDataExportText, actionDataExportXML});
+  btnExport->setObjectName(QStringLiteral("btnExport"));
+  btnExport->setEnabled(false);
+  btnImport = data->AddMenu(tr("Import"), -1, {actionDataImportXML});
+  btnImport->setObjectName(QStringLiteral("btnImport"));
+  TRibbonGroup *opts = Ribbon->AddGroup(options, tr("Options"));
+  opts->AddLarge(actionOptionsOptions);
+  cbTheme = new QComboBox(opts);
+  cbTheme->setObjectName(QStringLiteral("cbTheme"));
+  cbTheme->setFixedWidth(150);
+  cbTheme->setToolTip(tr("Theme"));
+  cbTheme->setStatusTip(tr("Theme"));
+  opts->AddWidget(cbTheme);
+  connect(cbTheme, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (IsThemeLoading || i < 0)
+      return;
+    SetSkinName(cbTheme->itemText(i).remove(QLatin1Char(' ')));
+  });
+}
+
+void TfrmMainRibbon::CreateLayout() {
+  splitterMain = new QSplitter(Qt::Horizontal, this);
+  splitterMain->setObjectName(QStringLiteral("splitterMain"));
+  splitterMain->setHandleWidth(7);
+  splitterMain->setChildrenCollapsible(false);
+  pnlList = new QWidget(splitterMain);
+  pnlList->setObjectName(QStringLiteral("pnlList"));
+  pnlList->setLayout(new QVBoxLayout);
+  pnlList->layout()->setContentsMargins(0, 0, 0, 0);
+  pnlClient = new QWidget(splitterMain);
+  pnlClient->setObjectName(QStringLiteral("pnlClient"));
+  // The logo sits behind the tabs form; it shows while no tabs form covers it.
+  auto *stack = new QStackedLayout(pnlClient);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  imgLogo = new QLabel(pnlClient);
+  imgLogo->setObjectName(QStringLiteral("imgLogo"));
+  imgLogo->setAlignment(Qt::AlignCenter);
+  imgLogo->setContextMenuPolicy(Qt::ActionsContextMenu);
+  imgLogo->addActions({actionLogoLoad, actionLogoDefault, actionLogoClear});
+  stack->addWidget(imgLogo);
+  imgDefLogo = DrawDefaultLogo();
+  splitterMain->addWidget(pnlList);
+  splitterMain->addWidget(pnlClient);
+  splitterMain->setStretchFactor(1, 1);
+  splitterMain->setSizes({178, 1024 - 178});
+  setCentralWidget(splitterMain);
+  connect(splitterMain, &QSplitter::splitterMoved, this, [this] { splitterMainChange(); });
+
+  StatusHint = new QLabel(this);
+  StatusKeys = new QLabel(this);
+  StatusKeys->setFixedWidth(127);
+  StatusClock = new QLabel(this);
+  StatusClock->setFixedWidth(150);
+  statusBar()->addWidget(StatusHint, 1);
+  statusBar()->addPermanentWidget(StatusKeys);
+  statusBar()->addPermanentWidget(StatusClock);
+  UpdateKeyState();
+}
+
+void TfrmMainRibbon::FormCreate() {
+  tmpDirectory.clear();
+  IsLoading = true;
+  struct LoadingGuard {
+    bool &flag;
+    ~LoadingGuard() { flag = false; }
+  } guard{IsLoading};
+  PrepareEnvironment();
+  const bool ok = OpenDatabases();
+  DatabasesOpen = ok;
+  if (ok) {
+    LoadSettings();
+    CreateChildForms();
+  }
+}
+
+void TfrmMainRibbon::PrepareEnvironment() {
+  setWindowTitle(QStringLiteral("Tolvane v") + QStringLiteral(TOLV_VERSION));
+  qApp->installEventFilter(this);
+  connect(&fClock, &QTimer::timeout, this, &TfrmMainRibbon::JvThreadTimer1Timer);
+  fClock.start(1000);
+  JvThreadTimer1Timer();
+  const QString pdd = ProgramDataDir();
+  QDir().mkpath(pdd);
+  for (const char *sub : {"Data", "Logos", "Templates"})
+    QDir(pdd).mkpath(QString::fromLatin1(sub));
+  // The template files ship with the program and are installed when missing;
+  // files the user changed are never overwritten.
+  const QStringList failed = InstallTemplates(pdd + QStringLiteral("Templates"));
+  if (!failed.isEmpty())
+    ShowErrorMessage(tr("Could not install the template files:\n") + failed.join(QLatin1Char('\n')), true);
+  // "Import v1 Data": the version-1 data folder must be configured and exist,
+  // and the importer must lie beside the program.
+  auto cfg = vlk::ConfigSettings();
+  const QString v1 = cfg->value(QStringLiteral("Directories/Data")).toString().trimmed();
+  const bool importer = QFileInfo::exists(QCoreApplication::applicationDirPath() +
+                                          QStringLiteral("/tolv_v1_import"));
+  actionDataImportV1->setVisible(!v1.isEmpty() && QFileInfo(v1).isDir() && importer);
+}
+
+bool TfrmMainRibbon::OpenDatabases() {
+  const QString data = ProgramDataDir() + QStringLiteral("Data/");
+  vlk::TdmSystem *sys = fModules.dmSystem;
+  vlk::TdmTolvRec *rec = fModules.dmTolvRec;
+  if (!sys || !rec)
+    return false;
+  sys->addMessageReciever(this);
+  sys->SetAutoOpenTables(true);
+  sys->SetAutoVacuum(true);
+  sys->SetResetSeqOnClose(true);
+  sys->SetDatabaseFile(data + QStringLiteral("appsys.db"));
+  sys->SetEnableForeignKeys(true);
+  sys->SetPassword(vlk::DatabaseKey());
+  int err = sys->OpenDatabase();
+  if (err != 0) {
+    sys->ShowError(err);
+    return false;
+  }
+  rec->addMessageReciever(this);
+  rec->SetAutoOpenTables(true);
+  rec->SetAutoVacuum(true);
+  rec->SetResetSeqOnClose(true);
+  rec->SetDatabaseFile(data + QStringLiteral("tolv_rec_data.db"));
+  rec->SetEnableForeignKeys(true);
+  rec->SetPassword(vlk::DatabaseKey());
+  err = rec->OpenDatabase();
+  if (err != 0) {
+    rec->ShowError(err);
+    return false;
+  }
+  const QString skins = data + QStringLiteral("skins.db");
+  WeGotSkins = QFileInfo::exists(skins) && fModules.dmSkins;
+  if (!WeGotSkins) {
+    cbTheme->setVisible(false);
+    return true;
+  }
+  vlk::TdmUniSQLiteBase *sk = fModules.dmSkins;
+  sk->addMessageReciever(this);
+  sk->SetAutoOpenTables(true);
+  sk->SetDatabaseFile(skins);
+  sk->SetEnableForeignKeys(true);
+  sk->SetPassword(vlk::SkinsKey());
+  err = sk->OpenDatabase();
+  if (err != 0) {
+    // A broken skins file only costs the skins; the rest of the start goes on.
+    sk->ShowError(err);
+    WeGotSkins = false;
+    cbTheme->setVisible(false);
+    return true;
+  }
+  LoadThemeList();
+  return true;
+}
+
+QString TfrmMainRibbon::Fetch(const QString &aForm, const QString &aName, const QString &aDefault) {
+  return fModules.dmSystem->fetchSysDataValue(aForm, aName, aDefault, true);
+}
+
+void TfrmMainRibbon::Store(const QString &aForm, const QString &aName, const QString &aValue) {
+  fModules.dmSystem->UpdateSysDataValue(aForm, aName, aValue, false);
+}
+
+int TfrmMainRibbon::ReadInt(const QString &aForm, const QString &aName, int aDefault) {
+  return fModules.dmSystem->fetchSysDataInt(aForm, aName, aDefault);
+}
+
+void TfrmMainRibbon::LoadSettings() {
+  using namespace vlk::sysdata;
+  vlk::TdmSystem *sys = fModules.dmSystem;
+  SetUseMetric(sys->fetchSetting(kSystem, kOverrideMetric) == QLatin1String("1"));
+
+  RemoveTempFolder(tmpDirectory); // a second load (after a restore) starts afresh
+  tmpDirectory = PrepareTempFolder(sys->fetchSetting(kSystem, kTempDir), ProgramDataDir());
+  if (tmpDirectory.isEmpty())
+    ShowErrorMessage(tr("The temporary folder could not be created."), true);
+
+  SetSkinName(sys->fetchSetting(kSystem, kSkin));
+
+  const QRect g = geometry();
+  const int left = ReadInt(kfrmMain, kLeft, g.left());
+  const int top = ReadInt(kfrmMain, kTop, g.top());
+  const int height = ReadInt(kfrmMain, kHeight, g.height());
+  const int width = ReadInt(kfrmMain, kWidth, g.width());
+  setGeometry(left, top, qMax(width, 200), qMax(height, 150));
+  const bool maxed = Fetch(kfrmMain, kMaxed, QStringLiteral("0")) != QLatin1String("0");
+  setWindowState(maxed ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
+  const int pos = ReadInt(kfrmMain, kSplitterMainPosition, splitterMain->sizes().value(0, 178));
+  splitterMain->setSizes({pos, qMax(0, width - pos)});
+  SetLogo(Fetch(kfrmMain, kLogo, QString()));
+
+  // Read so the rows exist; the tabs and meal windows use them.
+  for (const QString &t : {kRecipeTemplate, kDocumentTemplate, kMealInfoTemplate, kMealIngrTemplate})
+    sys->fetchSetting(kSystem, t);
+
+  const bool clean = sys->fetchSetting(kSystem, kDataCleanOnExit) == QLatin1String("1");
+  sys->SetAutoVacuum(clean);
+  fModules.dmTolvRec->SetAutoVacuum(clean);
+  if (WeGotSkins && fModules.dmSkins)
+    fModules.dmSkins->SetAutoVacuum(clean);
+
+  const int days = sys->fetchSettingInt(kSystem, kUpdateDays);
+  if (sys->fetchSetting(kSystem, kUpdateAutoCheck) == QLatin1String("1")) {
+    const QDate last = sys->fetchSysDataDate(kSystem, kUpdateLastCheck);
+    if (IsAutoCheckDue(last, days, QDate::currentDate())) {
+      // The check itself comes with the update command; it runs quietly.
+      IsAutoCheck = true;
+      IsAutoCheck = false;
+    }
+  }
+}
+
+void TfrmMainRibbon::CreateChildForms() {
+  // The tabs and tree forms join here once they exist.
+}
+
+void TfrmMainRibbon::SaveSettings() {
+  using namespace vlk::sysdata;
+  if (!fModules.dmSystem || !fModules.dmSystem->Connected())
+    return;
+  Store(kSystem, kTempDir, tmpDirectory);
+  Store(kSystem, kSkin, fSkinName);
+  if (isMaximized()) {
+    Store(kfrmMain, kMaxed, QStringLiteral("1"));
+  } else {
+    Store(kfrmMain, kMaxed, QStringLiteral("0"));
+    const QRect g = geometry();
+    Store(kfrmMain, kLeft, QString::number(g.left()));
+    Store(kfrmMain, kTop, QString::number(g.top()));
+    Store(kfrmMain, kHeight, QString::number(g.height()));
+    Store(kfrmMain, kWidth, QString::number(g.width()));
+  }
+  Store(kfrmMain, kSplitterMainPosition, QString::number(splitterMain->sizes().value(0)));
+}
+
+void TfrmMainRibbon::CloseDatabases() {
+  // Closing only touches stores that opened; the order is system, recipe, skins.
+  if (fModules.dmSystem && !fModules.dmSystem->CloseDatabase())
+    return;
+  if (fModules.dmTolvRec && !fModules.dmTolvRec->CloseDatabase())
+    return;
+  if (fModules.dmSkins)
+    fModules.dmSkins->CloseDatabase();
+}
+
+void TfrmMainRibbon::SetLogo(const QString &aValue) {
+  QString v = aValue.trimmed();
+  if (v.isEmpty()) {
+    imgLogo->setPixmap(imgDefLogo);
+  } else if (v == QLatin1String("None")) {
+    imgLogo->clear();
+  } else {
+    QPixmap pm;
+    if (QFileInfo(v).isFile() && pm.load(v)) {
+      imgLogo->setPixmap(pm);
+    } else {
+      imgLogo->setPixmap(imgDefLogo);
+      v.clear();
+    }
+  }
+  if (fModules.dmSystem && fModules.dmSystem->Connected())
+    Store(vlk::sysdata::kfrmMain, vlk::sysdata::kLogo, v);
+}
+
+void TfrmMainRibbon::SetUseMetric(bool aValue) { fUseMetric = aValue; }
+
+void TfrmMainRibbon::SetSkinName(const QString &aName) {
+  if (aName == fSkinName)
+    return;
+  TVLKBaseRibbonForm::SetSkinName(aName);
+  if (WeGotSkins) {
+    IsThemeLoading = true;
+    if (IsLoading)
+      cbTheme->setCurrentIndex(cbTheme->findText(aName, Qt::MatchFixedString));
+    IsThemeLoading = false;
+  }
+  ApplySkinColours();
+}
+
+void TfrmMainRibbon::ApplySkinColours() {}
+
+bool TfrmMainRibbon::LoadThemeList() { return WeGotSkins; }
+
+void TfrmMainRibbon::JvThreadTimer1Timer() {
+  StatusClock->setText(ClockText(QDateTime::currentDateTime()));
+}
+
+void TfrmMainRibbon::splitterMainChange() {
+  // Qt lays both panes out again by itself; only the re-entry guard remains.
+  if (IsSplitterMoving)
+    return;
+  IsSplitterMoving = true;
+  IsSplitterMoving = false;
+}
+
+void TfrmMainRibbon::UpdateKeyState() {
+  QStringList parts;
+  parts << (fCaps ? QStringLiteral("CAPS") : QString()) << (fNum ? QStringLiteral("NUM") : QString())
+        << (fScroll ? QStringLiteral("SCRL") : QString())
+        << (fInsert ? QStringLiteral("INS") : QStringLiteral("OVR"));
+  parts.removeAll(QString());
+  StatusKeys->setText(parts.join(QLatin1Char(' ')));
+}
+
+bool TfrmMainRibbon::eventFilter(QObject *aWatched, QEvent *e) {
+  // Lock keys cannot be queried portably; follow their presses instead.
+  if (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(e)->isAutoRepeat() &&
+      aWatched->isWindowType()) {
+    switch (static_cast<QKeyEvent *>(e)->key()) {
+    case Qt::Key_CapsLock: fCaps = !fCaps; break;
+    case Qt::Key_NumLock: fNum = !fNum; break;
+    case Qt::Key_ScrollLock: fScroll = !fScroll; break;
+    case Qt::Key_Insert: fInsert = !fInsert; break;
+    default: return false;
+    }
+    UpdateKeyState();
+  }
+  return false;
+}
+
+bool TfrmMainRibbon::event(QEvent *e) {
+  if (e->type() == QEvent::StatusTip) {
+    StatusHint->setText(static_cast<QStatusTipEvent *>(e)->tip());
+    return true;
+  }
+  return TVLKBaseRibbonForm::event(e);
+}
+
+void TfrmMainRibbon::HandleMessage(const vlk::TVLKMessageEvent &m) {
+  switch (m.msg()) {
+  case vlk::UM_TRASH_EMPTY:
+    actionEditEmptyTrash->setIcon(TImageList::Icon(14));
+    SetAvailableEnabled(actionEditRestore, false);
+    break;
+  case vlk::UM_TRASH_FULL:
+    actionEditEmptyTrash->setIcon(TImageList::Icon(15));
+    SetAvailableEnabled(actionEditRestore, true);
+    break;
+  case vlk::UM_ENABLE_SAVE: SetAvailableEnabled(actionFileSave, true); break;
+  case vlk::UM_DISABLE_SAVE: SetAvailableEnabled(actionFileSave, false); break;
+  case vlk::UM_ENABLE_SAVEALL: SetAvailableEnabled(actionFileSaveAll, true); break;
+  case vlk::UM_DISABLE_SAVEALL: SetAvailableEnabled(actionFileSaveAll, false); break;
+  case vlk::UM_ENABLE_SAVEAS: SetAvailableEnabled(actionFileSaveAs, true); break;
+  case vlk::UM_DISABLE_SAVEAS: SetAvailableEnabled(actionFileSaveAs, false); break;
+  case vlk::UM_ENABLE_ADJUST: SetAvailableEnabled(actionEditAdjustRecipe, true); break;
+  case vlk::UM_DISABLE_ADJUST: SetAvailableEnabled(actionEditAdjustRecipe, false); break;
+  case vlk::UM_ENABLE_EDIT: SetAvailableEnabled(actionEditEditRecipe, true); break;
+  case vlk::UM_DISABLE_EDIT: SetAvailableEnabled(actionEditEditRecipe, false); break;
+  case vlk::UM_ENABLE_PRINT: SetAvailableEnabled(actionFilePrint, true); break;
+  case vlk::UM_DISABLE_PRINT: SetAvailableEnabled(actionFilePrint, false); break;
+  case vlk::UM_ENABLE_PREVIEW: SetAvailableEnabled(actionFilePrintPreview, true); break;
+  case vlk::UM_DISABLE_PREVIEW: SetAvailableEnabled(actionFilePrintPreview, false); break;
+  case vlk::UM_ENABLE_COPY: SetAvailableEnabled(actionEditCopy, true); break;
+  case vlk::UM_DISABLE_COPY: SetAvailableEnabled(actionEditCopy, false); break;
+  case vlk::UM_ENABLE_CUT: SetAvailableEnabled(actionEditCut, true); break;
+  case vlk::UM_DISABLE_CUT: SetAvailableEnabled(actionEditCut, false); break;
+  case vlk::UM_ENABLE_PASTE: SetAvailableEnabled(actionEditPaste, true); break;
+  case vlk::UM_DISABLE_PASTE: SetAvailableEnabled(actionEditPaste, false); break;
+  case vlk::UM_ENABLE_DELETE: SetAvailableEnabled(actionEditDelete, true); break;
+  case vlk::UM_DISABLE_DELETE: SetAvailableEnabled(actionEditDelete, false); break;
+  case vlk::UM_ENABLE_EXPORT: btnExport->setEnabled(true); break;
+  case vlk::UM_DISABLE_EXPORT: btnExport->setEnabled(false); break;
+  case vlk::UM_ENABLE_EXPORT_TEXT: SetAvailableEnabled(actionDataExportText, true); break;
+  case vlk::UM_DISABLE_EXPORT_TEXT: SetAvailableEnabled(actionDataExportText, false); break;
+  case vlk::UM_ENABLE_EXPORT_XML: SetAvailableEnabled(actionDataExportXML, true); break;
+  case vlk::UM_DISABLE_EXPORT_XML: SetAvailableEnabled(actionDataExportXML, false); break;
+  case vlk::UM_ENABLE_EXPORT_HTML: SetAvailableEnabled(actionDataExportHTML, true); break;
+  case vlk::UM_DISABLE_EXPORT_HTML: SetAvailableEnabled(actionDataExportHTML, false); break;
+  case vlk::UM_ENABLE_IMPORT_XML: SetAvailableEnabled(actionDataImportXML, true); break;
+  case vlk::UM_DISABLE_IMPORT_XML: SetAvailableEnabled(actionDataImportXML, false); break;
+  default: break;
+  }
+}
+
+void TfrmMainRibbon::showEvent(QShowEvent *e) {
+  TVLKBaseRibbonForm::showEvent(e);
+  Ribbon->setCurrentIndex(0); // "Home"
+}
+
+bool TfrmMainRibbon::FormCloseQuery() {
+  // The tabs form, then the tree form, may refuse (unsaved work) once they exist.
+  return true;
+}
+
+void TfrmMainRibbon::FormClose() {
+  fClosed = true;
+  fClock.stop();
+  qApp->removeEventFilter(this);
+  if (!tmpDirectory.isEmpty())
+    RemoveTempFolder(tmpDirectory);
+  SaveSettings();
+  CloseDatabases();
+}
+
+void TfrmMainRibbon::closeEvent(QCloseEvent *e) {
+  if (fClosed) {
+    e->accept();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    e->ignore();
+    return;
+  }
+  FormClose();
+  e->accept();
+}

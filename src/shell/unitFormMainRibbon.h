@@ -1,0 +1,117 @@
+#pragma once
+#include "unitVLKBaseForm.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vlk {
+class TdmUniSQLiteBase;
+class TdmSystem;
+class TdmTolvRec;
+} // namespace vlk
+class QComboBox;
+class QStackedLayout;
+
+// The three data modules of a run, created before the main window.
+struct TDataModules {
+  vlk::TdmUniSQLiteBase *dmSkins = nullptr;
+  vlk::TdmSystem *dmSystem = nullptr;
+  vlk::TdmTolvRec *dmTolvRec = nullptr;
+};
+
+// True when an automatic update check is due: a last check is stored and
+// aDays have passed since.
+bool IsAutoCheckDue(const QDate &aLastCheck, int aDays, const QDate &aToday);
+
+// The status bar clock text: two blanks, "ddd, dd MMM yyyy HHmm Hrs".
+QString ClockText(const QDateTime &aNow);
+
+class TfrmMainRibbon : public TVLKBaseRibbonForm {
+  Q_OBJECT
+public:
+  explicit TfrmMainRibbon(const TDataModules &aModules, QWidget *aParent = nullptr);
+  ~TfrmMainRibbon() override;
+
+  QString ProgramDataDir() const;
+  bool UseMetric() const { return fUseMetric; }
+  void SetUseMetric(bool aValue);
+  void SetSkinName(const QString &aName) override;
+
+  bool OpenDatabases();
+  void LoadSettings();
+  void CreateChildForms();
+  void SaveSettings();
+  void CloseDatabases();
+  void SetLogo(const QString &aValue);
+  void ApplySkinColours();
+  bool LoadThemeList();
+
+  QString tmpDirectory;
+  bool IsLoading = false;
+  bool IsThemeLoading = false;
+  bool IsSplitterMoving = false;
+  bool IsImportRunning = false;
+  bool IsAutoCheck = false;
+  bool WeGotSkins = false;
+  bool DatabasesOpen = false;
+  QPointer<QWidget> frmTabs;
+  QPointer<QWidget> frmRecipeList;
+
+  // Commands, named as the ribbon names them.
+  QAction *actionFileNewCategory, *actionFileNewDocument, *actionFileNewMenu,
+      *actionFileNewRecipe, *actionFileNewSearch, *actionFileView, *actionViewCalendar,
+      *actionFilePrint, *actionFilePrintPreview, *actionFileSave, *actionFileSaveAs,
+      *actionFileSaveAll, *actionEditEditRecipe, *actionEditAdjustRecipe, *actionEditCopy,
+      *actionEditCut, *actionEditPaste, *actionEditDelete, *actionEditRestore,
+      *actionEditEmptyTrash, *actionDataViewer, *actionDataBackup, *actionDataRestore,
+      *actionDataClean, *actionDataImportV1, *actionDataExportHTML, *actionDataExportText,
+      *actionDataExportXML, *actionDataImportXML, *actionHelpMain, *actionHelpAbout,
+      *actionHelpUpdate, *actionOptionsOptions, *actionLogoClear, *actionLogoDefault,
+      *actionLogoLoad;
+  QToolButton *btnExport = nullptr;
+  QToolButton *btnImport = nullptr;
+  QComboBox *cbTheme = nullptr;
+
+  QSplitter *splitterMain = nullptr;
+  QWidget *pnlList = nullptr;
+  QWidget *pnlClient = nullptr;
+  QLabel *imgLogo = nullptr;
+  QPixmap imgDefLogo;
+  QLabel *StatusHint = nullptr, *StatusKeys = nullptr, *StatusClock = nullptr;
+
+  void JvThreadTimer1Timer();
+
+protected:
+  void closeEvent(QCloseEvent *e) override;
+  void showEvent(QShowEvent *e) override;
+  bool event(QEvent *e) override;
+  bool eventFilter(QObject *aWatched, QEvent *e) override;
+  void HandleMessage(const vlk::TVLKMessageEvent &m) override;
+
+private:
+  void FormCreate();
+  void PrepareEnvironment();
+  bool FormCloseQuery();
+  void FormClose();
+  void CreateActions();
+  void CreateRibbon();
+  void CreateLayout();
+  void UpdateKeyState();
+  void splitterMainChange();
+  QAction *MakeAction(const char *aName, const QString &aCaption, int aImage, bool aEnabled = true);
+  int ReadInt(const QString &aForm, const QString &aName, int aDefault);
+  QString Fetch(const QString &aForm, const QString &aName, const QString &aDefault);
+  void Store(const QString &aForm, const QString &aName, const QString &aValue);
+
+  TDataModules fModules;
+  bool fUseMetric = false;
+  bool fClosed = false;
+  bool fCaps = false, fNum = false, fScroll = false, fInsert = true;
+  QTimer fClock;
+};

@@ -1,0 +1,50 @@
+#include "unitVLKBaseForm.h"
+
+#include "unitRibbon.h"
+
+#include <QStatusBar>
+
+namespace {
+QFont BaseFont() {
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPointSize(8);
+  f.setStyleHint(QFont::SansSerif);
+  return f;
+}
+} // namespace
+
+TVLKBaseForm::TVLKBaseForm(QWidget *aParent, Qt::WindowFlags aFlags) : QWidget(aParent, aFlags) {
+  setFont(BaseFont());
+}
+
+TVLKBaseForm::~TVLKBaseForm() { MessageReceivers.Clear(); }
+
+bool TVLKBaseForm::event(QEvent *e) {
+  if (auto *m = dynamic_cast<vlk::TVLKMessageEvent *>(e)) {
+    HandleMessage(*m);
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+TVLKBaseSecondaryForm::TVLKBaseSecondaryForm(QWidget *aParent)
+    : TVLKBaseForm(aParent, Qt::Window) {}
+
+TVLKBaseRibbonForm::TVLKBaseRibbonForm(QWidget *aParent) : QMainWindow(aParent) {
+  Ribbon = new TRibbon(this);
+  Ribbon->setObjectName(QStringLiteral("Ribbon"));
+  setMenuWidget(Ribbon);
+  statusBar()->setObjectName(QStringLiteral("StatusBar"));
+}
+
+TVLKBaseRibbonForm::~TVLKBaseRibbonForm() { MessageReceivers.Clear(); }
+
+void TVLKBaseRibbonForm::SetSkinName(const QString &aName) { fSkinName = aName; }
+
+bool TVLKBaseRibbonForm::event(QEvent *e) {
+  if (auto *m = dynamic_cast<vlk::TVLKMessageEvent *>(e)) {
+    HandleMessage(*m);
+    return true;
+  }
+  return QMainWindow::event(e);
+}

@@ -1,0 +1,102 @@
+#include "unitWinUtilities.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QLocalSocket>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+TSingleInstance::TSingleInstance(const QString &aKey, QObject *aParent) : QObject(aParent) {
+  const QByteArray h = QCryptographicHash::hash(aKey.toUtf8(), QCryptographicHash::Sha1).toHex();
+  fName = QStringLiteral("tolvane-%1-%2").arg(::getuid()).arg(QString::fromLatin1(h.left(16)));
+  connect(&fServer, &QLocalServer::newConnection, this, &TSingleInstance::OnConnection);
+}
+
+bool TSingleInstance::HandOver(const QStringList &aArgs, int aTimeoutMs) {
+  QLocalSocket s;
+  s.connectToServer(fName);
+  if (!s.waitForConnected(aTimeoutMs))
+    return false;
+  QByteArray data;
+  QDataStream out(&data, QIODevice::WriteOnly);
+  out << aArgs;
+  s.write(data);
+  s.waitForBytesWritten(aTimeoutMs);
+  s.disconnectFromServer();
+  return true;
+}
+
+bool TSingleInstance::Listen() {
+  fServer.setSocketOptions(QLocalServer::UserAccessOption);
+  if (fServer.listen(fName))
+    return true;
+  // A server file left by a crashed run blocks the name: remove it and retry.
+  QLocalServer::removeServer(fName);
+  return fServer.listen(fName);
+}
+
+void TSingleInstance::OnConnection() {
+  while (QLocalSocket *s = fServer.nextPendingConnection()) {
+    connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    connect(s, &QLocalSocket::readyRead, this, [this, s] {
+      QDataStream in(s);
+      QStringList args;
+      in >> args;
+      emit CommandLineReceived(args);
+    });
+    BringToFront(fWindow);
+  }
+}
+
+void BringToFront(QWidget *aWindow) {
+  if (!aWindow)
+    return;
+  if (aWindow->isMinimized())
+    aWindow->showNormal();
+  aWindow->show();
+  aWindow->raise();
+  aWindow->activateWindow();
+}
+
+namespace {
+int gSignalFd[2] = {-1, -1};
+
+void OnSignal(int aSig) {
+  const char c = static_cast<char>(aSig);
+  [[maybe_unused]] const auto n = ::write(gSignalFd[0], &c, 1);
+}
+} // namespace
+
+TSignalWatcher::TSignalWatcher(QObject *aParent) : QObject(aParent) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalFd) != 0)
+    return;
+  auto *n = new QSocketNotifier(gSignalFd[1], QSocketNotifier::Read, this);
+  connect(n, &QSocketNotifier::activated, this, [this] {
+    char c = 0;
+    if (::read(gSignalFd[1], &c, 1) == 1)
+      emit TerminationRequested(c);
+  });
+  struct sigaction sa = {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  fValid = ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0 &&
+           ::sigaction(SIGHUP, &sa, nullptr) == 0;
+}
+
+TSignalWatcher::~TSignalWatcher() {
+  struct sigaction sa = {};
+  sa.sa_handler = SIG_DFL;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);
+  for (int &fd : gSignalFd) {
+    if (fd >= 0)
+      ::close(fd);
+    fd = -1;
+  }
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <QLocalServer>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+// One running instance per user and data folder. A second start hands its
+// command line to the first, which raises its window.
+class TSingleInstance : public QObject {
+  Q_OBJECT
+public:
+  explicit TSingleInstance(const QString &aKey, QObject *aParent = nullptr);
+  // True when another instance took the command line: this process should end.
+  bool HandOver(const QStringList &aArgs, int aTimeoutMs = 2000);
+  // Starts listening; false when the server cannot be created.
+  bool Listen();
+  void SetWindow(QWidget *aWindow) { fWindow = aWindow; }
+  QString ServerName() const { return fName; }
+
+signals:
+  void CommandLineReceived(const QStringList &aArgs);
+
+private:
+  void OnConnection();
+  QString fName;
+  QLocalServer fServer;
+  QPointer<QWidget> fWindow;
+};
+
+// Brings a window to the front, restoring it when minimised.
+void BringToFront(QWidget *aWindow);
+
+// Turns SIGTERM/SIGINT/SIGHUP into a queued call on the GUI thread.
+class TSignalWatcher : public QObject {
+  Q_OBJECT
+public:
+  explicit TSignalWatcher(QObject *aParent = nullptr);
+  ~TSignalWatcher() override;
+  bool IsValid() const { return fValid; }
+
+signals:
+  void TerminationRequested(int aSignal);
+
+private:
+  bool fValid = false;
+};

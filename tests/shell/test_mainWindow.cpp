@@ -1,0 +1,199 @@
+#include "appConfig.h"
+#include "datamoduleSystem.h"
+#include "datamoduleTolvRecipesSQLite.h"
+#include "datamoduleUniSQLiteBase.h"
+#include "scriptedUi.h"
+#include "unitFileIOUtils.h"
+#include "unitFormMainRibbon.h"
+#include "unitRibbon.h"
+#include "unitVLKMessages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QByteArray Head(const QString &aFile) {
+  QFile f(aFile);
+  return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
+}
+
+// A program run against a private data folder, configuration and temp folder.
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.filePath("pdd") + "/"));
+    qputenv("TOLVANE_CONFIG", QFile::encodeName(root.filePath("tolvane.ini")));
+    oldTmp = qgetenv("TMPDIR");
+    QDir(root.path()).mkpath("tmp");
+    qputenv("TMPDIR", QFile::encodeName(root.filePath("tmp")));
+    tolvtest::TScriptedUi::Instance().Reset();
+  }
+  void TearDown() override {
+    window.reset();
+    qunsetenv("TOLVANE_DATA_DIR");
+    qunsetenv("TOLVANE_CONFIG");
+    if (oldTmp.isEmpty())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", oldTmp);
+  }
+  void Start() {
+    window = std::make_unique<TfrmMainRibbon>(TDataModules{&skins, &sys, &rec});
+    QCoreApplication::sendPostedEvents();
+  }
+  QString Data(const char *aFile) const { return root.filePath("pdd/Data/") + aFile; }
+
+  QTemporaryDir root;
+  QByteArray oldTmp;
+  vlk::TdmUniSQLiteBase skins;
+  vlk::TdmSystem sys;
+  vlk::TdmTolvRec rec;
+  std::unique_ptr<TfrmMainRibbon> window;
+};
+
+TEST_F(MainWindowTest, FirstStartCreatesEncryptedFilesSettingsAndTempAndCloseCleansUp) {
+  // A temp folder left over from a crashed run is ours and gets emptied.
+  const QString stale = root.filePath("tmp/tolv_temp/");
+  ASSERT_FALSE(PrepareTempFolder(stale, QString()).isEmpty());
+  QFile leftover(stale + "old.html");
+  ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+  leftover.close();
+
+  Start();
+  EXPECT_TRUE(window->DatabasesOpen);
+  for (const char *sub : {"pdd/Data", "pdd/Logos", "pdd/Templates"})
+    EXPECT_TRUE(QFileInfo(root.filePath(sub)).isDir()) << sub;
+  for (const char *t : {"Recipe_Template_0.html", "Document_Template_0.html",
+                        "MealInfo_Template_0.html", "MealIngr_Template_0.html"})
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("pdd/Templates/") + t)) << t;
+  for (const char *db : {"appsys.db", "tolv_rec_data.db"}) {
+    ASSERT_TRUE(QFileInfo::exists(Data(db))) << db;
+    EXPECT_FALSE(Head(Data(db)).startsWith("SQLite format 3")) << db;
+  }
+  EXPECT_EQ(window->tmpDirectory, stale);
+  EXPECT_FALSE(QFileInfo::exists(stale + "old.html"));
+  EXPECT_FALSE(window->cbTheme->isVisible()); // no skins.db
+  EXPECT_TRUE(tolvtest::TScriptedUi::Instance().errors.isEmpty())
+      << tolvtest::TScriptedUi::Instance().errors.join('\n').toStdString();
+
+  window->setGeometry(40, 50, 900, 600);
+  window->splitterMain->setSizes({210, 690});
+  window->close();
+  EXPECT_FALSE(QFileInfo::exists(stale));
+  EXPECT_FALSE(sys.Connected());
+  EXPECT_FALSE(rec.Connected());
+  window.reset();
+
+  // Every setting the start-up read exists; the layout was written at close.
+  vlk::TdmSystem check;
+  check.SetDatabaseFile(Data("appsys.db"));
+  check.SetPassword(vlk::DatabaseKey());
+  ASSERT_EQ(check.OpenDatabase(), 0);
+  using namespace vlk::sysdata;
+  for (const QString &name : {kOverrideMetric, kTempDir, kSkin, kRecipeTemplate, kDocumentTemplate,
+                              kMealInfoTemplate, kMealIngrTemplate, kDataCleanOnExit,
+                              kUpdateAutoCheck, kUpdateDays, kUpdateLastCheck})
+    EXPECT_NE(check.FetchSysData(kSystem, name).ID, 0) << name.toStdString();
+  EXPECT_EQ(check.fetchSysDataValue(kfrmMain, kWidth, "", false), "900");
+  EXPECT_EQ(check.fetchSysDataValue(kfrmMain, kLeft, "", false), "40");
+  EXPECT_EQ(check.fetchSysDataValue(kfrmMain, kMaxed, "", false), "0");
+  EXPECT_EQ(check.fetchSysDataValue(kfrmMain, kSplitterMainPosition, "", false), "210");
+  EXPECT_EQ(check.fetchSysDataValue(kSystem, kSkin, "", false), "Blue");
+  // Bad integers in the store fall back to defaults at the next start.
+  EXPECT_TRUE(check.UpdateSysDataValue(kfrmMain, kWidth, "wide"));
+  EXPECT_TRUE(check.UpdateSysDataValue(kfrmMain, kMaxed, "1"));
+  check.CloseDatabase();
+
+  Start();
+  EXPECT_TRUE(window->DatabasesOpen);
+  EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(MainWindowTest, ForeignTempFolderIsNeverDeleted) {
+  // A settings file pointing at somebody's folder must not cost their files.
+  const QString precious = root.filePath("precious/");
+  QDir(root.path()).mkpath("precious");
+  QFile keep(precious + "keep.txt");
+  ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+  keep.close();
+  for (const QString &configured : {precious, root.filePath("tmp/"), QString("/")}) {
+    const QString got = PrepareTempFolder(configured, root.filePath("pdd/"));
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_NE(got, configured);
+    EXPECT_TRUE(IsOwnTempFolder(got));
+    EXPECT_TRUE(RemoveTempFolder(got));
+  }
+  EXPECT_FALSE(RemoveTempFolder(precious));
+  EXPECT_TRUE(QFileInfo::exists(precious + "keep.txt"));
+}
+
+TEST_F(MainWindowTest, RibbonLayoutLogoAndMessages) {
+  Start();
+  auto *ribbon = window->Ribbon;
+  ASSERT_EQ(ribbon->count(), 2);
+  EXPECT_EQ(ribbon->tabText(0), "Home");
+  EXPECT_EQ(ribbon->tabText(1), "Options");
+  for (const char *g : {"File", "Edit", "Help"})
+    EXPECT_NE(ribbon->Group("Home", g), nullptr) << g;
+  for (const char *g : {"Data", "Options"})
+    EXPECT_NE(ribbon->Group("Options", g), nullptr) << g;
+  const struct {
+    const char *name;
+    const char *caption;
+  } actions[] = {{"actionFileNewCategory", "New Category"}, {"actionFileSave", "Save"},
+                 {"actionEditAdjustRecipe", "Adjust Recipe..."}, {"actionEditEmptyTrash", "Empty Trash"},
+                 {"actionDataRestore", "Restore From Backup"}, {"actionHelpUpdate", "Check for Updates"},
+                 {"actionLogoDefault", "Set to Default"}};
+  for (const auto &a : actions) {
+    auto *act = window->findChild<QAction *>(a.name);
+    ASSERT_NE(act, nullptr) << a.name;
+    EXPECT_EQ(act->text(), a.caption);
+  }
+  EXPECT_FALSE(window->actionFileSave->isEnabled());
+  EXPECT_FALSE(window->actionFileSaveAs->isVisible());
+
+  // Logo: default, none, a missing file falls back to the default and is stored empty.
+  window->SetLogo("None");
+  EXPECT_TRUE(window->imgLogo->pixmap().isNull());
+  window->SetLogo(root.filePath("missing.png"));
+  EXPECT_FALSE(window->imgLogo->pixmap().isNull());
+  EXPECT_EQ(sys.fetchSysDataValue("frmMain", "Logo", "x", false), "");
+  const QString pic = root.filePath("pdd/Logos/logo.png");
+  QPixmap pm(20, 10);
+  pm.fill(Qt::red);
+  ASSERT_TRUE(pm.save(pic));
+  window->SetLogo(" " + pic + " ");
+  EXPECT_EQ(window->imgLogo->pixmap().width(), 20);
+  EXPECT_EQ(sys.fetchSysDataValue("frmMain", "Logo", "x", false), pic);
+
+  // Messages follow the ribbon; commands not built yet stay disabled.
+  vlk::PostVLKMessage(window.get(), vlk::UM_ENABLE_SAVE);
+  vlk::PostVLKMessage(window.get(), vlk::UM_ENABLE_EXPORT);
+  vlk::PostVLKMessage(window.get(), vlk::UM_TRASH_FULL);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window->actionFileSave->isEnabled());
+  EXPECT_TRUE(window->btnExport->isEnabled());
+  EXPECT_FALSE(window->actionEditRestore->isEnabled());
+}
+
+TEST(MainWindowHelpers, ClockTextAndAutoCheck) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(ClockText(QDateTime(QDate(2013, 3, 5), QTime(14, 32, 59))), "  Tue, 05 Mar 2013 1432 Hrs");
+  QLocale::setDefault(QLocale::system());
+  const QDate today(2024, 5, 20);
+  EXPECT_TRUE(IsAutoCheckDue(today.addDays(-8), 7, today));
+  EXPECT_TRUE(IsAutoCheckDue(today.addDays(-7), 7, today));
+  EXPECT_FALSE(IsAutoCheckDue(today.addDays(-6), 7, today));
+  EXPECT_FALSE(IsAutoCheckDue(QDate(), 7, today)); // never checked: no automatic check
+}
+
+} // namespace
