@@ -1,0 +1,498 @@
+#include "classRecipe.h"
+#include "classRecipeUtils.h"
+#include "messageBus.h"
+#include "unitVLKMessages.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlk {
+
+namespace {
+
+// List setters compare the whole text, as the stored value is that text.
+bool SameText(const QStringList &a, const QStringList &b) {
+  return a.join(QLatin1Char('\n')) == b.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+TIngredient::TIngredient() { Clear(); }
+
+TIngredient::~TIngredient() { Clear(); }
+
+void TIngredient::Clear() {
+  fIngr_Desc.clear();
+  fIngr_ID = 0;
+  Ingr_Issue.clear();
+  Ingr_Msr = 0.0;
+  Ingr_MsrType = MSR_TYPE_VOLUME;
+  fIngr_Name.clear();
+  fIngr_Notes.clear();
+  fIngr_Position = 0;
+  Ingr_Process.clear();
+  Ingr_WT = 0.0;
+  Ingr_IsLiquid = false;
+  fNeedToSave = false;
+}
+
+void TIngredient::Assign(const TIngredient &aSource) {
+  if (&aSource == this)
+    return;
+  fIngr_Desc = aSource.fIngr_Desc;
+  fIngr_ID = aSource.fIngr_ID;
+  Ingr_Issue = aSource.Ingr_Issue;
+  Ingr_Msr = aSource.Ingr_Msr;
+  Ingr_MsrType = aSource.Ingr_MsrType;
+  fIngr_Name = aSource.fIngr_Name;
+  fIngr_Notes = aSource.fIngr_Notes;
+  fIngr_Position = aSource.fIngr_Position;
+  Ingr_Process = aSource.Ingr_Process;
+  Ingr_WT = aSource.Ingr_WT;
+  Ingr_IsLiquid = aSource.Ingr_IsLiquid;
+  fNeedToSave = aSource.fNeedToSave;
+}
+
+void TIngredient::SetIngr_Desc(const QString &aValue) {
+  if (aValue != fIngr_Desc) {
+    fIngr_Desc = aValue;
+    fNeedToSave = true;
+  }
+}
+
+void TIngredient::SetIngr_ID(int aValue) {
+  if (aValue != fIngr_ID) {
+    fIngr_ID = aValue;
+    fNeedToSave = true;
+  }
+}
+
+void TIngredient::SetIngr_Name(const QString &aValue) {
+  if (aValue != fIngr_Name) {
+    fIngr_Name = aValue;
+    fNeedToSave = true;
+  }
+}
+
+void TIngredient::SetIngr_Notes(const QStringList &aValue) {
+  if (!SameText(aValue, fIngr_Notes)) {
+    fIngr_Notes = aValue;
+    fNeedToSave = true;
+  }
+}
+
+void TIngredient::SetIngr_Position(int aValue) {
+  if (aValue != fIngr_Position) {
+    fIngr_Position = aValue;
+    fNeedToSave = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+void TIngrList::Assign(const TIngrList &aSource) {
+  if (&aSource == this)
+    return;
+  Clear();
+  for (const TIngredient *src : aSource) {
+    auto *line = new TIngredient;
+    line->Assign(*src);
+    Add(line);
+  }
+}
+
+bool TIngrList::CanAdjust(double aFactor) const {
+  if (!std::isfinite(aFactor))
+    return false;
+  for (const TIngredient *line : *this)
+    if (!std::isfinite(aFactor * line->Ingr_Msr) || !std::isfinite(aFactor * line->Ingr_WT))
+      return false;
+  return true;
+}
+
+void TIngrList::Adjust(double aFactor) {
+  if (!CanAdjust(aFactor))
+    throw ERecipeError(QStringLiteral("The ingredient quantities cannot be scaled by this factor."));
+  for (TIngredient *line : *this) {
+    line->Ingr_Msr = aFactor * line->Ingr_Msr;
+    line->Ingr_WT = aFactor * line->Ingr_WT;
+  }
+}
+
+// ---------------------------------------------------------------------------
+TRecipe::TRecipe(QObject *aOwner) : QObject(aOwner) {
+  TRecipe::Clear();
+  UseMetric = false;
+  ShowFormatted = false;
+}
+
+TRecipe::~TRecipe() { TRecipe::Clear(); }
+
+void TRecipe::Clear() {
+  fRecipeID = 0;
+  fCategoryID = 0;
+  fCategoryName.clear();
+  fRecipeType = NODE_RECIPE;
+  fTitle.clear();
+  fDesc.clear();
+  fYield = 0.0;
+  fPortionAmt = 0.0;
+  fPortionIsLiquid = false;
+  fPortionType.clear();
+  fCalories = fCalcium = fCarbs = fCholesterol = fFat = fProtein = fSodium = 0.0;
+  fMethod.clear();
+  fNotes.clear();
+  fIngredients.Clear();
+  fPrepareForDate = QDateTime();
+  fPrepTime = QDateTime();
+  fMealType.clear();
+  fServingPeriod.clear();
+  fUnitOverride.clear();
+  fSpecialInstr.clear();
+  fTemplate.clear();
+  StaffID = 0;
+  SetNeedToSave(false);
+}
+
+void TRecipe::Assign(const TRecipe &aSource) {
+  if (&aSource == this)
+    return;
+  fRecipeID = aSource.fRecipeID;
+  fCategoryID = aSource.fCategoryID;
+  fCategoryName = aSource.fCategoryName;
+  fRecipeType = aSource.fRecipeType;
+  fTitle = aSource.fTitle;
+  fDesc = aSource.fDesc;
+  fYield = aSource.fYield;
+  fPortionAmt = aSource.fPortionAmt;
+  fPortionIsLiquid = aSource.fPortionIsLiquid;
+  fPortionType = aSource.fPortionType;
+  fCalories = aSource.fCalories;
+  fCalcium = aSource.fCalcium;
+  fCarbs = aSource.fCarbs;
+  fCholesterol = aSource.fCholesterol;
+  fFat = aSource.fFat;
+  fProtein = aSource.fProtein;
+  fSodium = aSource.fSodium;
+  fMethod = aSource.fMethod;
+  fNotes = aSource.fNotes;
+  fIngredients.Assign(aSource.fIngredients);
+  fPrepareForDate = aSource.fPrepareForDate;
+  fPrepTime = aSource.fPrepTime;
+  fMealType = aSource.fMealType;
+  fServingPeriod = aSource.fServingPeriod;
+  fUnitOverride = aSource.fUnitOverride;
+  fSpecialInstr = aSource.fSpecialInstr;
+  fTemplate = aSource.fTemplate;
+  StaffID = aSource.StaffID;
+  UseMetric = aSource.UseMetric;
+  ShowFormatted = aSource.ShowFormatted;
+  MsgReceiver = aSource.MsgReceiver;
+  SetNeedToSave(aSource.fNeedToSave);
+}
+
+void TRecipe::SetNeedToSave(bool aValue) {
+  if (aValue == fNeedToSave)
+    return;
+  fNeedToSave = aValue;
+  if (!MsgReceiver)
+    return;
+  try {
+    PostVLKMessage(MsgReceiver.data(), aValue ? WM_RECIPE_NEED_TO_SAVE : WM_RECIPE_SAVED, 0, 0);
+  } catch (...) {
+    // Telling a window is a courtesy; the flag itself is what counts.
+  }
+}
+
+QString TRecipe::PortionText() const {
+  return FormatQuantity(fPortionType, UseMetric, fPortionIsLiquid, fPortionAmt);
+}
+
+#define TOLV_SETTER(Name, Type, Field)                                                                   \
+  void TRecipe::Set##Name(Type aValue) {                                                                 \
+    if (!(aValue == Field)) {                                                                            \
+      Field = aValue;                                                                                    \
+      MarkChanged();                                                                                     \
+    }                                                                                                    \
+  }
+
+TOLV_SETTER(RecipeID, int, fRecipeID)
+TOLV_SETTER(CategoryID, int, fCategoryID)
+TOLV_SETTER(CategoryName, const QString &, fCategoryName)
+TOLV_SETTER(Title, const QString &, fTitle)
+TOLV_SETTER(Desc, const QString &, fDesc)
+TOLV_SETTER(Yield, double, fYield)
+TOLV_SETTER(PortionAmt, double, fPortionAmt)
+TOLV_SETTER(PortionIsLiquid, bool, fPortionIsLiquid)
+TOLV_SETTER(PortionType, const QString &, fPortionType)
+TOLV_SETTER(Calories, double, fCalories)
+TOLV_SETTER(Calcium, double, fCalcium)
+TOLV_SETTER(Carbs, double, fCarbs)
+TOLV_SETTER(Cholesterol, double, fCholesterol)
+TOLV_SETTER(Fat, double, fFat)
+TOLV_SETTER(Protein, double, fProtein)
+TOLV_SETTER(Sodium, double, fSodium)
+TOLV_SETTER(PrepareForDate, const QDateTime &, fPrepareForDate)
+TOLV_SETTER(PrepTime, const QDateTime &, fPrepTime)
+TOLV_SETTER(MealType, const QString &, fMealType)
+TOLV_SETTER(ServingPeriod, const QString &, fServingPeriod)
+TOLV_SETTER(UnitOverride, const QString &, fUnitOverride)
+TOLV_SETTER(SpecialInstr, const QString &, fSpecialInstr)
+
+#undef TOLV_SETTER
+
+void TRecipe::SetMethod(const QStringList &aValue) {
+  if (!SameText(aValue, fMethod)) {
+    fMethod = aValue;
+    MarkChanged();
+  }
+}
+
+void TRecipe::SetNotes(const QStringList &aValue) {
+  if (!SameText(aValue, fNotes)) {
+    fNotes = aValue;
+    MarkChanged();
+  }
+}
+
+void TRecipe::AdjustRecipe(double aFactor) {
+  const double newYield = fYield * aFactor;
+  if (!std::isfinite(newYield) || !fIngredients.CanAdjust(aFactor))
+    throw ERecipeError(QStringLiteral("The recipe cannot be scaled by this factor."));
+  SetYield(newYield);
+  fIngredients.Adjust(aFactor);
+}
+
+void TRecipe::AdjustYield(double aNewYield) {
+  // A recipe without a yield is taken to be stated for one portion.
+  const double f = fYield != 0.0 ? aNewYield / fYield : aNewYield;
+  if (!std::isfinite(aNewYield) || !fIngredients.CanAdjust(f))
+    throw ERecipeError(QStringLiteral("The recipe cannot be scaled to this yield."));
+  SetYield(aNewYield);
+  fIngredients.Adjust(f);
+}
+
+void TRecipe::AdjustRecipe(double aNewYield, double aNewPortion) {
+  if (!(aNewYield > 0.0) && !(aNewPortion > 0.0))
+    return;
+  if (!std::isfinite(aNewYield) || !std::isfinite(aNewPortion))
+    throw ERecipeError(QStringLiteral("The recipe cannot be scaled: the yield or portion is not a number."));
+  if (!(aNewPortion > 0.0)) {
+    AdjustYield(aNewYield);
+    return;
+  }
+  // The factor is formed before anything changes, so a failure leaves the
+  // recipe as it was.
+  if (fPortionAmt == 0.0)
+    throw ERecipeError(QStringLiteral("The recipe cannot be scaled to a new portion: its portion amount is 0."));
+  if (fYield == 0.0)
+    throw ERecipeError(QStringLiteral("The recipe cannot be scaled to a new portion: its yield is 0."));
+  const double f = (aNewPortion / fPortionAmt) * (aNewYield / fYield);
+  if (!fIngredients.CanAdjust(f))
+    throw ERecipeError(QStringLiteral("The recipe cannot be scaled to this yield and portion."));
+  SetPortionAmt(aNewPortion);
+  if (aNewYield > 0.0)
+    SetYield(aNewYield);
+  fIngredients.Adjust(f);
+}
+
+// ---------------------------------------------------------------------------
+TTolvaneRecipe::TTolvaneRecipe(QObject *aOwner) : TRecipe(aOwner) {}
+
+TTolvaneRecipe::~TTolvaneRecipe() = default;
+
+void TTolvaneRecipe::Clear() {
+  TRecipe::Clear();
+  fTolv_ID.clear();
+}
+
+void TTolvaneRecipe::Assign(const TRecipe &aSource) {
+  if (&aSource == this)
+    return;
+  // The catalogue number goes first so that the flag, set last by the base,
+  // stays the source's.
+  if (const auto *src = dynamic_cast<const TTolvaneRecipe *>(&aSource))
+    fTolv_ID = src->fTolv_ID;
+  TRecipe::Assign(aSource);
+}
+
+void TTolvaneRecipe::SetTolv_ID(const QString &aValue) {
+  if (aValue != fTolv_ID) {
+    fTolv_ID = aValue;
+    MarkChanged();
+  }
+}
+
+// ---------------------------------------------------------------------------
+void TTolvaneRecipeList::Assign(const TTolvaneRecipeList &aSource) {
+  if (&aSource == this)
+    return;
+  Clear();
+  for (const TTolvaneRecipe *src : aSource) {
+    auto *r = new TTolvaneRecipe;
+    r->Assign(*src);
+    Add(r);
+  }
+}
+
+int TTolvaneRecipeList::IndexByID(int aID) const {
+  if (aID <= 0)
+    return -1;
+  for (int i = 0; i < Count(); ++i)
+    if (fItems[std::size_t(i)]->RecipeID() == aID)
+      return i;
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+TTolvaneRecipeMenu::TTolvaneRecipeMenu(QObject *aOwner) : QObject(aOwner) { Clear(); }
+
+TTolvaneRecipeMenu::~TTolvaneRecipeMenu() { Clear(); }
+
+void TTolvaneRecipeMenu::Clear() {
+  CategoryID = 0;
+  EventID = 0;
+  MenuID = 0;
+  Yield = 0;
+  CategoryName.clear();
+  Desc.clear();
+  Title.clear();
+  ServingPeriod.clear();
+  ServingUnitName.clear();
+  UseMetric = false;
+  MealTypeBreakfast = MealTypeLunch = MealTypeDinner = MealTypeBrunch = false;
+  MealTypeSupper = MealTypeShortOrder = MealTypeNight = MealTypeBoxLunch = false;
+  PrepareForDate = QDateTime();
+  RecordType = NODE_MEAL;
+  fRecipes.Clear();
+  Notes.clear();
+  NeedToSave = false;
+}
+
+void TTolvaneRecipeMenu::Assign(const TTolvaneRecipeMenu &aSource) {
+  if (&aSource == this)
+    return;
+  MenuID = aSource.MenuID;
+  CategoryID = aSource.CategoryID;
+  CategoryName = aSource.CategoryName;
+  Title = aSource.Title;
+  Desc = aSource.Desc;
+  Yield = aSource.Yield;
+  Notes = aSource.Notes;
+  PrepareForDate = aSource.PrepareForDate;
+  ServingPeriod = aSource.ServingPeriod;
+  ServingUnitName = aSource.ServingUnitName;
+  RecordType = aSource.RecordType;
+  EventID = aSource.EventID;
+  MealTypeBreakfast = aSource.MealTypeBreakfast;
+  MealTypeLunch = aSource.MealTypeLunch;
+  MealTypeDinner = aSource.MealTypeDinner;
+  MealTypeBrunch = aSource.MealTypeBrunch;
+  MealTypeSupper = aSource.MealTypeSupper;
+  MealTypeShortOrder = aSource.MealTypeShortOrder;
+  MealTypeNight = aSource.MealTypeNight;
+  MealTypeBoxLunch = aSource.MealTypeBoxLunch;
+  fRecipes.Assign(aSource.fRecipes);
+  UseMetric = aSource.UseMetric;
+  fInfoTemplate = aSource.fInfoTemplate;
+  fIngrTemplate = aSource.fIngrTemplate;
+  MsgReceiver = aSource.MsgReceiver;
+  NeedToSave = aSource.NeedToSave;
+}
+
+void TTolvaneRecipeMenu::SetInfoTemplate(const QStringList &aValue) {
+  if (!SameText(aValue, fInfoTemplate))
+    fInfoTemplate = aValue;
+}
+
+void TTolvaneRecipeMenu::SetIngrTemplate(const QStringList &aValue) {
+  if (!SameText(aValue, fIngrTemplate))
+    fIngrTemplate = aValue;
+}
+
+QString TTolvaneRecipeMenu::MealTypeToStr() const {
+  const bool flags[MEALTYPE_COUNT] = {MealTypeBreakfast, MealTypeLunch,      MealTypeDinner, MealTypeBrunch,
+                                      MealTypeSupper,    MealTypeShortOrder, MealTypeNight,  MealTypeBoxLunch};
+  QString s(MEALTYPE_COUNT, QLatin1Char('N'));
+  for (int i = 0; i < MEALTYPE_COUNT; ++i)
+    if (flags[i])
+      s[i] = QLatin1Char('Y');
+  return s;
+}
+
+void TTolvaneRecipeMenu::StrToMealType(const QString &aText) {
+  const QString s = aText.trimmed().toUpper();
+  const auto at = [&s](int i) { return i < s.size() && s.at(i) == QLatin1Char('Y'); };
+  MealTypeBreakfast = at(MEALTYPE_BREAKFAST);
+  MealTypeLunch = at(MEALTYPE_LUNCH);
+  MealTypeDinner = at(MEALTYPE_DINNER);
+  MealTypeBrunch = at(MEALTYPE_BRUNCH);
+  MealTypeSupper = at(MEALTYPE_SUPPER);
+  MealTypeShortOrder = at(MEALTYPE_SHORTORDER);
+  MealTypeNight = at(MEALTYPE_NIGHT);
+  MealTypeBoxLunch = at(MEALTYPE_BOXLUNCH);
+}
+
+int TTolvaneRecipeMenu::FetchIngrList(TIngrRecArray &aList, TIngrSortBy aSortBy, bool aDescending) const {
+  aList.clear();
+  // Lines merge per ingredient and measure type: gallons never add to counts.
+  QHash<QPair<int, QString>, qsizetype> index;
+  for (const TTolvaneRecipe *recipe : fRecipes) {
+    for (const TIngredient *line : recipe->Ingredients()) {
+      const QPair<int, QString> key(line->Ingr_ID(), line->Ingr_MsrType);
+      auto it = index.constFind(key);
+      if (it == index.constEnd()) {
+        TIngrRec rec;
+        rec.IngrID = line->Ingr_ID();
+        rec.IngrName = line->Ingr_Name();
+        rec.IngrMsrType = line->Ingr_MsrType;
+        aList.append(rec);
+        it = index.insert(key, aList.size() - 1);
+      }
+      TIngrRec &rec = aList[*it];
+      rec.IngrWt += line->Ingr_WT;
+      rec.IngrMsr += line->Ingr_Msr;
+    }
+  }
+  SortIngrList(aList, aSortBy, aDescending);
+  return int(aList.size());
+}
+
+namespace {
+
+// NaN never reaches the stored quantities; ordering it first keeps the
+// comparison a strict weak order regardless.
+bool LessNumber(double a, double b) {
+  if (std::isnan(a))
+    return !std::isnan(b);
+  if (std::isnan(b))
+    return false;
+  return a < b;
+}
+
+} // namespace
+
+void TTolvaneRecipeMenu::SortIngrList(TIngrRecArray &aList, TIngrSortBy aSortBy, bool aDescending) {
+  // A stable ascending sort gives the same order as exchanging only strictly
+  // greater neighbours; descending is that order reversed.
+  const auto less = [aSortBy](const TIngrRec &a, const TIngrRec &b) {
+    switch (aSortBy) {
+    case INGR_SORT_ID:
+      return a.IngrID < b.IngrID;
+    case INGR_SORT_NAME:
+      return QString::compare(a.IngrName, b.IngrName, Qt::CaseSensitive) < 0;
+    case INGR_SORT_WT:
+      return LessNumber(a.IngrWt, b.IngrWt);
+    case INGR_SORT_MSR:
+      return LessNumber(a.IngrMsr, b.IngrMsr);
+    }
+    return false;
+  };
+  std::stable_sort(aList.begin(), aList.end(), less);
+  if (aDescending)
+    std::reverse(aList.begin(), aList.end());
+}
+
+} // namespace vlk

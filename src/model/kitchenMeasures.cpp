@@ -1,0 +1,103 @@
+#include "kitchenMeasures.h"
+#include "classRecipeConst.h"
+#include "classRecipeUtils.h"
+
+namespace vlk {
+
+namespace {
+
+// The gallon ladder down to tablespoons; Rest is what is left in tablespoons.
+struct TLadder {
+  double Gal = 0, Qt = 0, Pt = 0, Cup = 0, Tbsp = 0, Rest = 0;
+};
+
+TLadder Ladder(double x) {
+  TLadder l;
+  l.Gal = Floor0(x);
+  double a = (x - l.Gal) * 4.0;
+  l.Qt = Floor0(a);
+  a = (a - l.Qt) * 2.0;
+  l.Pt = Floor0(a);
+  a = (a - l.Pt) * 2.0;
+  l.Cup = Floor0(a);
+  a = (a - l.Cup) * 16.0;
+  l.Tbsp = Floor0(a);
+  l.Rest = a - l.Tbsp;
+  return l;
+}
+
+// "2 3/8" of an amount of small units; "0" when there is none. A remainder
+// that rounds to a whole unit is carried into the whole number.
+QString WholeAndFractionText(double a) {
+  double whole = Floor0(a);
+  double rest = a - whole;
+  if (rest < 0.0)
+    rest = 0.0;
+  if (rest > 0.0 && FractionHundredthsOf(rest) >= 100) {
+    whole += 1.0;
+    rest = 0.0;
+  }
+  QString s = whole > 0.0 ? FloatToStoredStr(whole) : QString();
+  if (rest > 0.0) {
+    const QString frac = FractionOf(rest);
+    if (!frac.isEmpty())
+      s = (s + QLatin1Char(' ') + frac).trimmed();
+  }
+  return s.isEmpty() ? QStringLiteral("0") : s;
+}
+
+} // namespace
+
+TGallonFields SplitGallons(double aGallons) {
+  const TLadder l = Ladder(aGallons);
+  return {SaturatedInt(l.Gal), SaturatedInt(l.Qt), SaturatedInt(l.Pt), SaturatedInt(l.Cup), SaturatedInt(l.Tbsp)};
+}
+
+QString TeaspoonText(double aGallons) { return WholeAndFractionText(Ladder(aGallons).Rest * 3.0); }
+
+double GallonsFromFields(int aGal, int aQt, int aPt, int aCup, int aTbsp, const QString &aTspText) {
+  const QString t = aTspText.trimmed();
+  int whole = 0;
+  int hundredths = 0;
+  // An emptied teaspoon field means no teaspoons rather than a lost line.
+  if (!t.isEmpty()) {
+    const bool hasSlash = t.contains(QLatin1Char('/'));
+    const qsizetype sp = t.indexOf(QLatin1Char(' '));
+    if (hasSlash && sp >= 0) {
+      whole = StrToInt(t.left(sp));
+      hundredths = FractionHundredths(t.mid(sp + 1));
+    } else if (hasSlash) {
+      hundredths = FractionHundredths(t);
+    } else {
+      whole = StrToInt(t);
+    }
+  }
+  double g = double(aGal);
+  g += aQt * GALLONS_PER_QUART;
+  g += aPt * GALLONS_PER_PINT;
+  g += aCup * GALLONS_PER_CUP;
+  g += aTbsp * GALLONS_PER_TBSP;
+  g += whole * GALLONS_PER_TSP_FIELD;
+  g += hundredths / 100.0 * GALLONS_PER_TSP_FIELD;
+  return g;
+}
+
+int WholePounds(double aPounds) { return SaturatedInt(Floor0(aPounds)); }
+
+QString OunceText(double aPounds) {
+  return WholeAndFractionText((aPounds - Floor0(aPounds)) * OUNCES_PER_POUND);
+}
+
+double PoundsFromFields(int aLb, const QString &aOzText) {
+  QString t = aOzText.trimmed().toLower();
+  double pounds = 0.0;
+  // An emptied ounce field means no ounces rather than a lost line.
+  if (!t.isEmpty()) {
+    if (!t.contains(QLatin1Char('o')))
+      t += QStringLiteral(" oz");
+    pounds = ParseWeight(t);
+  }
+  return pounds + (aLb > 0 ? aLb : 0);
+}
+
+} // namespace vlk
