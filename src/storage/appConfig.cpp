@@ -1,0 +1,44 @@
+#include "appConfig.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace vlk {
+
+namespace {
+const char *const kDefaultDatabaseKey = "V2TolvKey!";
+const char *const kDefaultSkinsKey = "SkinKey8";
+
+QString WithTrailingSlash(QString aPath) {
+  if (!aPath.isEmpty() && !aPath.endsWith('/') && !aPath.endsWith('\\'))
+    aPath += '/';
+  return aPath;
+}
+} // namespace
+
+std::unique_ptr<QSettings> ConfigSettings() {
+  const QString path = qEnvironmentVariable("TOLVANE_CONFIG");
+  if (!path.trimmed().isEmpty())
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Velk", "Tolvane");
+}
+
+QString DatabaseKey() {
+  return ConfigSettings()->value("Database/Key", QString::fromLatin1(kDefaultDatabaseKey)).toString();
+}
+
+QString SkinsKey() {
+  return ConfigSettings()->value("Database/SkinsKey", QString::fromLatin1(kDefaultSkinsKey)).toString();
+}
+
+QString ProgramDataDir() {
+  const QString env = qEnvironmentVariable("TOLVANE_DATA_DIR");
+  if (!env.trimmed().isEmpty())
+    return WithTrailingSlash(QDir::fromNativeSeparators(env.trimmed()));
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (base.isEmpty())
+    base = QDir::homePath() + "/.local/share";
+  return WithTrailingSlash(base) + "VLK/Tolvane2/";
+}
+
+} // namespace vlk

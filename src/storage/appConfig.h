@@ -1,0 +1,20 @@
+#pragma once
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace vlk {
+
+// The program's configuration file (INI). $TOLVANE_CONFIG names the file when
+// set; otherwise the user's INI for organisation "Velk", application "Tolvane".
+std::unique_ptr<QSettings> ConfigSettings();
+
+// Keys of the encrypted database files. Never log or show them.
+QString DatabaseKey(); // appsys.db and tolv_rec_data.db
+QString SkinsKey();    // skins.db
+
+// Data folder of the program with a trailing "/": $TOLVANE_DATA_DIR when set,
+// otherwise the XDG data home + "VLK/Tolvane2/".
+QString ProgramDataDir();
+
+} // namespace vlk

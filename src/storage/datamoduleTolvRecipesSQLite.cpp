@@ -1,0 +1,335 @@
+#include "datamoduleTolvRecipesSQLite.h"
+
+#include "unitVLKMessages.h"
+
+namespace vlk {
+
+using namespace tolvrec;
+
+namespace {
+
+// SQLite's UPPER only folds A to Z; fold the same way so both sides agree.
+QString AsciiUpper(const QString &aText) {
+  QString s = aText;
+  for (QChar &c : s)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+      c = QChar(c.unicode() - 'a' + 'A');
+  return s;
+}
+
+} // namespace
+
+TdmTolvRec::TdmTolvRec(QObject *aParent)
+    : TdmUniSQLiteBase(aParent),
+      fMasterRecipeList(std::make_unique<TdmDataSet>(*this, kViewMasterRecipeList, kTblRecipe, kMasterFilter)),
+      fCategoryOnly(std::make_unique<TdmDataSet>(*this, kViewCategoryOnly, kTblRecipe, kCategoryFilter)),
+      fIngrViewer(std::make_unique<TdmDataSet>(*this, kViewIngrViewer, kTblIngredients)),
+      fRecipeViewer(std::make_unique<TdmDataSet>(*this, kViewRecipeViewer, kTblRecipe, kRecipeViewerFilter)),
+      fStaffViewer(std::make_unique<TdmDataSet>(*this, kViewStaffViewer, kTblStaff)),
+      fTasks(std::make_unique<TdmDataSet>(*this, kViewTasks, kTblTasks)) {
+  SetAutoOpenTables(false);
+  SetAutoVacuum(false);
+}
+
+TdmTolvRec::~TdmTolvRec() {
+  // Close here so the close-time work of this class still runs.
+  if (Connected())
+    CloseDatabase();
+}
+
+int TdmTolvRec::OpenDatabase() {
+  const int rc = TdmUniSQLiteBase::OpenDatabase();
+  if (rc != errNone)
+    return rc;
+  if (!CreateOrUpgrade()) {
+    AbortConnection();
+    fMenusID = fMenuEventsID = 0;
+    return errLoading;
+  }
+  return errNone;
+}
+
+// Creates missing tables and upgrades older ones, all in one transaction so a
+// failing step leaves the file as it was.
+bool TdmTolvRec::CreateOrUpgrade() {
+  TSqlTransaction trans(*this);
+  if (!trans.Active())
+    return false;
+  bool created = false;
+  bool ok = true;
+
+  if (!TableExists(kTblRecipe)) {
+    ok = CreateTableRecipe();
+    created = true;
+  } else {
+    ok = AddMissingColumns(kTblRecipe, kRecipeUpgradeColumns);
+  }
+
+  if (ok) {
+    const auto menus = EnsureRootCategory(kRootMeals, rtCategory);
+    const auto events = menus ? EnsureRootCategory(kRootEventMeals, rtEventMeal) : std::nullopt;
+    ok = menus && events && *menus > 0 && *events > 0;
+    fMenusID = menus.value_or(0);
+    fMenuEventsID = events.value_or(0);
+  }
+
+  if (ok) {
+    if (!TableExists(kTblIngredients)) {
+      ok = CreateTableIngredients();
+      created = true;
+    } else {
+      ok = AddMissingColumns(kTblIngredients, kIngredientsUpgradeColumns);
+      // A clash with an existing full name is reported and the open goes on.
+      RepairIngredientNames();
+    }
+  }
+  if (ok && !TableExists(kTblRecIngr)) {
+    ok = CreateTableRecipe_Ingr();
+    created = true;
+  }
+  if (ok) {
+    if (!TableExists(kTblMeal)) {
+      ok = CreateTableMeal();
+      created = true;
+    } else {
+      ok = AddMissingColumns(kTblMeal, kMealUpgradeColumns);
+    }
+  }
+  if (ok) {
+    if (!TableExists(kTblTasks)) {
+      ok = CreateTableTasks();
+      created = true;
+    } else {
+      ok = AddMissingColumns(kTblTasks, kTasksUpgradeColumns);
+    }
+  }
+  if (ok && !TableExists(kTblStaff)) {
+    ok = CreateTableStaff();
+    created = true;
+  }
+
+  if (!ok) {
+    trans.Rollback();
+    fMenusID = fMenuEventsID = 0;
+    ErrorMsg(QStringLiteral("The recipe database could not be created or brought up to date; it was left "
+                            "unchanged."));
+    return false;
+  }
+  if (!trans.Commit()) {
+    fMenusID = fMenuEventsID = 0;
+    return false;
+  }
+  if (created)
+    AfterConnect();
+  return true;
+}
+
+bool TdmTolvRec::AddMissingColumns(const QString &aTable, const auto &aColumns) {
+  for (const TUpgradeColumn &c : aColumns) {
+    if (FieldExists(aTable, QString::fromLatin1(c.Name)))
+      continue;
+    if (!AddField(aTable, QString::fromLatin1(c.Definition)))
+      return false;
+  }
+  return true;
+}
+
+std::optional<qint64> TdmTolvRec::LookupCategory(const QString &aTitle, qint64 aParent) {
+  const QString t = aTitle.trimmed();
+  if (t.isEmpty())
+    return 0;
+  TSqlQuery q(*this,
+              QStringLiteral("SELECT recipe_id FROM recipe WHERE (UPPER(recipe_title) = ?) AND (recipe_parent_id = ?) "
+                             "LIMIT 1"),
+              {AsciiUpper(t), aParent});
+  if (q.Next())
+    return q.Int(0);
+  if (q.Failed()) {
+    ErrorMsg(q.ErrorText());
+    return std::nullopt;
+  }
+  return 0;
+}
+
+qint64 TdmTolvRec::CategoryIDByName(const QString &aTitle, qint64 aParent) {
+  return LookupCategory(aTitle, aParent).value_or(0);
+}
+
+std::optional<qint64> TdmTolvRec::EnsureRootCategory(const QString &aTitle, int aType) {
+  auto id = LookupCategory(aTitle, 0);
+  if (!id || *id > 0)
+    return id;
+  TDM_Tolvane_Recipe_Rec rec;
+  rec.recipe_title = aTitle;
+  rec.recipe_type = aType;
+  rec.recipe_parent_id = 0;
+  rec.can_delete = 0;
+  rec.can_move = 0;
+  if (!InsertCategory(rec))
+    return std::nullopt;
+  return LookupCategory(aTitle, 0);
+}
+
+bool TdmTolvRec::InsertCategory(TDM_Tolvane_Recipe_Rec &aRec) {
+  if (aRec.recipe_parent_id < 0 || aRec.recipe_title.trimmed().isEmpty())
+    return false;
+  const bool ok =
+      ExecQuery(QStringLiteral("INSERT INTO [recipe] ([recipe_parent_id], [recipe_title], [recipe_desc], "
+                               "[recipe_type], [can_delete], [can_move], [restore_to]) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {aRec.recipe_parent_id, aRec.recipe_title, aRec.recipe_desc, aRec.recipe_type, aRec.can_delete,
+                 aRec.can_move, aRec.restore_to});
+  if (ok)
+    aRec.recipe_id = FetchLastID(kTblRecipe, QStringLiteral("recipe_id"));
+  return ok;
+}
+
+bool TdmTolvRec::HasContent(qint64 aCategory) {
+  if (aCategory < 0)
+    return false;
+  const auto v =
+      FetchScalar(QStringLiteral("SELECT [recipe_id] FROM [recipe] WHERE [recipe_parent_id] = ? LIMIT 1"), {aCategory});
+  return v.has_value();
+}
+
+bool TdmTolvRec::CreateTable(const QString &aTable, std::initializer_list<QString> aStatements) {
+  if (!DropTable(aTable))
+    return false;
+  for (const QString &s : aStatements)
+    if (!ExecQuery(s))
+      return false;
+  return true;
+}
+
+bool TdmTolvRec::CreateTableRecipe() {
+  if (!CreateTable(kTblRecipe, {kCreateRecipe, kCreateIdxRecipeTolvID, kCreateIdxRecipeTitle}))
+    return false;
+  for (const TRootCategory &c : kRootCategories) {
+    TDM_Tolvane_Recipe_Rec rec;
+    rec.recipe_title = QString::fromLatin1(c.Title);
+    rec.recipe_type = c.Type;
+    rec.recipe_parent_id = 0;
+    rec.can_delete = 0;
+    rec.can_move = 0;
+    if (!InsertCategory(rec))
+      return false;
+  }
+  return true;
+}
+
+bool TdmTolvRec::CreateTableIngredients() {
+  return CreateTable(kTblIngredients, {kCreateIngredients, kCreateIdxIngrName});
+}
+
+bool TdmTolvRec::CreateTableRecipe_Ingr() { return CreateTable(kTblRecIngr, {kCreateRecIngr}); }
+
+bool TdmTolvRec::CreateTableMeal() { return CreateTable(kTblMeal, {kCreateMeal}); }
+
+bool TdmTolvRec::CreateTableTasks() { return CreateTable(kTblTasks, {kCreateTasks}); }
+
+bool TdmTolvRec::CreateTableStaff() { return CreateTable(kTblStaff, {kCreateStaff, kCreateIdxStaffLast}); }
+
+bool TdmTolvRec::CreateTableAvailableIDs() { return CreateTable(kTblAvailableIDs, {kCreateAvailableIDs}); }
+
+void TdmTolvRec::RepairIngredientNames() {
+  for (const TIngredientNameRepair &r : kIngredientNameRepairs) {
+    const QString idText = RecIDbyValue(kTblIngredients, QStringLiteral("ingr_id"), QStringLiteral("ingr_name"),
+                                        QString::fromLatin1(r.CutOff));
+    if (idText.isEmpty())
+      continue;
+    TDM_Tolvane_Ingr_Rec rec;
+    if (FetchIngredient(rec, idText.toLongLong()) && rec.ingr_id > 0) {
+      rec.ingr_name = QString::fromLatin1(r.Full);
+      UpdateIngredient(rec);
+    }
+  }
+}
+
+bool TdmTolvRec::FetchIngredient(TDM_Tolvane_Ingr_Rec &aRec, qint64 aID) {
+  aRec.Clear();
+  if (aID <= 0)
+    return false;
+  TSqlQuery q(*this,
+              QStringLiteral("SELECT  [ingr_id], [ingr_name], [ingr_desc], [ingr_notes], [ingr_isliquid] FROM "
+                             "[ingredients] WHERE  [ingr_id] = ?"),
+              {aID});
+  if (q.Next()) {
+    aRec.ingr_id = q.Int(0);
+    aRec.ingr_name = q.Text(1);
+    aRec.ingr_desc = q.Text(2);
+    aRec.ingr_notes = q.Text(3);
+    aRec.ingr_isliquid = q.Int(4) == 1;
+    return true;
+  }
+  if (q.Failed())
+    ErrorMsg(q.ErrorText());
+  return false;
+}
+
+bool TdmTolvRec::UpdateIngredient(const TDM_Tolvane_Ingr_Rec &aRec) {
+  if (aRec.ingr_id <= 0)
+    return false;
+  return ExecQuery(QStringLiteral("UPDATE [ingredients] SET [ingr_name] = ?, [ingr_desc] = ?, [ingr_notes] = ?, "
+                                  "[ingr_isliquid] = ? WHERE [ingr_id] = ?"),
+                   {aRec.ingr_name, aRec.ingr_desc, aRec.ingr_notes, aRec.ingr_isliquid ? 1 : 0, aRec.ingr_id});
+}
+
+// ---------------------------------------------------------------- freed ids
+
+void TdmTolvRec::AddAvailableID(int aIDType, qint64 aID) {
+  if (aID <= 0)
+    return;
+  if (!TableExists(kTblAvailableIDs) && !CreateTableAvailableIDs())
+    return;
+  ExecQuery(QStringLiteral("INSERT INTO [available_ids] ([id_type], [recipe_id]) VALUES (?, ?)"), {aIDType, aID});
+}
+
+qint64 TdmTolvRec::NextAvailableID(int aIDType) {
+  if (!TableExists(kTblAvailableIDs))
+    return 0;
+  const auto v = FetchScalar(
+      QStringLiteral("SELECT Min([recipe_id]) as recipe_id FROM [available_ids] WHERE [id_type] = ?"), {aIDType});
+  return v ? v->toLongLong() : 0;
+}
+
+bool TdmTolvRec::DeleteAvailableID(int aIDType, qint64 aID) {
+  return ExecQuery(QStringLiteral("DELETE FROM [available_ids] WHERE [id_type] = ? AND [recipe_id] = ?"),
+                   {aIDType, aID});
+}
+
+void TdmTolvRec::ResetAvailableIDs() {
+  if (!TableExists(kTblAvailableIDs))
+    return;
+  const qint64 recipeSeq = FetchLastSequenceID(kTblRecipe);
+  ExecQuery(QStringLiteral("DELETE FROM [available_ids] WHERE ([id_type] = ?) AND ([recipe_id] > ?)"),
+            {AVAILABLE_ID_RECIPE, recipeSeq});
+  const qint64 ingrSeq = FetchLastSequenceID(kTblIngredients);
+  ExecQuery(QStringLiteral("DELETE FROM [available_ids] WHERE ([id_type] = ?) AND ([recipe_id] > ?)"),
+            {AVAILABLE_ID_INGREDIENT, ingrSeq});
+}
+
+// ------------------------------------------------------- connection events
+
+bool TdmTolvRec::AfterConnect() {
+  if (!AutoOpenTables() || Restoring())
+    return true;
+  if (TableExists(kTblRecipe) && fMasterRecipeList->Open())
+    PostTrashState();
+  if (TableExists(kTblTasks))
+    fTasks->Open();
+  return true;
+}
+
+void TdmTolvRec::PostTrashState() {
+  if (Connected())
+    SendMsgToReceivers(HasContent(TRASH_CATEGORY_ID) ? UM_TRASH_FULL : UM_TRASH_EMPTY, 0, 0);
+}
+
+void TdmTolvRec::BeforeDisconnect() {
+  fTasks->Close();
+  fMasterRecipeList->Close();
+  TdmUniSQLiteBase::BeforeDisconnect();
+}
+
+void TdmTolvRec::AfterSequenceReset() { ResetAvailableIDs(); }
+
+} // namespace vlk

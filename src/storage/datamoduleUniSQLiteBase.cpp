@@ -1,0 +1,981 @@
+#include "datamoduleUniSQLiteBase.h"
+
+#include "uiService.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <sqlcipher/sqlite3.h>
+
+namespace vlk {
+
+namespace {
+
+// Page cache for scans of large tables (negative: KiB).
+const char *const kCacheSizePragma = "PRAGMA cache_size = -65536";
+
+QString LibraryMessage(sqlite3 *aDb, int aCode) {
+  if (aDb)
+    return QString::fromUtf8(sqlite3_errmsg(aDb));
+  return QString::fromUtf8(sqlite3_errstr(aCode));
+}
+
+bool ExecRawOn(sqlite3 *aDb, const char *aSql, QString *aError) {
+  char *msg = nullptr;
+  const int rc = sqlite3_exec(aDb, aSql, nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    if (aError)
+      *aError = msg ? QString::fromUtf8(msg) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(msg);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TSqlQuery
+
+TSqlQuery::TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantList &aParams)
+    : fDb(aDb.fDb) {
+  if (!fDb) {
+    fError = TdmUniSQLiteBase::ErrorText(TdmUniSQLiteBase::errNotConnected);
+    fErrorCode = SQLITE_MISUSE;
+    return;
+  }
+  const QByteArray sql = aSql.trimmed().toUtf8();
+  const int rc = sqlite3_prepare_v2(fDb, sql.constData(), int(sql.size()), &fStmt, nullptr);
+  if (rc != SQLITE_OK) {
+    SetError(rc);
+    sqlite3_finalize(fStmt);
+    fStmt = nullptr;
+    return;
+  }
+  if (!fStmt) { // blank text
+    fError = QStringLiteral("Empty statement");
+    fErrorCode = SQLITE_MISUSE;
+    return;
+  }
+  if (!aParams.isEmpty())
+    BindAll(aParams);
+}
+
+TSqlQuery::~TSqlQuery() {
+  if (fStmt)
+    sqlite3_finalize(fStmt);
+}
+
+TSqlQuery::TSqlQuery(TSqlQuery &&aOther) noexcept
+    : fDb(aOther.fDb), fStmt(aOther.fStmt), fError(std::move(aOther.fError)),
+      fErrorCode(aOther.fErrorCode) {
+  aOther.fStmt = nullptr;
+}
+
+TSqlQuery &TSqlQuery::operator=(TSqlQuery &&aOther) noexcept {
+  if (this != &aOther) {
+    if (fStmt)
+      sqlite3_finalize(fStmt);
+    fDb = aOther.fDb;
+    fStmt = aOther.fStmt;
+    fError = std::move(aOther.fError);
+    fErrorCode = aOther.fErrorCode;
+    aOther.fStmt = nullptr;
+  }
+  return *this;
+}
+
+void TSqlQuery::SetError(int aCode) {
+  fErrorCode = aCode;
+  fError = LibraryMessage(fDb, aCode);
+  if (fError.isEmpty())
+    fError = QString::fromUtf8(sqlite3_errstr(aCode));
+}
+
+bool TSqlQuery::Bind(int aIndex, const QVariant &aValue) {
+  if (!fStmt)
+    return false;
+  int rc = SQLITE_OK;
+  if (!aValue.isValid() || aValue.isNull()) {
+    // An invalid date means "no date", stored as 0 like the column defaults.
+    if (aValue.typeId() == QMetaType::QDateTime || aValue.typeId() == QMetaType::QDate)
+      rc = sqlite3_bind_int64(fStmt, aIndex, 0);
+    else
+      rc = sqlite3_bind_null(fStmt, aIndex);
+  } else {
+    switch (aValue.typeId()) {
+    case QMetaType::Bool:
+      rc = sqlite3_bind_int64(fStmt, aIndex, aValue.toBool() ? 1 : 0);
+      break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+      rc = sqlite3_bind_int64(fStmt, aIndex, aValue.toLongLong());
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      rc = sqlite3_bind_double(fStmt, aIndex, aValue.toDouble());
+      break;
+    case QMetaType::QByteArray: {
+      const QByteArray b = aValue.toByteArray();
+      rc = sqlite3_bind_blob64(fStmt, aIndex, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case QMetaType::QDate: {
+      const QByteArray t = aValue.toDate().toString(Qt::ISODate).toUtf8();
+      rc = sqlite3_bind_text(fStmt, aIndex, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case QMetaType::QDateTime: {
+      const QByteArray t = aValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
+      rc = sqlite3_bind_text(fStmt, aIndex, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    default: {
+      const QByteArray t = aValue.toString().toUtf8();
+      rc = sqlite3_bind_text(fStmt, aIndex, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    }
+  }
+  if (rc != SQLITE_OK) {
+    SetError(rc);
+    return false;
+  }
+  return true;
+}
+
+bool TSqlQuery::BindAll(const QVariantList &aParams) {
+  if (!fStmt)
+    return false;
+  if (aParams.size() != sqlite3_bind_parameter_count(fStmt)) {
+    fError = QStringLiteral("Wrong number of parameters (%1 given, %2 expected)")
+                 .arg(aParams.size())
+                 .arg(sqlite3_bind_parameter_count(fStmt));
+    fErrorCode = SQLITE_RANGE;
+    return false;
+  }
+  for (int i = 0; i < aParams.size(); ++i)
+    if (!Bind(i + 1, aParams.at(i)))
+      return false;
+  return true;
+}
+
+bool TSqlQuery::Next() {
+  if (!fStmt || Failed())
+    return false;
+  const int rc = sqlite3_step(fStmt);
+  if (rc == SQLITE_ROW)
+    return true;
+  if (rc != SQLITE_DONE)
+    SetError(rc);
+  return false;
+}
+
+bool TSqlQuery::Exec() {
+  while (Next()) {
+  }
+  return !Failed();
+}
+
+bool TSqlQuery::Reset() {
+  if (!fStmt)
+    return false;
+  sqlite3_reset(fStmt);
+  sqlite3_clear_bindings(fStmt);
+  fError.clear();
+  fErrorCode = 0;
+  return true;
+}
+
+int TSqlQuery::ColumnCount() const { return fStmt ? sqlite3_column_count(fStmt) : 0; }
+
+QString TSqlQuery::ColumnName(int aCol) const {
+  if (!fStmt)
+    return {};
+  const char *n = sqlite3_column_name(fStmt, aCol);
+  return n ? QString::fromUtf8(n) : QString();
+}
+
+int TSqlQuery::ColumnIndex(const QString &aName) const {
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (ColumnName(i).compare(aName, Qt::CaseInsensitive) == 0)
+      return i;
+  return -1;
+}
+
+bool TSqlQuery::IsNull(int aCol) const {
+  return !fStmt || sqlite3_column_type(fStmt, aCol) == SQLITE_NULL;
+}
+
+QVariant TSqlQuery::Value(int aCol) const {
+  if (!fStmt)
+    return {};
+  switch (sqlite3_column_type(fStmt, aCol)) {
+  case SQLITE_INTEGER:
+    return QVariant(qlonglong(sqlite3_column_int64(fStmt, aCol)));
+  case SQLITE_FLOAT:
+    return QVariant(sqlite3_column_double(fStmt, aCol));
+  case SQLITE_TEXT:
+    return QVariant(Text(aCol));
+  case SQLITE_BLOB:
+    return QVariant(Blob(aCol));
+  default:
+    return {};
+  }
+}
+
+QVariant TSqlQuery::Value(const QString &aName) const {
+  const int i = ColumnIndex(aName);
+  return i < 0 ? QVariant() : Value(i);
+}
+
+QString TSqlQuery::Text(int aCol) const {
+  if (!fStmt)
+    return {};
+  const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(fStmt, aCol));
+  return t ? QString::fromUtf8(t, sqlite3_column_bytes(fStmt, aCol)) : QString();
+}
+
+qint64 TSqlQuery::Int(int aCol) const { return fStmt ? sqlite3_column_int64(fStmt, aCol) : 0; }
+
+double TSqlQuery::Double(int aCol) const { return fStmt ? sqlite3_column_double(fStmt, aCol) : 0.0; }
+
+QByteArray TSqlQuery::Blob(int aCol) const {
+  if (!fStmt)
+    return {};
+  const void *b = sqlite3_column_blob(fStmt, aCol);
+  return b ? QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(fStmt, aCol)) : QByteArray();
+}
+
+// ---------------------------------------------------------- TSqlTransaction
+
+TSqlTransaction::TSqlTransaction(TdmUniSQLiteBase &aDb) {
+  if (!aDb.Connected()) {
+    aDb.ErrorMsg(TdmUniSQLiteBase::ErrorText(TdmUniSQLiteBase::errNotConnected));
+    return;
+  }
+  if (aDb.fTransDepth == 0) {
+    QString err;
+    if (!aDb.ExecRaw("BEGIN", &err)) {
+      aDb.ErrorMsg(err);
+      return;
+    }
+    aDb.fTransDoomed = false;
+    fOutermost = true;
+  }
+  ++aDb.fTransDepth;
+  fDb = &aDb;
+}
+
+TSqlTransaction::~TSqlTransaction() {
+  if (fDb)
+    Rollback();
+}
+
+TSqlTransaction::TSqlTransaction(TSqlTransaction &&aOther) noexcept
+    : fDb(aOther.fDb), fOutermost(aOther.fOutermost) {
+  aOther.fDb = nullptr;
+}
+
+bool TSqlTransaction::Commit() {
+  if (!fDb)
+    return false;
+  TdmUniSQLiteBase *db = fDb;
+  fDb = nullptr;
+  if (db->fTransDepth <= 0 || !db->Connected()) // the connection was closed under us
+    return false;
+  --db->fTransDepth;
+  if (!fOutermost)
+    return !db->fTransDoomed;
+  QString err;
+  if (db->fTransDoomed) {
+    db->fTransDoomed = false;
+    if (!sqlite3_get_autocommit(db->fDb) && !db->ExecRaw("ROLLBACK", &err))
+      db->ErrorMsg(err);
+    return false;
+  }
+  if (!db->ExecRaw("COMMIT", &err)) {
+    db->ErrorMsg(err);
+    if (!sqlite3_get_autocommit(db->fDb) && !db->ExecRaw("ROLLBACK", &err))
+      db->ErrorMsg(err);
+    return false;
+  }
+  return true;
+}
+
+void TSqlTransaction::Rollback() {
+  if (!fDb)
+    return;
+  TdmUniSQLiteBase *db = fDb;
+  fDb = nullptr;
+  if (db->fTransDepth <= 0 || !db->Connected())
+    return;
+  --db->fTransDepth;
+  if (!fOutermost) {
+    db->fTransDoomed = true;
+    return;
+  }
+  db->fTransDoomed = false;
+  QString err;
+  if (!sqlite3_get_autocommit(db->fDb) && !db->ExecRaw("ROLLBACK", &err))
+    db->ErrorMsg(err);
+}
+
+// --------------------------------------------------------------- TdmDataSet
+
+TdmDataSet::TdmDataSet(TdmUniSQLiteBase &aOwner, QString aName, QString aTable, QString aFilter)
+    : fOwner(aOwner), fName(std::move(aName)), fTable(std::move(aTable)), fFilter(std::move(aFilter)) {
+  fOwner.RegisterDataSet(this);
+}
+
+TdmDataSet::~TdmDataSet() { fOwner.UnregisterDataSet(this); }
+
+void TdmDataSet::SetFilter(const QString &aFilter) {
+  fFilter = aFilter;
+  if (fActive)
+    Open();
+}
+
+bool TdmDataSet::Open() {
+  const qint64 keep = CurrentRowID();
+  QString sql = QStringLiteral("SELECT ROWID FROM %1").arg(TdmUniSQLiteBase::Braced(fTable));
+  if (!fFilter.trimmed().isEmpty())
+    sql += QStringLiteral(" WHERE (%1)").arg(fFilter);
+  sql += QStringLiteral(" ORDER BY ROWID");
+  TSqlQuery q(fOwner, sql);
+  QVector<qint64> ids;
+  while (q.Next())
+    ids.append(q.Int(0));
+  if (q.Failed()) {
+    fOwner.ErrorMsg(q.ErrorText());
+    Close();
+    return false;
+  }
+  fRowIDs = std::move(ids);
+  fActive = true;
+  fCurrent = fRowIDs.isEmpty() ? -1 : 0;
+  if (keep > 0)
+    Locate(keep);
+  return true;
+}
+
+void TdmDataSet::Close() {
+  fActive = false;
+  fRowIDs.clear();
+  fCurrent = -1;
+}
+
+qint64 TdmDataSet::CurrentRowID() const {
+  return (fActive && fCurrent >= 0 && fCurrent < fRowIDs.size()) ? fRowIDs.at(fCurrent) : 0;
+}
+
+bool TdmDataSet::First() { return MoveTo(0); }
+
+bool TdmDataSet::Next() { return MoveTo(fCurrent + 1); }
+
+bool TdmDataSet::MoveTo(int aIndex) {
+  if (!fActive || aIndex < 0 || aIndex >= fRowIDs.size())
+    return false;
+  fCurrent = aIndex;
+  return true;
+}
+
+bool TdmDataSet::Locate(qint64 aRowID) {
+  const auto i = fRowIDs.indexOf(aRowID);
+  return i >= 0 && MoveTo(int(i));
+}
+
+QVariant TdmDataSet::FieldValue(const QString &aField) const {
+  const qint64 id = CurrentRowID();
+  if (id == 0)
+    return {};
+  TSqlQuery q(fOwner,
+              QStringLiteral("SELECT %1 FROM %2 WHERE ROWID = ?")
+                  .arg(TdmUniSQLiteBase::Braced(aField), TdmUniSQLiteBase::Braced(fTable)),
+              {id});
+  if (q.Next())
+    return q.Value(0);
+  if (q.Failed())
+    fOwner.ErrorMsg(q.ErrorText());
+  return {};
+}
+
+// --------------------------------------------------------- TdmUniSQLiteBase
+
+TdmUniSQLiteBase::TdmUniSQLiteBase(QObject *aParent) : QObject(aParent) {}
+
+TdmUniSQLiteBase::~TdmUniSQLiteBase() {
+  if (Connected())
+    CloseDatabase();
+  // Views of descendants are destroyed with them; forget any left.
+  fDataSets.clear();
+}
+
+QString TdmUniSQLiteBase::ErrorText(int aErrorID) {
+  switch (aErrorID) {
+  case errNone:
+    return QStringLiteral("No Error");
+  case errUndefined:
+    return QStringLiteral("The database file is undefined");
+  case errInvalidName:
+    return QStringLiteral("Invalid database file name");
+  case errLoading:
+    return QStringLiteral("Error loading database");
+  case errNotConnected:
+    return QStringLiteral("The database is not connected");
+  default:
+    return QStringLiteral("Unknown error");
+  }
+}
+
+void TdmUniSQLiteBase::SetClientLibrary(const QString &aValue) {
+  // The SQLCipher library is linked in; the name is only remembered.
+  fClientLibrary = aValue;
+}
+
+void TdmUniSQLiteBase::SetPassword(const QString &aValue) { fPassword = aValue; }
+
+void TdmUniSQLiteBase::SetEnableForeignKeys(bool aValue) {
+  fEnableForeignKeys = aValue;
+  if (Connected())
+    ExecQuery(aValue ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF"));
+}
+
+bool TdmUniSQLiteBase::ExecRaw(const char *aSql, QString *aError) { return ExecRawOn(fDb, aSql, aError); }
+
+bool TdmUniSQLiteBase::IsPlainSQLiteFile(const QString &aFileName) {
+  QFile f(aFileName);
+  if (!f.open(QIODevice::ReadOnly))
+    return false;
+  return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// Opens the file and keys it before any access. For a new file the key is in
+// place before the first page is written, so it can never end up plain.
+bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
+  const QByteArray path = QFile::encodeName(fDatabaseFile);
+  sqlite3 *db = nullptr;
+  int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto fail = [&](const QString &aMsg) {
+    if (db)
+      sqlite3_close(db);
+    if (aNewFile && QFileInfo(fDatabaseFile).size() == 0)
+      QFile::remove(fDatabaseFile); // leave no empty, unkeyed file behind
+    ErrorMsg(aMsg);
+    return false;
+  };
+  if (rc != SQLITE_OK)
+    return fail(LibraryMessage(db, rc));
+  sqlite3_extended_result_codes(db, 1);
+  if (HasPassword()) {
+    const QByteArray key = fPassword.toUtf8();
+    rc = sqlite3_key_v2(db, "main", key.constData(), int(key.size()));
+    if (rc != SQLITE_OK)
+      return fail(QStringLiteral("The encryption key could not be set for \"%1\": %2")
+                      .arg(QDir::toNativeSeparators(fDatabaseFile), LibraryMessage(db, rc)));
+  }
+  // First real access: fails here when the key does not fit the file.
+  char *msg = nullptr;
+  rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    const QString lib = msg ? QString::fromUtf8(msg) : LibraryMessage(db, rc);
+    sqlite3_free(msg);
+    sqlite3_close(db);
+    db = nullptr;
+    if ((rc & 0xff) == SQLITE_NOTADB && HasPassword() && IsPlainSQLiteFile(fDatabaseFile)) {
+      // An unencrypted file of an older installation: encrypt it, then retry.
+      if (!EncryptPlainFile())
+        return false;
+      return ConnectAndKey(false);
+    }
+    if ((rc & 0xff) == SQLITE_NOTADB)
+      return fail(QStringLiteral("The database file \"%1\" could not be opened: it is not a database, or "
+                                 "it is encrypted with another key (%2).")
+                      .arg(QDir::toNativeSeparators(fDatabaseFile), lib));
+    return fail(lib);
+  }
+  sqlite3_exec(db, kCacheSizePragma, nullptr, nullptr, nullptr);
+  fDb = db;
+  return true;
+}
+
+// Encrypts a plain file into a new file, checks the copy opens with the key
+// and holds the same schema, then renames it over the original. Any failure
+// leaves the original untouched.
+bool TdmUniSQLiteBase::EncryptPlainFile() {
+  const QString tmpName = fDatabaseFile + QStringLiteral(".encrypting");
+  QFile::remove(tmpName);
+  const QByteArray key = fPassword.toUtf8();
+  auto report = [&](const QString &aWhat) {
+    QFile::remove(tmpName);
+    ErrorMsg(QStringLiteral("The unencrypted database \"%1\" could not be encrypted: %2")
+                 .arg(QDir::toNativeSeparators(fDatabaseFile), aWhat));
+    return false;
+  };
+
+  sqlite3 *plain = nullptr;
+  int rc = sqlite3_open_v2(QFile::encodeName(fDatabaseFile).constData(), &plain, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString m = LibraryMessage(plain, rc);
+    sqlite3_close(plain);
+    return report(m);
+  }
+  auto scalar = [](sqlite3 *aDb, const char *aSql, qint64 &aOut) {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(aDb, aSql, -1, &st, nullptr) != SQLITE_OK)
+      return false;
+    const bool ok = sqlite3_step(st) == SQLITE_ROW;
+    if (ok)
+      aOut = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return ok;
+  };
+  qint64 objects = -1, userVersion = 0;
+  bool ok = scalar(plain, "SELECT count(*) FROM sqlite_master", objects) &&
+            scalar(plain, "PRAGMA user_version", userVersion);
+  QString err = ok ? QString() : LibraryMessage(plain, SQLITE_ERROR);
+  if (ok) {
+    sqlite3_stmt *st = nullptr;
+    const QByteArray tmpPath = QFile::encodeName(tmpName);
+    ok = sqlite3_prepare_v2(plain, "ATTACH DATABASE ?1 AS encrypted KEY ?2", -1, &st, nullptr) == SQLITE_OK &&
+         sqlite3_bind_text(st, 1, tmpPath.constData(), int(tmpPath.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+         sqlite3_bind_text(st, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+         sqlite3_step(st) == SQLITE_DONE;
+    if (!ok)
+      err = LibraryMessage(plain, SQLITE_ERROR);
+    sqlite3_finalize(st);
+  }
+  if (ok) {
+    ok = ExecRawOn(plain, "SELECT sqlcipher_export('encrypted')", &err);
+    if (ok)
+      ok = ExecRawOn(plain, QStringLiteral("PRAGMA encrypted.user_version = %1").arg(userVersion).toUtf8().constData(), &err);
+    QString detachErr;
+    if (!ExecRawOn(plain, "DETACH DATABASE encrypted", &detachErr) && ok) {
+      ok = false;
+      err = detachErr;
+    }
+  }
+  sqlite3_close(plain);
+  if (!ok)
+    return report(err);
+
+  // Check the copy with the key before it replaces anything.
+  sqlite3 *check = nullptr;
+  rc = sqlite3_open_v2(QFile::encodeName(tmpName).constData(), &check, SQLITE_OPEN_READONLY, nullptr);
+  qint64 copied = -2;
+  QString integrity;
+  if (rc == SQLITE_OK && sqlite3_key_v2(check, "main", key.constData(), int(key.size())) == SQLITE_OK) {
+    scalar(check, "SELECT count(*) FROM sqlite_master", copied);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(check, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      integrity = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(check);
+  if (copied != objects || integrity != QStringLiteral("ok"))
+    return report(QStringLiteral("the encrypted copy did not verify"));
+  if (IsPlainSQLiteFile(tmpName))
+    return report(QStringLiteral("the copy is not encrypted"));
+  // rename() replaces the target atomically: either the old or the new file.
+  if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(fDatabaseFile).constData()) != 0)
+    return report(QStringLiteral("the encrypted copy could not replace the file"));
+  QFile::remove(fDatabaseFile + QStringLiteral("-journal"));
+  return true;
+}
+
+int TdmUniSQLiteBase::OpenDatabase() {
+  if (fDatabaseFile.trimmed().isEmpty())
+    return errUndefined;
+  if (Connected())
+    return errNone;
+  const bool newFile = !QFileInfo::exists(fDatabaseFile);
+  if (!ConnectAndKey(newFile))
+    return errLoading;
+  fTransDepth = 0;
+  fTransDoomed = false;
+  QString err;
+  if (!ExecRaw(fEnableForeignKeys ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF", &err)) {
+    ErrorMsg(err);
+    AbortConnection();
+    return errLoading;
+  }
+  if (!AfterConnect()) {
+    AbortConnection();
+    return errLoading;
+  }
+  return errNone;
+}
+
+void TdmUniSQLiteBase::AbortConnection() {
+  for (TdmDataSet *s : std::as_const(fDataSets))
+    s->Close();
+  if (fDb) {
+    sqlite3_close_v2(fDb);
+    fDb = nullptr;
+  }
+  fTransDepth = 0;
+  fTransDoomed = false;
+}
+
+bool TdmUniSQLiteBase::CloseDatabase() {
+  if (!Connected())
+    return true;
+  // Views hold no pending edits (they are read-only), so AutoSaveOnClose has
+  // nothing to post.
+  BeforeDisconnect();
+  AbortConnection();
+  return !Connected();
+}
+
+void TdmUniSQLiteBase::BeforeDisconnect() {
+  if (fRestoring || !Connected())
+    return;
+  if (fResetSeqOnClose) {
+    ResetSystemSeqAll();
+    AfterSequenceReset();
+  }
+  if (fAutoVacuum && !InTransaction())
+    ExecQuery(QStringLiteral("VACUUM"));
+}
+
+// ------------------------------------------------------------- statements
+
+bool TdmUniSQLiteBase::ExecQuery(const QString &aQry, const QVariantList &aParams) {
+  const QString sql = aQry.trimmed();
+  if (sql.isEmpty())
+    return false;
+  TSqlQuery q(*this, sql, aParams);
+  if (!q.Exec()) {
+    ErrorMsg(q.ErrorText());
+    return false;
+  }
+  return true;
+}
+
+std::optional<QVariant> TdmUniSQLiteBase::FetchScalar(const QString &aQry, const QVariantList &aParams) {
+  TSqlQuery q(*this, aQry, aParams);
+  if (q.Next())
+    return q.Value(0);
+  if (q.Failed())
+    ErrorMsg(q.ErrorText());
+  return std::nullopt;
+}
+
+// ------------------------------------------------------ schema and fetches
+
+bool TdmUniSQLiteBase::TableExists(const QString &aTable) {
+  if (aTable.trimmed().isEmpty())
+    return false;
+  TSqlQuery q(*this, QStringLiteral("SELECT [name] FROM [sqlite_master] WHERE [type]='table' and [name]=?;"),
+              {aTable});
+  if (q.Next())
+    return true;
+  if (q.Failed())
+    ErrorMsg(q.ErrorText());
+  return false;
+}
+
+bool TdmUniSQLiteBase::FieldExists(const QString &aTable, const QString &aFld) {
+  const QString t = aTable.trimmed(), f = aFld.trimmed();
+  if (t.isEmpty() || f.isEmpty())
+    return false;
+  TSqlQuery q(*this, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(t)));
+  const int nameCol = q.ColumnIndex(QStringLiteral("name"));
+  while (q.Next())
+    if (q.Text(nameCol) == f)
+      return true;
+  if (q.Failed())
+    ErrorMsg(q.ErrorText());
+  return false;
+}
+
+bool TdmUniSQLiteBase::ForeignKeyExists(const QString &aTable, const QString &aFld, const QString &aFrnTable,
+                                        const QString &aFrnFld, const QString &aOnUpdate,
+                                        const QString &aOnDelete) {
+  for (const QString *s : {&aTable, &aFld, &aFrnTable, &aFrnFld, &aOnUpdate, &aOnDelete})
+    if (s->trimmed().isEmpty())
+      return false;
+  TSqlQuery q(*this, QStringLiteral("PRAGMA foreign_key_list(%1)").arg(QuoteIdent(aTable.trimmed())));
+  const int cTable = q.ColumnIndex(QStringLiteral("table"));
+  const int cFrom = q.ColumnIndex(QStringLiteral("from"));
+  const int cTo = q.ColumnIndex(QStringLiteral("to"));
+  while (q.Next()) {
+    if (q.Text(cTable).compare(aFrnTable, Qt::CaseInsensitive) == 0 &&
+        q.Text(cFrom).compare(aFld, Qt::CaseInsensitive) == 0 &&
+        q.Text(cTo).compare(aFrnFld, Qt::CaseInsensitive) == 0)
+      return true;
+  }
+  if (q.Failed())
+    ErrorMsg(q.ErrorText());
+  return false;
+}
+
+bool TdmUniSQLiteBase::AddField(const QString &aTable, const QString &aFldDef) {
+  if (aTable.trimmed().isEmpty() || aFldDef.trimmed().isEmpty())
+    return false;
+  return ExecQuery(QStringLiteral("ALTER TABLE [") + aTable.trimmed() + QStringLiteral("]") +
+                   QStringLiteral(" ADD COLUMN ") + aFldDef);
+}
+
+bool TdmUniSQLiteBase::DropTable(const QString &aTable) {
+  if (aTable.trimmed().isEmpty())
+    return false;
+  return ExecQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Braced(aTable)));
+}
+
+bool TdmUniSQLiteBase::RenameTable(const QString &aTable, const QString &aNewName) {
+  if (aTable.trimmed().isEmpty() || aNewName.trimmed().isEmpty())
+    return false;
+  return ExecQuery(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Braced(aTable), Braced(aNewName)));
+}
+
+bool TdmUniSQLiteBase::DeleteRecord(const QString &aTable, const QString &aIDFld, qint64 aRecID) {
+  if (aTable.trimmed().isEmpty() || aIDFld.trimmed().isEmpty() || aRecID <= 0)
+    return false;
+  return ExecQuery(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Braced(aTable), Braced(aIDFld)), {aRecID});
+}
+
+bool TdmUniSQLiteBase::DeleteRecord(const QString &aTable, const QStringList &aFields,
+                                    const QVariantList &aValues) {
+  if (aTable.trimmed().isEmpty() || aFields.isEmpty() || aFields.size() != aValues.size())
+    return false;
+  QStringList conds;
+  for (const QString &f : aFields) {
+    if (f.trimmed().isEmpty())
+      return false;
+    conds << Braced(f) + QStringLiteral(" = ?");
+  }
+  return ExecQuery(QStringLiteral("DELETE FROM %1 WHERE (%2)").arg(Braced(aTable), conds.join(" AND ")), aValues);
+}
+
+QString TdmUniSQLiteBase::RecIDbyValue(const QString &aTable, const QString &aIDFldName,
+                                       const QString &aLookupFldName, const QString &aLookupValue) {
+  if (aTable.trimmed().isEmpty() || aIDFldName.trimmed().isEmpty() || aLookupFldName.trimmed().isEmpty() ||
+      aLookupValue.trimmed().isEmpty())
+    return {};
+  TSqlQuery q(*this,
+              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                  .arg(Braced(aIDFldName), Braced(aTable), Braced(aLookupFldName)),
+              {aLookupValue});
+  if (q.Next())
+    return q.Text(0);
+  if (q.Failed())
+    ErrorMsg(q.ErrorText());
+  return {};
+}
+
+qint64 TdmUniSQLiteBase::FetchFirstID(const QString &aTable, const QString &aIDFld) {
+  if (aTable.trimmed().isEmpty() || aIDFld.trimmed().isEmpty())
+    return 0;
+  const auto v = FetchScalar(
+      QStringLiteral("SELECT MIN(%1) AS %1 FROM %2").arg(Braced(aIDFld), Braced(aTable)));
+  return v ? v->toLongLong() : 0;
+}
+
+qint64 TdmUniSQLiteBase::FetchLastID(const QString &aTable, const QString &aIDFld) {
+  if (aTable.trimmed().isEmpty() || aIDFld.trimmed().isEmpty())
+    return 0;
+  const auto v = FetchScalar(
+      QStringLiteral("SELECT MAX(%1) AS %1 FROM %2").arg(Braced(aIDFld), Braced(aTable)));
+  return v ? v->toLongLong() : 0;
+}
+
+qint64 TdmUniSQLiteBase::FetchLastSequenceID(const QString &aTable) {
+  if (aTable.trimmed().isEmpty() || !TableExists(QStringLiteral("sqlite_sequence")))
+    return 0;
+  const auto v = FetchScalar(QStringLiteral("SELECT [seq] FROM [sqlite_sequence] WHERE [name] = ?"),
+                             {aTable.trimmed()});
+  return v ? v->toLongLong() : 0;
+}
+
+QString TdmUniSQLiteBase::RowIDColName(const QString &aTable) {
+  if (!Connected() || aTable.trimmed().isEmpty())
+    return {};
+  TSqlQuery q(*this, QStringLiteral("SELECT ROWID FROM %1 LIMIT 1").arg(QuoteIdent(aTable.trimmed())));
+  if (q.Next())
+    return q.ColumnName(0);
+  if (q.Failed())
+    ErrorMsg(q.ErrorText());
+  return {};
+}
+
+bool TdmUniSQLiteBase::ResetSystemSeq(const QString &aTable) {
+  const QString t = aTable.trimmed();
+  if (t.isEmpty())
+    return false;
+  const QString col = RowIDColName(t);
+  QString sql = QStringLiteral("UPDATE [sqlite_sequence] SET [seq] =");
+  if (!col.trimmed().isEmpty())
+    sql += QStringLiteral(" (SELECT Max(%1) FROM %2) ").arg(QuoteIdent(col.trimmed()), QuoteIdent(t));
+  else
+    sql += QStringLiteral(" 0");
+  sql += QStringLiteral(" WHERE [name] = ?");
+  return ExecQuery(sql, {t});
+}
+
+bool TdmUniSQLiteBase::ResetSystemSeqAll() {
+  if (!Connected() || !TableExists(QStringLiteral("sqlite_sequence")))
+    return false;
+  QStringList names;
+  {
+    TSqlQuery q(*this, QStringLiteral("SELECT [name] FROM [sqlite_sequence]"));
+    while (q.Next())
+      names << q.Text(0);
+    if (q.Failed()) {
+      ErrorMsg(q.ErrorText());
+      return false;
+    }
+  }
+  bool ok = false;
+  for (const QString &n : std::as_const(names)) {
+    ok = ResetSystemSeq(n);
+    if (!ok)
+      break;
+  }
+  return ok;
+}
+
+QString TdmUniSQLiteBase::StrToDBStr(const QString &aValue) {
+  QString s = aValue;
+  return s.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+QString TdmUniSQLiteBase::Braced(const QString &aValue) { return QLatin1Char('[') + aValue.trimmed() + QLatin1Char(']'); }
+
+QString TdmUniSQLiteBase::QuoteIdent(const QString &aName) {
+  QString s = aName;
+  return QLatin1Char('"') + s.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// ------------------------------------------------------------- maintenance
+
+bool TdmUniSQLiteBase::Vacuum(bool aSilent) {
+  if (fRestoring)
+    return false;
+  if (InTransaction()) {
+    ErrorMsg(QStringLiteral("The database cannot be compacted while a transaction is open."));
+    return false;
+  }
+  const qint64 sizeBefore = FileSize64(fDatabaseFile);
+  fRestoring = true;
+  if (Connected()) {
+    TakeSnapShot();
+    CloseDatabase();
+  }
+  if (OpenDatabase() != errNone) {
+    fRestoring = false;
+    return false;
+  }
+  const bool ok = ExecQuery(QStringLiteral("Vacuum"));
+  fRestoring = false;
+  ReloadTables();
+  if (ok && !aSilent) {
+    const qint64 sizeAfter = FileSize64(fDatabaseFile);
+    InfoMsg(QStringLiteral("Cleanup complete... ") + FormatByteSize(sizeBefore - sizeAfter) +
+            QStringLiteral(" of disk space recovered."));
+  }
+  return ok;
+}
+
+void TdmUniSQLiteBase::TakeSnapShot() {
+  fActiveDataSets.clear();
+  for (const TdmDataSet *s : std::as_const(fDataSets)) {
+    TdmUniSQLite_DataSet_Rec r;
+    r.Name = s->Name();
+    r.Active = s->Active();
+    r.RecNo = s->Active() ? s->CurrentRowID() : 0;
+    fActiveDataSets.append(r);
+  }
+}
+
+void TdmUniSQLiteBase::ReloadTables() {
+  for (TdmDataSet *s : std::as_const(fDataSets)) {
+    const auto it = std::find_if(fActiveDataSets.cbegin(), fActiveDataSets.cend(),
+                                 [s](const TdmUniSQLite_DataSet_Rec &r) { return r.Name == s->Name(); });
+    if (it == fActiveDataSets.cend())
+      continue;
+    if (!it->Active) {
+      s->Close();
+      continue;
+    }
+    if (!s->Active() && !s->Open())
+      continue;
+    // Any real row id, 1 included, is located again.
+    if (it->RecNo > 0)
+      s->Locate(it->RecNo);
+  }
+  fActiveDataSets.clear();
+}
+
+TdmDataSet *TdmUniSQLiteBase::FindDataSet(const QString &aName) const {
+  for (TdmDataSet *s : fDataSets)
+    if (s->Name() == aName)
+      return s;
+  return nullptr;
+}
+
+void TdmUniSQLiteBase::RegisterDataSet(TdmDataSet *aSet) { fDataSets.append(aSet); }
+
+void TdmUniSQLiteBase::UnregisterDataSet(TdmDataSet *aSet) { fDataSets.removeAll(aSet); }
+
+// -------------------------------------------------------------- reporting
+
+void TdmUniSQLiteBase::ErrorMsg(const QString &aMsg) const { Ui().ShowErrorMessage(aMsg); }
+
+void TdmUniSQLiteBase::InfoMsg(const QString &aMsg) const { Ui().ShowInfoMessage(aMsg); }
+
+void TdmUniSQLiteBase::ShowError(int aErrorID) const { ErrorMsg(ErrorText(aErrorID)); }
+
+qint64 TdmUniSQLiteBase::FileSize64(const QString &aFileName) {
+  const QFileInfo fi(aFileName);
+  return fi.exists() ? fi.size() : -1;
+}
+
+QString TdmUniSQLiteBase::FormatByteSize(qint64 aBytes) {
+  if (aBytes < 1)
+    return QStringLiteral("0 bytes");
+  double q = double(aBytes);
+  QString suffix = QStringLiteral(" bytes");
+  if (aBytes > 1073741824) {
+    q /= 1073741824.0;
+    suffix = QStringLiteral(" gb");
+  } else if (aBytes > 1048576) {
+    q /= 1048576.0;
+    suffix = QStringLiteral(" mb");
+  } else if (aBytes > 1024) {
+    q /= 1024.0;
+    suffix = QStringLiteral(" kb");
+  }
+  // "#.##": at most two decimals, no trailing zeros, "." whatever the locale.
+  QString t = QString::number(q, 'f', 2);
+  while (t.endsWith(QLatin1Char('0')))
+    t.chop(1);
+  if (t.endsWith(QLatin1Char('.')))
+    t.chop(1);
+  return GroupThousands(t, QLatin1Char(',')) + suffix;
+}
+
+QString TdmUniSQLiteBase::GroupThousands(const QString &aText, QChar aSep) {
+  const auto dot = aText.indexOf(QLatin1Char('.'));
+  QString intPart = dot < 0 ? aText : aText.left(dot);
+  const QString rest = dot < 0 ? QString() : aText.mid(dot);
+  int digits = 0;
+  for (auto i = intPart.size() - 1; i > 0; --i) {
+    if (!intPart.at(i).isDigit())
+      break;
+    if (++digits % 3 == 0 && intPart.at(i - 1).isDigit())
+      intPart.insert(i, aSep);
+  }
+  return intPart + rest;
+}
+
+} // namespace vlk

@@ -1,0 +1,260 @@
+#pragma once
+// Common base of the data modules: one SQLCipher connection to one file,
+// schema helpers, small fetches, vacuum, snapshot/reload of open views,
+// receiver list and uniform error reporting.
+#include "messageBus.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vlk {
+
+class TdmUniSQLiteBase;
+
+// A prepared statement (RAII). Values are always bound, never spliced into
+// the text. Errors are recorded, not shown: the caller decides how to report.
+class TSqlQuery {
+public:
+  TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantList &aParams = {});
+  ~TSqlQuery();
+  TSqlQuery(TSqlQuery &&aOther) noexcept;
+  TSqlQuery &operator=(TSqlQuery &&aOther) noexcept;
+  TSqlQuery(const TSqlQuery &) = delete;
+  TSqlQuery &operator=(const TSqlQuery &) = delete;
+
+  // Binds one value (1-based index). Null, integers, bools, doubles, texts,
+  // byte arrays, QDate ("yyyy-MM-dd") and QDateTime ("yyyy-MM-dd hh:mm:ss").
+  bool Bind(int aIndex, const QVariant &aValue);
+  bool BindAll(const QVariantList &aParams);
+
+  bool Next();  // steps; true when a row is available
+  bool Exec();  // steps to the end; true when no error
+  bool Reset(); // ready to run again with new bindings
+
+  bool Failed() const { return !fError.isEmpty(); }
+  const QString &ErrorText() const { return fError; }
+  int ErrorCode() const { return fErrorCode; }
+
+  int ColumnCount() const;
+  QString ColumnName(int aCol) const;
+  int ColumnIndex(const QString &aName) const; // -1 when absent
+  bool IsNull(int aCol) const;
+  QVariant Value(int aCol) const;
+  QVariant Value(const QString &aName) const;
+  QString Text(int aCol) const;
+  qint64 Int(int aCol) const;
+  double Double(int aCol) const;
+  QByteArray Blob(int aCol) const;
+
+private:
+  void SetError(int aCode);
+  sqlite3 *fDb = nullptr;
+  sqlite3_stmt *fStmt = nullptr;
+  QString fError;
+  int fErrorCode = 0;
+};
+
+// A transaction (RAII, move-only). The outermost one begins and commits;
+// inner ones join it. A rollback anywhere dooms the whole transaction: the
+// outermost commit then rolls back and returns false. Destroyed without
+// commit, it rolls back.
+class TSqlTransaction {
+public:
+  explicit TSqlTransaction(TdmUniSQLiteBase &aDb);
+  ~TSqlTransaction();
+  TSqlTransaction(TSqlTransaction &&aOther) noexcept;
+  TSqlTransaction &operator=(TSqlTransaction &&) = delete;
+  TSqlTransaction(const TSqlTransaction &) = delete;
+  TSqlTransaction &operator=(const TSqlTransaction &) = delete;
+
+  bool Active() const { return fDb != nullptr; } // begun (or joined) and not yet ended
+  bool Outermost() const { return fOutermost; }
+  bool Commit();   // true when committed (or, for an inner one, when joined cleanly)
+  void Rollback(); // reports nothing; the outermost ends the transaction
+
+private:
+  TdmUniSQLiteBase *fDb = nullptr;
+  bool fOutermost = false;
+};
+
+// A named, read-only view over a table of the module ("live table view"
+// without widgets): the row ids matching its filter, and a current row.
+class TdmDataSet {
+public:
+  TdmDataSet(TdmUniSQLiteBase &aOwner, QString aName, QString aTable, QString aFilter = {});
+  ~TdmDataSet();
+  TdmDataSet(const TdmDataSet &) = delete;
+  TdmDataSet &operator=(const TdmDataSet &) = delete;
+
+  const QString &Name() const { return fName; }
+  const QString &TableName() const { return fTable; }
+  const QString &Filter() const { return fFilter; }
+  void SetFilter(const QString &aFilter); // SQL condition written by code only
+
+  bool Open(); // (re)reads the row ids; keeps the current row when it still exists
+  void Close();
+  bool Refresh() { return Open(); }
+  bool Active() const { return fActive; }
+
+  int RecordCount() const { return int(fRowIDs.size()); }
+  int RecNo() const { return fCurrent; } // 0-based index, -1 when none
+  qint64 CurrentRowID() const;           // 0 when none
+  bool First();
+  bool Next();
+  bool MoveTo(int aIndex);
+  bool Locate(qint64 aRowID); // moves to the row with this row id
+  QVariant FieldValue(const QString &aField) const; // of the current row
+  const QVector<qint64> &RowIDs() const { return fRowIDs; }
+
+private:
+  TdmUniSQLiteBase &fOwner;
+  QString fName, fTable, fFilter;
+  bool fActive = false;
+  QVector<qint64> fRowIDs;
+  int fCurrent = -1;
+};
+
+// One entry of a snapshot taken by TakeSnapShot.
+struct TdmUniSQLite_DataSet_Rec {
+  QString Name;
+  bool Active = false;
+  qint64 RecNo = 0; // row id of the current row, 0 when none
+  void Clear() { Name.clear(); Active = false; RecNo = 0; }
+};
+
+class TdmUniSQLiteBase : public QObject {
+  Q_OBJECT
+public:
+  explicit TdmUniSQLiteBase(QObject *aParent = nullptr);
+  ~TdmUniSQLiteBase() override;
+
+  // Error numbers of OpenDatabase.
+  enum : int { errNone = 0, errUndefined = 1, errInvalidName = 2, errLoading = 3, errNotConnected = 4 };
+  static QString ErrorText(int aErrorID);
+
+  // --- connection
+  virtual int OpenDatabase();
+  bool CloseDatabase(); // true when not connected afterwards
+  bool Connected() const { return fDb != nullptr; }
+  sqlite3 *Handle() const { return fDb; }
+
+  const QString &DatabaseFile() const { return fDatabaseFile; }
+  void SetDatabaseFile(const QString &aFile) { fDatabaseFile = aFile; }
+  const QString &ClientLibrary() const { return fClientLibrary; }
+  void SetClientLibrary(const QString &aValue); // kept for callers; the library is linked in
+  void SetPassword(const QString &aValue);      // never logged or shown
+  bool HasPassword() const { return !fPassword.trimmed().isEmpty(); }
+  bool EnableForeignKeys() const { return fEnableForeignKeys; }
+  void SetEnableForeignKeys(bool aValue);
+  bool AutoOpenTables() const { return fAutoOpenTables; }
+  void SetAutoOpenTables(bool aValue) { fAutoOpenTables = aValue; }
+  bool AutoVacuum() const { return fAutoVacuum; }
+  void SetAutoVacuum(bool aValue) { fAutoVacuum = aValue; }
+  bool ResetSeqOnClose() const { return fResetSeqOnClose; }
+  void SetResetSeqOnClose(bool aValue) { fResetSeqOnClose = aValue; }
+  bool AutoSaveOnClose() const { return fAutoSaveOnClose; }
+  void SetAutoSaveOnClose(bool aValue) { fAutoSaveOnClose = aValue; }
+  bool Restoring() const { return fRestoring; }
+  void SetRestoring(bool aValue) { fRestoring = aValue; }
+
+  // --- statements (values always bound)
+  bool ExecQuery(const QString &aQry, const QVariantList &aParams = {});
+  // First column of the first row; nullopt on error (reported) or no row.
+  std::optional<QVariant> FetchScalar(const QString &aQry, const QVariantList &aParams = {});
+  bool InTransaction() const { return fTransDepth > 0; }
+
+  // --- schema and fetch operations
+  bool TableExists(const QString &aTable);
+  bool FieldExists(const QString &aTable, const QString &aFld);
+  bool ForeignKeyExists(const QString &aTable, const QString &aFld, const QString &aFrnTable,
+                        const QString &aFrnFld, const QString &aOnUpdate, const QString &aOnDelete);
+  bool AddField(const QString &aTable, const QString &aFldDef);
+  bool DropTable(const QString &aTable);
+  bool RenameTable(const QString &aTable, const QString &aNewName);
+  bool DeleteRecord(const QString &aTable, const QString &aIDFld, qint64 aRecID);
+  bool DeleteRecord(const QString &aTable, const QStringList &aFields, const QVariantList &aValues);
+  QString RecIDbyValue(const QString &aTable, const QString &aIDFldName, const QString &aLookupFldName,
+                       const QString &aLookupValue);
+  qint64 FetchFirstID(const QString &aTable, const QString &aIDFld);
+  qint64 FetchLastID(const QString &aTable, const QString &aIDFld);
+  qint64 FetchLastSequenceID(const QString &aTable);
+  QString RowIDColName(const QString &aTable);
+  bool ResetSystemSeq(const QString &aTable);
+  bool ResetSystemSeqAll();
+  static QString StrToDBStr(const QString &aValue);
+  static QString Braced(const QString &aValue);
+  static QString QuoteIdent(const QString &aName); // "name" with inner quotes doubled
+
+  // --- maintenance
+  bool Vacuum(bool aSilent);
+  void TakeSnapShot();
+  void ReloadTables();
+  const QVector<TdmUniSQLite_DataSet_Rec> &ActiveDataSets() const { return fActiveDataSets; }
+  const QList<TdmDataSet *> &DataSets() const { return fDataSets; }
+  TdmDataSet *FindDataSet(const QString &aName) const;
+
+  // --- messages and reporting
+  void addMessageReciever(QObject *aReceiver) { fMessageReceivers.addMessageReciever(aReceiver); }
+  void SendMsgToReceivers(int iMsg, qintptr wParam = 0, qintptr lParam = 0) const {
+    fMessageReceivers.SendMsgToReceivers(iMsg, wParam, lParam);
+  }
+  TMessageReceivers &MessageReceivers() { return fMessageReceivers; }
+  void ErrorMsg(const QString &aMsg) const;
+  void InfoMsg(const QString &aMsg) const;
+  void ShowError(int aErrorID) const;
+
+  // --- helpers (public for the callers that report sizes)
+  static qint64 FileSize64(const QString &aFileName); // -1 when not found
+  static QString FormatByteSize(qint64 aBytes);
+  static QString GroupThousands(const QString &aText, QChar aSep);
+  // True when the file starts with the plain SQLite header (not encrypted).
+  static bool IsPlainSQLiteFile(const QString &aFileName);
+
+protected:
+  // Runs right after connecting (and keying); descendants create tables or
+  // open views here. Returns false to fail the open.
+  virtual bool AfterConnect() { return true; }
+  // Close-time work before the connection closes; skipped while restoring.
+  // The base resets the counters, calls AfterSequenceReset, then vacuums.
+  virtual void BeforeDisconnect();
+  virtual void AfterSequenceReset() {}
+  // Closes the connection without any close-time work (failed opens).
+  void AbortConnection();
+
+private:
+  friend class TSqlQuery;
+  friend class TSqlTransaction;
+  friend class TdmDataSet;
+
+  bool ConnectAndKey(bool aNewFile);
+  bool EncryptPlainFile();
+  void RegisterDataSet(TdmDataSet *aSet);
+  void UnregisterDataSet(TdmDataSet *aSet);
+  bool ExecRaw(const char *aSql, QString *aError);
+
+  sqlite3 *fDb = nullptr;
+  QString fDatabaseFile;
+  QString fClientLibrary;
+  QString fPassword;
+  bool fEnableForeignKeys = false;
+  bool fAutoOpenTables = false;
+  bool fAutoVacuum = false;
+  bool fResetSeqOnClose = false;
+  bool fAutoSaveOnClose = false;
+  bool fRestoring = false;
+  int fTransDepth = 0;
+  bool fTransDoomed = false;
+  TMessageReceivers fMessageReceivers;
+  QVector<TdmUniSQLite_DataSet_Rec> fActiveDataSets;
+  QList<TdmDataSet *> fDataSets;
+};
+
+} // namespace vlk
