@@ -1,0 +1,217 @@
+#include "classRecipeUtils.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace vlk;
+
+namespace {
+
+// The display functions follow QLocale(); these tests pin a full-stop locale
+// and restore the previous default afterwards.
+class MeasureEngine : public ::testing::Test {
+protected:
+  void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+  void TearDown() override { QLocale::setDefault(fSaved); }
+  QLocale fSaved;
+};
+
+struct VolumeCase {
+  bool metric, liquid;
+  double gallons;
+  const char *text;
+};
+
+TEST_F(MeasureEngine, FormatVolumeCompact) {
+  const VolumeCase cases[] = {
+      {false, false, 1.3, "1 Gal 1 Qts 12 Tbsp 2 3/8 tsp"},
+      {false, false, 0.1, "1 Cup 9 Tbsp 1 13/16 tsp"},
+      {false, false, 0.25, "1 Qts"},
+      {false, false, 0.005, "1 Tbsp 13/16 tsp"},
+      {false, false, 1.0 / 768.0, "1 tsp"},
+      {false, false, 0.001302083, "1 tsp"},       // remainder above 0.98 counts as a teaspoon
+      {false, false, 0.0, ""},
+      {false, false, -1.5, ""},
+      {false, false, 0.01 / 768.0, " tsp"},        // only a remainder below 0.03 tsp: leading blank kept
+      {false, false, 2.0 + 0.02 / 768.0, "2 Gal tsp"},
+      {false, false, 0.5 / 768.0, "1/2 tsp"},
+      {false, false, 1.0 + 1.0 / 16.0 + 2.0 / 768.0, "1 Gal 1 Cup 2 tsp"},
+      {true, true, 1.0, "3 L 785 mL"},
+      {true, false, 1.0, "4 L 404 mL"},
+      {true, true, 0.25, "946 mL"},
+      {true, true, 0.0, ""},
+      // Metric parts that are whole up to rounding error count as whole.
+      {true, true, 2.3 / 3.785411784, "2 L 300 mL"},
+      {true, true, 1.2 / 3.785411784, "1 L 200 mL"},
+      {true, true, 2.0 / 3.785411784, "2 L"},
+      {true, false, 4.1 / 4.40488377086, "4 L 100 mL"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(FormatVolume(c.metric, c.liquid, false, c.gallons).toStdString(), c.text)
+        << "metric " << c.metric << " liquid " << c.liquid << " gallons " << c.gallons;
+}
+
+TEST_F(MeasureEngine, FormatVolumeFormattedHasFixedColumns) {
+  const QString one = FormatVolume(false, false, true, 1.0);
+  EXPECT_EQ(one, QStringLiteral("   1 Gal") + QString(38, QLatin1Char(' ')));
+  EXPECT_EQ(one.size(), 46);
+  const QString full = FormatVolume(false, false, true, 1.3);
+  EXPECT_EQ(full, QStringLiteral("   1 Gal 1 Qts             12 Tbsp 2   3/8 tsp"));
+  EXPECT_EQ(FormatVolume(false, false, true, 0.1).size(), 46);
+  EXPECT_EQ(FormatVolume(true, true, true, 1.0), QStringLiteral("    3 L 785 mL"));
+  EXPECT_EQ(FormatVolume(true, true, true, 0.25), QStringLiteral("        946 mL"));
+}
+
+struct WeightCase {
+  bool metric, liquid;
+  double pounds;
+  const char *text;
+};
+
+TEST_F(MeasureEngine, FormatWeightCompact) {
+  const WeightCase cases[] = {
+      {false, false, 2.5, "2 lb 8 oz"},
+      {false, false, 2.3, "2 lb 4 13/16 oz"},
+      {false, false, 0.03125, "1/2 oz"},
+      {false, false, 1.0, "1 lb"},
+      {false, false, 2.0 + 0.5 / 16.0, "2 lb  1/2 oz"},  // empty ounce number leaves two blanks
+      {false, false, 0.0, ""},
+      {false, false, -0.5, ""},
+      {false, true, 2.5, "2 lb 8 oz"},                   // liquid alone changes nothing
+      {true, false, 2.5, "1 Kg 133 gr"},
+      {true, false, 1.0, "453 gr"},
+      {true, false, 2.3 / 0.45359237, "2 Kg 300 gr"},    // whole up to rounding error
+      {true, true, 1.0, "473 mL"},
+      // A remainder that rounds to a whole ounce is carried, not dropped.
+      {false, false, 4.996 / 16.0, "5 oz"},
+      {false, false, 2.0 + 15.996 / 16.0, "3 lb"},
+      {false, false, 1.0 + 7.9999 / 16.0, "1 lb 8 oz"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(FormatWeight(c.metric, c.liquid, false, c.pounds).toStdString(), c.text)
+        << "metric " << c.metric << " liquid " << c.liquid << " pounds " << c.pounds;
+}
+
+TEST_F(MeasureEngine, FormatWeightFormatted) {
+  EXPECT_EQ(FormatWeight(false, false, true, 2.3), QStringLiteral("   2 lb  4 13/16 oz"));
+  EXPECT_EQ(FormatWeight(false, false, true, 1.0), QStringLiteral("   1 lb") + QString(9 + 3, QLatin1Char(' ')));
+  EXPECT_EQ(FormatWeight(true, false, true, 2.5), QStringLiteral("   1 Kg 133 gr"));
+}
+
+TEST_F(MeasureEngine, FractionTablesRoundTripAndRanges) {
+  const struct {
+    const char *text;
+    int hundredths;
+  } table[] = {{"1/16", 6},  {"1/8", 13},  {"3/16", 19},  {"1/4", 25},  {"5/16", 31},  {"1/3", 33},
+               {"3/8", 38},  {"7/16", 44}, {"1/2", 50},   {"9/16", 56}, {"5/8", 63},   {"2/3", 66},
+               {"11/16", 69}, {"3/4", 75}, {"13/16", 81}, {"7/8", 88},  {"15/16", 94}};
+  for (const auto &e : table) {
+    EXPECT_EQ(FractionHundredths(QString::fromLatin1(e.text)), e.hundredths) << e.text;
+    EXPECT_EQ(FractionHundredths(QStringLiteral("  %1 ").arg(QLatin1String(e.text))), e.hundredths) << e.text;
+    EXPECT_EQ(FractionText(FractionHundredths(QString::fromLatin1(e.text))).toStdString(), e.text);
+  }
+  for (const char *t : {"", "1/5", "2/4", "half", "1 /2"})
+    EXPECT_EQ(FractionHundredths(QString::fromLatin1(t)), 0) << t;
+
+  // Range borders.
+  const struct {
+    int h;
+    const char *text;
+  } ranges[] = {{2, ""},      {3, "1/16"},  {9, "1/16"},  {10, "1/8"},   {16, "1/8"},   {17, "3/16"},
+                {21, "3/16"}, {22, "1/4"},  {28, "1/4"},  {29, "5/16"},  {32, "5/16"},  {33, "1/3"},
+                {35, "1/3"},  {36, "3/8"},  {40, "3/8"},  {41, "7/16"},  {46, "7/16"},  {47, "1/2"},
+                {53, "1/2"},  {54, "9/16"}, {58, "9/16"}, {59, "5/8"},   {64, "5/8"},   {65, "2/3"},
+                {67, "2/3"},  {68, "11/16"}, {71, "11/16"}, {72, "3/4"}, {77, "3/4"},   {78, "13/16"},
+                {84, "13/16"}, {85, "7/8"}, {91, "7/8"},  {92, "15/16"}, {99, "15/16"}, {100, ""},
+                {0, ""},      {-5, ""},     {1000, ""}};
+  for (const auto &r : ranges)
+    EXPECT_EQ(FractionText(r.h).toStdString(), r.text) << r.h;
+}
+
+TEST_F(MeasureEngine, FractionOfRoundsInDoubles) {
+  const struct {
+    double r;
+    int hundredths;
+    const char *text;
+  } cases[] = {{0.4, 40, "3/8"},   {0.8, 80, "13/16"}, {0.02, 2, ""},    {0.29, 28, "1/4"},
+               {0.125, 12, "1/8"}, {0.994, 99, "15/16"}, {0.995, 100, ""}, {0.0, 0, ""}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(FractionHundredthsOf(c.r), c.hundredths) << c.r;
+    EXPECT_EQ(FractionOf(c.r).toStdString(), c.text) << c.r;
+  }
+  EXPECT_EQ(FractionOf(std::numeric_limits<double>::quiet_NaN()), QString());
+  EXPECT_EQ(FractionOf(1e300), QString());
+}
+
+TEST_F(MeasureEngine, FormatQuantityByType) {
+  const struct {
+    const char *type;
+    bool metric;
+    double amount;
+    const char *text;
+  } cases[] = {{"each", false, 12, "12 each"},
+               {"", false, 12, ""},
+               {"   ", false, 12, ""},
+               {"MSR", false, 0.25, "1 Qts"},
+               {"MSR", true, 0.25, "1 L 101 mL"},   // not liquid: dry gallon
+               {" MSR", false, 0.25, "0.25  MSR"},  // "MSR" is compared exactly
+               {" WT ", false, 2.5, "2 lb 8 oz"},   // "WT" is compared trimmed
+               {"wt", false, 2.5, "2.5 wt"},
+               {"can", false, 1.5, "1.5 can"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(FormatQuantity(QString::fromLatin1(c.type), c.metric, false, c.amount).toStdString(), c.text)
+        << c.type;
+}
+
+TEST_F(MeasureEngine, DisplayedNumbersFollowTheUserLocaleStoredOnesDoNot) {
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(FormatQuantity(QStringLiteral("each"), false, false, 1.5), QStringLiteral("1,5 each"));
+  EXPECT_EQ(FormatQuantity(QStringLiteral("each"), false, false, 1.5, TFormatSettings::Stored()),
+            QStringLiteral("1.5 each"));
+  EXPECT_DOUBLE_EQ(ParseWeight(QStringLiteral("1,5 lb")), 1.5);
+  EXPECT_DOUBLE_EQ(ParseWeight(QStringLiteral("1.5 lb"), TFormatSettings::Stored()), 1.5);
+  EXPECT_THROW(ParseWeight(QStringLiteral("1.5 lb")), EConvertError);
+}
+
+TEST_F(MeasureEngine, LiquidWeightToMetricVolume) {
+  EXPECT_EQ(LiquidWeightToMetricVolume(QStringLiteral("1 lb"), true), QStringLiteral("473 mL"));
+  EXPECT_EQ(LiquidWeightToMetricVolume(QStringLiteral("8 oz"), true), QStringLiteral("236 mL"));
+  EXPECT_EQ(LiquidWeightToMetricVolume(QStringLiteral("  "), true), QString());
+  EXPECT_THROW(LiquidWeightToMetricVolume(QStringLiteral("lb 3 oz"), true), EConvertError);
+}
+
+TEST_F(MeasureEngine, ParseWeightSpellings) {
+  const struct {
+    const char *text;
+    double pounds;
+  } cases[] = {{"2 lbs 8 oz", 2.5},
+               {"1 1/2 lb", 1.5},
+               {"1-1/2 lb", 1.5},
+               {"3/4 lb", 0.75},
+               {"8 oz", 0.5},
+               {"2 lb. 4 1/2 oz", 2.28125},
+               {"12 OZ", 0.75},
+               {"1/3 lb", 0.33},
+               {"2 lbs. 8 oz", 2.5},
+               {"2lb8oz", 2.5},
+               {"  2.25 LB  ", 2.25},
+               {"", 0.0},
+               {"   ", 0.0},
+               {"5", 0.0},          // neither unit: nothing is read
+               {"2 lb 3", 2.0},     // a number without "oz" is not read
+               {"1 5/9 lb", 1.0}};  // unknown fraction counts as 0
+  for (const auto &c : cases)
+    EXPECT_DOUBLE_EQ(ParseWeight(QString::fromLatin1(c.text)), c.pounds) << c.text;
+}
+
+TEST_F(MeasureEngine, ParseWeightRejectsUnreadableNumbers) {
+  for (const char *t : {"lb 3 oz", "oz", "abc lb", "2 lb x oz", "-2 lb", "1e999 lb", "nan lb", "inf oz", "1,5 lb"})
+    EXPECT_THROW(ParseWeight(QString::fromLatin1(t)), EConvertError) << t;
+  // Results stay finite even where the sum would overflow.
+  EXPECT_THROW(ParseWeight(QStringLiteral("1.7e308 lb 1.7e308 oz")), EConvertError);
+}
+
+} // namespace
