@@ -129,11 +129,19 @@ bool TSqlQuery::Bind(int aIndex, const QVariant &aValue) {
       break;
     }
     case QMetaType::QDate: {
+      if (!aValue.toDate().isValid()) {
+        rc = sqlite3_bind_int64(fStmt, aIndex, 0);
+        break;
+      }
       const QByteArray t = aValue.toDate().toString(Qt::ISODate).toUtf8();
       rc = sqlite3_bind_text(fStmt, aIndex, t.constData(), int(t.size()), SQLITE_TRANSIENT);
       break;
     }
     case QMetaType::QDateTime: {
+      if (!aValue.toDateTime().isValid()) {
+        rc = sqlite3_bind_int64(fStmt, aIndex, 0);
+        break;
+      }
       const QByteArray t = aValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
       rc = sqlite3_bind_text(fStmt, aIndex, t.constData(), int(t.size()), SQLITE_TRANSIENT);
       break;
@@ -522,7 +530,9 @@ bool TdmUniSQLiteBase::EncryptPlainFile() {
   };
 
   sqlite3 *plain = nullptr;
-  int rc = sqlite3_open_v2(QFile::encodeName(fDatabaseFile).constData(), &plain, SQLITE_OPEN_READWRITE, nullptr);
+  // CREATE: the attached copy inherits these flags and is a new file.
+  int rc = sqlite3_open_v2(QFile::encodeName(fDatabaseFile).constData(), &plain,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     const QString m = LibraryMessage(plain, rc);
     sqlite3_close(plain);

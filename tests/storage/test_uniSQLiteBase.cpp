@@ -1,0 +1,419 @@
+#include "datamoduleUniSQLiteBase.h"
+#include "storageTestUtil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+
+using namespace vlk;
+using namespace storagetest;
+
+namespace {
+
+class BaseModule : public TStorageTest {
+protected:
+  // An open, keyed module over a new file.
+  void OpenNew(const QString &aName = QStringLiteral("base.db")) {
+    fDb.SetDatabaseFile(Path(aName));
+    fDb.SetPassword(kTestKey);
+    fDb.SetEnableForeignKeys(true);
+    ASSERT_EQ(fDb.OpenDatabase(), 0) << Errors().join('\n').toStdString();
+  }
+  TdmUniSQLiteBase fDb;
+};
+
+} // namespace
+
+TEST(FormatByteSize, Table) {
+  const struct {
+    qint64 bytes;
+    const char *text;
+  } cases[] = {
+      {-5, "0 bytes"},         {0, "0 bytes"},         {1, "1 bytes"},
+      {512, "512 bytes"},      {1024, "1,024 bytes"},  {1025, "1 kb"},
+      {1536, "1.5 kb"},        {1126, "1.1 kb"},       {1048576, "1,024 kb"},
+      {3145728, "3 mb"},       {1073741824, "1,024 mb"}, {1610612736, "1.5 gb"},
+      {1234567, "1.18 mb"},    {5000000000LL, "4.66 gb"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(TdmUniSQLiteBase::FormatByteSize(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+}
+
+TEST(GroupThousands, Table) {
+  const struct {
+    const char *in;
+    const char *out;
+  } cases[] = {
+      {"", ""},
+      {"1", "1"},
+      {"123", "123"},
+      {"1234", "1,234"},
+      {"123456", "123,456"},
+      {"1234567", "1,234,567"},
+      {"1234.5678", "1,234.5678"},
+      {"1234567.1.2", "1,234,567.1.2"},
+      {".25", ".25"},
+      {"-123", "-123"},
+      {"-1234", "-1,234"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(TdmUniSQLiteBase::GroupThousands(QString::fromLatin1(c.in), ','), QString::fromLatin1(c.out))
+        << c.in;
+  EXPECT_EQ(TdmUniSQLiteBase::GroupThousands("1234567", '.'), "1.234.567");
+}
+
+TEST(ErrorTexts, Table) {
+  EXPECT_EQ(TdmUniSQLiteBase::ErrorText(0), "No Error");
+  EXPECT_EQ(TdmUniSQLiteBase::ErrorText(1), "The database file is undefined");
+  EXPECT_EQ(TdmUniSQLiteBase::ErrorText(2), "Invalid database file name");
+  EXPECT_EQ(TdmUniSQLiteBase::ErrorText(3), "Error loading database");
+  EXPECT_EQ(TdmUniSQLiteBase::ErrorText(4), "The database is not connected");
+  EXPECT_EQ(TdmUniSQLiteBase::ErrorText(5), "Unknown error");
+}
+
+TEST_F(BaseModule, EmptyFileNameReturnsOneAndDoesNotConnect) {
+  fDb.SetDatabaseFile(QStringLiteral("   "));
+  EXPECT_EQ(fDb.OpenDatabase(), 1);
+  EXPECT_FALSE(fDb.Connected());
+  EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(BaseModule, OpenWhenConnectedReturnsZeroAndKeepsConnection) {
+  OpenNew();
+  sqlite3 *before = fDb.Handle();
+  EXPECT_EQ(fDb.OpenDatabase(), 0);
+  EXPECT_EQ(fDb.Handle(), before);
+  EXPECT_TRUE(fDb.CloseDatabase());
+  EXPECT_FALSE(fDb.Connected());
+}
+
+TEST_F(BaseModule, NewFileIsEncryptedFromItsFirstWrite) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE t (a)"));
+  ASSERT_TRUE(fDb.ExecQuery("INSERT INTO t VALUES ('secret text')"));
+  fDb.CloseDatabase();
+  const QByteArray bytes = FileBytes(Path("base.db"));
+  ASSERT_FALSE(bytes.isEmpty());
+  EXPECT_FALSE(StartsWithPlainHeader(Path("base.db")));
+  EXPECT_FALSE(bytes.contains("secret text"));
+  EXPECT_FALSE(bytes.contains("CREATE TABLE"));
+  // ... and reopens with the key.
+  TRawDb raw(Path("base.db"), kTestKey);
+  EXPECT_EQ(raw.Scalar("SELECT a FROM t"), "secret text");
+}
+
+TEST_F(BaseModule, WrongOrMissingKeyGivesClearErrorAndLeavesFileUnchanged) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE t (a)"));
+  fDb.CloseDatabase();
+  const QByteArray before = FileBytes(Path("base.db"));
+
+  for (const QString &key : {QStringLiteral("WrongKey!!"), QString()}) {
+    ScriptUi().Reset();
+    TdmUniSQLiteBase other;
+    other.SetDatabaseFile(Path("base.db"));
+    other.SetPassword(key);
+    EXPECT_EQ(other.OpenDatabase(), 3);
+    EXPECT_FALSE(other.Connected());
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors().first().contains("not a database")) << Errors().first().toStdString();
+    EXPECT_TRUE(Errors().first().contains("another key"));
+    EXPECT_FALSE(Errors().first().contains(kTestKey));
+    EXPECT_EQ(FileBytes(Path("base.db")), before);
+  }
+}
+
+TEST_F(BaseModule, PlainFileIsConvertedToEncryptedWithoutLoss) {
+  const QString file = Path("plain.db");
+  {
+    TRawDb raw(file);
+    raw.Exec("PRAGMA user_version = 7");
+    raw.Exec("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, a TEXT)");
+    raw.Exec("CREATE INDEX idx_a ON t (a)");
+    raw.Exec("BEGIN");
+    for (int i = 0; i < 500; ++i)
+      raw.Exec(QStringLiteral("INSERT INTO t (a) VALUES ('row %1')").arg(i));
+    raw.Exec("COMMIT");
+  }
+  ASSERT_TRUE(StartsWithPlainHeader(file));
+  fDb.SetDatabaseFile(file);
+  fDb.SetPassword(kTestKey);
+  ASSERT_EQ(fDb.OpenDatabase(), 0) << Errors().join('\n').toStdString();
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+  EXPECT_EQ(fDb.FetchScalar("SELECT count(*) FROM t")->toInt(), 500);
+  EXPECT_EQ(fDb.FetchScalar("SELECT a FROM t WHERE id = 500")->toString(), "row 499");
+  EXPECT_EQ(fDb.FetchLastSequenceID("t"), 500);
+  EXPECT_EQ(fDb.FetchScalar("PRAGMA user_version")->toInt(), 7);
+  fDb.CloseDatabase();
+  EXPECT_FALSE(StartsWithPlainHeader(file));
+  EXPECT_FALSE(QFile::exists(file + ".encrypting"));
+  TRawDb raw(file, kTestKey);
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM sqlite_master WHERE name = 'idx_a'"), "1");
+}
+
+TEST_F(BaseModule, TableExistsWithQuoteInName) {
+  OpenNew();
+  EXPECT_FALSE(fDb.TableExists("it's"));
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE [it's] (a)"));
+  EXPECT_TRUE(fDb.TableExists("it's"));
+  EXPECT_FALSE(fDb.TableExists("it"));
+  EXPECT_FALSE(fDb.TableExists("   "));
+  EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(BaseModule, LookupValuesAreTextNotSql) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE r (id INTEGER PRIMARY KEY, recipe_title TEXT)"));
+  ASSERT_TRUE(fDb.ExecQuery("INSERT INTO r (id, recipe_title) VALUES (1, 'recipe_title'), (2, 'it''s'), "
+                            "(3, 'say \"hi\"')"));
+  // A value naming a column must not compare the column with itself.
+  EXPECT_EQ(fDb.RecIDbyValue("r", "id", "recipe_title", "recipe_title"), "1");
+  EXPECT_EQ(fDb.RecIDbyValue("r", "id", "recipe_title", "it's"), "2");
+  EXPECT_EQ(fDb.RecIDbyValue("r", "id", "recipe_title", "say \"hi\""), "3");
+  EXPECT_EQ(fDb.RecIDbyValue("r", "id", "recipe_title", "x\" OR 1=1 OR \""), "");
+  EXPECT_EQ(fDb.RecIDbyValue("r", "id", "recipe_title", ""), "");
+  EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(BaseModule, SchemaHelpers) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE p (pid INTEGER PRIMARY KEY AUTOINCREMENT)"));
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE c (pid INTEGER REFERENCES p(pid) ON DELETE CASCADE ON UPDATE CASCADE)"));
+  EXPECT_TRUE(fDb.FieldExists(" c ", " pid "));
+  EXPECT_FALSE(fDb.FieldExists("c", "PID")); // case counts
+  EXPECT_TRUE(fDb.AddField("c", "[note] VARCHAR(10) DEFAULT ('')"));
+  EXPECT_TRUE(fDb.FieldExists("c", "note"));
+  EXPECT_TRUE(fDb.ForeignKeyExists("c", "PID", "P", "pid", "CASCADE", "CASCADE"));
+  EXPECT_FALSE(fDb.ForeignKeyExists("c", "pid", "p", "pid", "CASCADE", ""));
+  EXPECT_TRUE(fDb.RenameTable("c", "c2"));
+  EXPECT_TRUE(fDb.TableExists("c2"));
+  EXPECT_TRUE(fDb.DropTable("c2"));
+  EXPECT_FALSE(fDb.TableExists("c2"));
+  EXPECT_EQ(fDb.FetchFirstID("p", "pid"), 0);
+  ASSERT_TRUE(fDb.ExecQuery("INSERT INTO p DEFAULT VALUES"));
+  ASSERT_TRUE(fDb.ExecQuery("INSERT INTO p DEFAULT VALUES"));
+  EXPECT_EQ(fDb.FetchFirstID("p", "pid"), 1);
+  EXPECT_EQ(fDb.FetchLastID("p", "pid"), 2);
+  EXPECT_EQ(fDb.RowIDColName("p"), "pid");
+  EXPECT_TRUE(fDb.DeleteRecord("p", "pid", 2));
+  EXPECT_FALSE(fDb.DeleteRecord("p", "pid", 0));
+  EXPECT_EQ(fDb.FetchLastID("p", "pid"), 1);
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+TEST_F(BaseModule, MultiFieldDeleteMatchesAllPairs) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE s (f TEXT, n TEXT)"));
+  ASSERT_TRUE(fDb.ExecQuery("INSERT INTO s VALUES ('A', 'x'), ('A', 'y'), ('B', 'x')"));
+  EXPECT_TRUE(fDb.DeleteRecord("s", QStringList{"f", "n"}, QVariantList{"A", "x"}));
+  EXPECT_EQ(fDb.FetchScalar("SELECT group_concat(f || n, ',') FROM s")->toString(), "Ay,Bx");
+  EXPECT_FALSE(fDb.DeleteRecord("s", QStringList{"f", "n"}, QVariantList{"A"}));
+}
+
+TEST_F(BaseModule, SqlErrorsReachTheErrorDialog) {
+  OpenNew();
+  EXPECT_FALSE(fDb.ExecQuery("SELECT * FROM no_such_table"));
+  EXPECT_FALSE(fDb.AddField("missing", "[x] INTEGER"));
+  ASSERT_GE(Errors().size(), 2);
+  EXPECT_TRUE(Errors().first().contains("no such table"));
+}
+
+TEST_F(BaseModule, ResetSystemSeqSetsCountersToLargestIdOrZero) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE a (aid INTEGER PRIMARY KEY AUTOINCREMENT, v)"));
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE b (bid INTEGER PRIMARY KEY AUTOINCREMENT, v)"));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(fDb.ExecQuery("INSERT INTO a (v) VALUES (1)"));
+    ASSERT_TRUE(fDb.ExecQuery("INSERT INTO b (v) VALUES (1)"));
+  }
+  ASSERT_TRUE(fDb.ExecQuery("DELETE FROM a WHERE aid > 3"));
+  ASSERT_TRUE(fDb.ExecQuery("DELETE FROM b"));
+  EXPECT_TRUE(fDb.ResetSystemSeqAll());
+  EXPECT_EQ(fDb.FetchLastSequenceID("a"), 3);
+  EXPECT_EQ(fDb.FetchLastSequenceID("b"), 0);
+  ASSERT_TRUE(fDb.ExecQuery("INSERT INTO a (v) VALUES (2)"));
+  EXPECT_EQ(fDb.FetchLastID("a", "aid"), 4); // the freed top id is handed out again
+  EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(BaseModule, CloseTimeMaintenanceResetsCountersAndVacuumsOnlyWhenAsked) {
+  for (const bool vacuum : {false, true}) {
+    ScriptUi().Reset();
+    const QString name = vacuum ? "vac.db" : "novac.db";
+    TdmUniSQLiteBase db;
+    db.SetDatabaseFile(Path(name));
+    db.SetPassword(kTestKey);
+    ASSERT_EQ(db.OpenDatabase(), 0);
+    ASSERT_TRUE(db.ExecQuery("CREATE TABLE a (aid INTEGER PRIMARY KEY AUTOINCREMENT, v)"));
+    ASSERT_TRUE(db.ExecQuery("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                             "INSERT INTO a (v) SELECT printf('%0200d', i) FROM n"));
+    ASSERT_TRUE(db.ExecQuery("DELETE FROM a WHERE aid > 10"));
+    const qint64 before = TdmUniSQLiteBase::FileSize64(Path(name));
+    db.SetResetSeqOnClose(true);
+    db.SetAutoVacuum(vacuum);
+    ASSERT_TRUE(db.CloseDatabase());
+    const qint64 after = TdmUniSQLiteBase::FileSize64(Path(name));
+    if (vacuum)
+      EXPECT_LT(after, before / 4);
+    else
+      EXPECT_EQ(after, before);
+    TRawDb raw(Path(name), kTestKey);
+    EXPECT_EQ(raw.Scalar("SELECT seq FROM sqlite_sequence WHERE name = 'a'"), "10");
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+  }
+}
+
+TEST_F(BaseModule, RestoringSuppressesCloseTimeMaintenance) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE a (aid INTEGER PRIMARY KEY AUTOINCREMENT)"));
+  ASSERT_TRUE(fDb.ExecQuery("INSERT INTO a DEFAULT VALUES"));
+  ASSERT_TRUE(fDb.ExecQuery("DELETE FROM a"));
+  fDb.SetResetSeqOnClose(true);
+  fDb.SetRestoring(true);
+  fDb.CloseDatabase();
+  TRawDb raw(Path("base.db"), kTestKey);
+  EXPECT_EQ(raw.Scalar("SELECT seq FROM sqlite_sequence WHERE name = 'a'"), "1");
+}
+
+TEST_F(BaseModule, VacuumReportsRecoveredSpace) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE a (v)"));
+  ASSERT_TRUE(fDb.ExecQuery("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                            "INSERT INTO a (v) SELECT printf('%0300d', i) FROM n"));
+  ASSERT_TRUE(fDb.ExecQuery("DELETE FROM a"));
+  const qint64 before = TdmUniSQLiteBase::FileSize64(Path("base.db"));
+  EXPECT_TRUE(fDb.Vacuum(false));
+  EXPECT_TRUE(fDb.Connected());
+  const qint64 after = TdmUniSQLiteBase::FileSize64(Path("base.db"));
+  ASSERT_LT(after, before);
+  ASSERT_EQ(ScriptUi().infos.size(), 1);
+  EXPECT_EQ(ScriptUi().infos.first(), "Cleanup complete... " + TdmUniSQLiteBase::FormatByteSize(before - after) +
+                                    " of disk space recovered.");
+  // Nothing left to recover.
+  ScriptUi().Reset();
+  EXPECT_TRUE(fDb.Vacuum(false));
+  ASSERT_EQ(ScriptUi().infos.size(), 1);
+  EXPECT_EQ(ScriptUi().infos.first(), "Cleanup complete... 0 bytes of disk space recovered.");
+  // Silent: no message.
+  ScriptUi().Reset();
+  EXPECT_TRUE(fDb.Vacuum(true));
+  EXPECT_TRUE(ScriptUi().infos.isEmpty());
+}
+
+TEST_F(BaseModule, VacuumWhileRestoringDoesNothing) {
+  OpenNew();
+  sqlite3 *h = fDb.Handle();
+  fDb.SetRestoring(true);
+  EXPECT_FALSE(fDb.Vacuum(false));
+  EXPECT_EQ(fDb.Handle(), h);
+  EXPECT_TRUE(ScriptUi().infos.isEmpty());
+  fDb.SetRestoring(false);
+}
+
+TEST_F(BaseModule, SnapshotKeepsCurrentRowAcrossReconnect) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE r (rid INTEGER PRIMARY KEY AUTOINCREMENT, k INTEGER)"));
+  ASSERT_TRUE(fDb.ExecQuery("INSERT INTO r (k) VALUES (0), (1), (0), (1), (1)"));
+  ASSERT_TRUE(fDb.ExecQuery("DELETE FROM r WHERE rid = 1"));
+  TdmDataSet all(fDb, "all", "r");
+  TdmDataSet odd(fDb, "odd", "r", "k = 1");
+  TdmDataSet closed(fDb, "closed", "r");
+  ASSERT_TRUE(all.Open());
+  ASSERT_TRUE(odd.Open());
+  ASSERT_TRUE(all.Locate(4));
+  ASSERT_TRUE(odd.Locate(5));
+  EXPECT_EQ(odd.FieldValue("k").toInt(), 1);
+
+  EXPECT_TRUE(fDb.Vacuum(true));
+  EXPECT_TRUE(all.Active());
+  EXPECT_EQ(all.CurrentRowID(), 4);
+  EXPECT_EQ(odd.CurrentRowID(), 5);
+  EXPECT_FALSE(closed.Active());
+  EXPECT_TRUE(fDb.ActiveDataSets().isEmpty());
+
+  // Row id 1 is a row like any other: it is found again after a reload,
+  // even when it is not the view's first row.
+  ASSERT_TRUE(fDb.ExecQuery("INSERT INTO r (rid, k) VALUES (1, 9)"));
+  TdmDataSet desc(fDb, "ninth", "r", "k = 9 OR rid = 0");
+  ASSERT_TRUE(desc.Open());
+  ASSERT_TRUE(all.Open());
+  ASSERT_TRUE(all.Locate(1));
+  ASSERT_TRUE(all.Next()); // row id 2
+  fDb.TakeSnapShot();
+  ASSERT_EQ(fDb.ActiveDataSets().size(), 4);
+  EXPECT_EQ(fDb.ActiveDataSets().at(0).RecNo, 2);
+  fDb.SetRestoring(true);
+  fDb.CloseDatabase();
+  EXPECT_FALSE(all.Active());
+  ASSERT_EQ(fDb.OpenDatabase(), 0);
+  fDb.SetRestoring(false);
+  fDb.ReloadTables();
+  EXPECT_EQ(all.CurrentRowID(), 2);
+  EXPECT_EQ(desc.CurrentRowID(), 1);
+}
+
+TEST_F(BaseModule, NestedTransactionsCommitOnceAndRollBackTogether) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE t (v)"));
+  {
+    TSqlTransaction outer(fDb);
+    ASSERT_TRUE(outer.Outermost());
+    {
+      TSqlTransaction inner(fDb);
+      EXPECT_FALSE(inner.Outermost());
+      ASSERT_TRUE(fDb.ExecQuery("INSERT INTO t VALUES (1)"));
+      EXPECT_TRUE(inner.Commit());
+    }
+    EXPECT_TRUE(fDb.InTransaction());
+    EXPECT_TRUE(outer.Commit());
+  }
+  EXPECT_FALSE(fDb.InTransaction());
+  {
+    TSqlTransaction outer(fDb);
+    ASSERT_TRUE(fDb.ExecQuery("INSERT INTO t VALUES (2)"));
+    {
+      TSqlTransaction inner(fDb);
+      ASSERT_TRUE(fDb.ExecQuery("INSERT INTO t VALUES (3)"));
+      inner.Rollback();
+    }
+    EXPECT_FALSE(outer.Commit()); // doomed by the inner rollback
+  }
+  {
+    TSqlTransaction moved = TSqlTransaction(fDb);
+    ASSERT_TRUE(fDb.ExecQuery("INSERT INTO t VALUES (4)"));
+    // destroyed without commit: rolled back
+  }
+  EXPECT_FALSE(fDb.InTransaction());
+  EXPECT_EQ(fDb.FetchScalar("SELECT group_concat(v) FROM t")->toString(), "1");
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+TEST_F(BaseModule, BoundValuesUseStoredFormats) {
+  OpenNew();
+  ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE t (d, n, dt, nd)"));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  ASSERT_TRUE(fDb.ExecQuery("INSERT INTO t VALUES (?, ?, ?, ?)",
+                            {QDate(2024, 3, 5), 1.5, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), QDateTime()}));
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(fDb.FetchScalar("SELECT d || ' ' || n || ' ' || dt || ' ' || nd FROM t")->toString(),
+            "2024-03-05 1.5 2024-03-05 14:07:09 0");
+}
+
+TEST_F(BaseModule, MessagesArePostedToEveryReceiverInOrder) {
+  struct Recorder : QObject {
+    QList<int> got;
+    bool event(QEvent *e) override {
+      if (IsVLKMessage(e)) {
+        got << static_cast<TVLKMessageEvent *>(e)->msg();
+        return true;
+      }
+      return QObject::event(e);
+    }
+  } r;
+  fDb.addMessageReciever(&r);
+  fDb.addMessageReciever(&r);
+  fDb.SendMsgToReceivers(33300, 0, 0);
+  EXPECT_TRUE(r.got.isEmpty()); // asynchronous
+  QCoreApplication::processEvents();
+  EXPECT_EQ(r.got, (QList<int>{33300, 33300}));
+}
