@@ -10,20 +10,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace vlk {
-class TdmUniSQLiteBase;
-class TdmSystem;
-class TdmTolvRec;
-} // namespace vlk
+#include "unitDataModules.h"
+
 class QComboBox;
 class QStackedLayout;
-
-// The three data modules of a run, created before the main window.
-struct TDataModules {
-  vlk::TdmUniSQLiteBase *dmSkins = nullptr;
-  vlk::TdmSystem *dmSystem = nullptr;
-  vlk::TdmTolvRec *dmTolvRec = nullptr;
-};
 
 // True when an automatic update check is due: a last check is stored and
 // aDays have passed since.
