@@ -64,3 +64,22 @@ private:
 TItemEditor *CreatePlaceholderEditor(int aKind) {
   return (aKind == 1 || aKind == 2) ? new TPlaceholderEditor(aKind) : nullptr;
 }
+
+namespace {
+TEditorFactory &FactorySlot() {
+  static TEditorFactory f;
+  return f;
+}
+TAdjustRunner &AdjustSlot() {
+  static TAdjustRunner r;
+  return r;
+}
+} // namespace
+
+void RegisterEditorFactory(TEditorFactory aFactory) { FactorySlot() = std::move(aFactory); }
+
+TEditorFactory EditorFactory() { return FactorySlot() ? FactorySlot() : TEditorFactory(CreatePlaceholderEditor); }
+
+void RegisterAdjustRunner(TAdjustRunner aRunner) { AdjustSlot() = std::move(aRunner); }
+
+TAdjustRunner AdjustRunner() { return AdjustSlot(); }

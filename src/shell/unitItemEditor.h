@@ -42,5 +42,18 @@ private:
 // Makes the editor of a node kind (1 recipe, 2 document); nullptr when none.
 using TEditorFactory = std::function<TItemEditor *(int aKind)>;
 
+// Runs the adjust dialog for a tab's item: shows it with the tab caption as
+// title and, on OK, scales aItem. True when the item was changed.
+using TAdjustRunner = std::function<bool(QWidget *aParent, const QString &aTitle,
+                                         vlk::TTolvaneRecipe &aItem)>;
+
+// The windows of the editing layer register here at start-up; the shell
+// only knows these hooks. Without registration the placeholder editor is
+// used and adjusting is not offered.
+void RegisterEditorFactory(TEditorFactory aFactory);
+TEditorFactory EditorFactory();
+void RegisterAdjustRunner(TAdjustRunner aRunner);
+TAdjustRunner AdjustRunner();
+
 // The editor used until a real one is registered: title and text only.
 TItemEditor *CreatePlaceholderEditor(int aKind);
