@@ -29,6 +29,10 @@ QString FloatToStr(double aValue, const TFormatSettings &aFormat) {
     return aValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
   if (aValue == 0.0)
     return QStringLiteral("0");
+  // Whole numbers of up to 15 digits print as they are (the common case of
+  // every kitchen and metric part).
+  if (std::fabs(aValue) < 1e15 && aValue == std::trunc(aValue))
+    return QString::number(qint64(aValue));
 
   // 15 significant digits: d.dddddddddddddde[+-]x
   char buf[64];
