@@ -206,6 +206,10 @@ public:
   const QString &SpecialInstr() const { return fSpecialInstr; }
   void SetSpecialInstr(const QString &aValue);
 
+  // The page before placeholders: the template of a recipe, the Method of a
+  // document, empty otherwise. Implemented by the page rendering unit.
+  virtual QString generateWebPage() const;
+
   // HTML page template and its file; no change mark.
   const QStringList &Template() const { return fTemplate; }
   void SetTemplate(const QStringList &aValue) { fTemplate = aValue; }
@@ -275,7 +279,7 @@ public:
   void SetTolv_ID(const QString &aValue);
 
   // HTML page of the recipe; implemented by the page rendering unit.
-  QString generateWebPage() const;
+  QString generateWebPage() const override;
   bool LoadTemplate(const QString &aFileName);
   bool SaveAsHTML(const QString &aFileName) const;
 
