@@ -149,6 +149,15 @@ QString FormatWeight(bool aMetric, bool aLiquid, bool aFormatted, double aPounds
     const QString ozPart = oz > 0.0 ? FloatToStr(oz, aFormat) : QString();
     const QString fracPart = r > 0.0 ? FractionOf(r) : QString();
     const bool hasOz = oz > 0.0 || r > 0.0;
+    if (aMetric) {
+      // The weight passes through its ounce text as fluid ounces. A remainder
+      // too small for a fraction has no ounce text; writing " oz" without a
+      // number would make the text unreadable.
+      QString w = (lbPart + QLatin1Char(' ') + ozPart + QLatin1Char(' ') + fracPart).trimmed();
+      if (!ozPart.isEmpty() || !fracPart.isEmpty())
+        w += TXT_OZ;
+      return LiquidWeightToMetricVolume(w, true, aFormat);
+    }
     QString s;
     if (aFormatted)
       s = PadLeft(lbPart, 7) + PadLeft(ozPart, 3) + PadLeft(fracPart, 6);
@@ -158,8 +167,6 @@ QString FormatWeight(bool aMetric, bool aLiquid, bool aFormatted, double aPounds
       s += TXT_OZ;
     else if (aFormatted)
       s += Spaces(3);
-    if (aMetric)
-      return LiquidWeightToMetricVolume(s, true, aFormat);
     return s;
   }
 

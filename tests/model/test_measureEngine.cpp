@@ -85,6 +85,8 @@ TEST_F(MeasureEngine, FormatWeightCompact) {
       {true, false, 1.0, "453 gr"},
       {true, false, 2.3 / 0.45359237, "2 Kg 300 gr"},    // whole up to rounding error
       {true, true, 1.0, "473 mL"},
+      {true, true, 0.001, ""},                           // too small for an ounce fraction: no unreadable " oz"
+      {true, true, 2.001, "946 mL"},
       // A remainder that rounds to a whole ounce is carried, not dropped.
       {false, false, 4.996 / 16.0, "5 oz"},
       {false, false, 2.0 + 15.996 / 16.0, "3 lb"},
