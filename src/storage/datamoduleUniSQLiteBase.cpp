@@ -47,7 +47,8 @@ TSqlQuery::TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantL
     return;
   }
   const QByteArray sql = aSql.trimmed().toUtf8();
-  const int rc = sqlite3_prepare_v2(fDb, sql.constData(), int(sql.size()), &fStmt, nullptr);
+  const char *tail = nullptr;
+  const int rc = sqlite3_prepare_v2(fDb, sql.constData(), int(sql.size()), &fStmt, &tail);
   if (rc != SQLITE_OK) {
     SetError(rc);
     sqlite3_finalize(fStmt);
@@ -57,6 +58,14 @@ TSqlQuery::TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantL
   if (!fStmt) { // blank text
     fError = QStringLiteral("Empty statement");
     fErrorCode = SQLITE_MISUSE;
+    return;
+  }
+  // Text after the first statement would otherwise be ignored without a word.
+  if (tail && !QByteArray(tail).replace(';', ' ').trimmed().isEmpty()) {
+    fError = QStringLiteral("Only one statement can be run at a time");
+    fErrorCode = SQLITE_MISUSE;
+    sqlite3_finalize(fStmt);
+    fStmt = nullptr;
     return;
   }
   if (!aParams.isEmpty())
@@ -598,7 +607,6 @@ bool TdmUniSQLiteBase::EncryptPlainFile() {
   // rename() replaces the target atomically: either the old or the new file.
   if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(fDatabaseFile).constData()) != 0)
     return report(QStringLiteral("the encrypted copy could not replace the file"));
-  QFile::remove(fDatabaseFile + QStringLiteral("-journal"));
   return true;
 }
 

@@ -214,8 +214,14 @@ TEST_F(BaseModule, SqlErrorsReachTheErrorDialog) {
   OpenNew();
   EXPECT_FALSE(fDb.ExecQuery("SELECT * FROM no_such_table"));
   EXPECT_FALSE(fDb.AddField("missing", "[x] INTEGER"));
-  ASSERT_GE(Errors().size(), 2);
+  ASSERT_EQ(Errors().size(), 2);
   EXPECT_TRUE(Errors().first().contains("no such table"));
+  // A second statement is refused, not dropped silently.
+  EXPECT_FALSE(fDb.ExecQuery("CREATE TABLE x (a); DROP TABLE x"));
+  EXPECT_FALSE(fDb.TableExists("x"));
+  EXPECT_EQ(Errors().size(), 3);
+  EXPECT_TRUE(fDb.ExecQuery("CREATE TABLE x (a);  ;"));
+  EXPECT_EQ(Errors().size(), 3);
 }
 
 TEST_F(BaseModule, ResetSystemSeqSetsCountersToLargestIdOrZero) {
