@@ -1,0 +1,84 @@
+#include "unitDlgTitleEdit.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+constexpr int kWidth = 360;
+constexpr int kHeightWithTolvID = 142;
+constexpr int kHeightWithoutTolvID = 112;
+} // namespace
+
+TdlgTitleEdit::TdlgTitleEdit(QWidget *aParent) : QDialog(aParent) {
+  setObjectName(QStringLiteral("dlgTitleEdit"));
+  setWindowTitle(QStringLiteral("Rename"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+  lblTolvID = new QLabel(QStringLiteral(" Tolv ID "), this);
+  editTolvID = new QLineEdit(this);
+  editTolvID->setObjectName(QStringLiteral("editTolvID"));
+  editTolvID->setMaxLength(24);
+  lblTitle = new QLabel(QStringLiteral(" Title "), this);
+  editTitle = new QLineEdit(this);
+  editTitle->setObjectName(QStringLiteral("editTitle"));
+  editTitle->setMaxLength(254);
+  lblTolvID->setBuddy(editTolvID);
+  lblTitle->setBuddy(editTitle);
+
+  btnOK = new QPushButton(QStringLiteral(" OK"), this);
+  btnCancel = new QPushButton(QStringLiteral(" Cancel"), this);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto *grid = new QGridLayout;
+  grid->addWidget(lblTolvID, 0, 0);
+  grid->addWidget(editTolvID, 0, 1);
+  grid->addWidget(lblTitle, 1, 0);
+  grid->addWidget(editTitle, 1, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  auto *main = new QVBoxLayout(this);
+  main->addLayout(grid);
+  main->addStretch();
+  main->addLayout(buttons);
+
+  // Enter moves between the fields instead of closing the dialog.
+  btnOK->setAutoDefault(false);
+  btnCancel->setAutoDefault(false);
+  editTolvID->installEventFilter(this);
+  editTitle->installEventFilter(this);
+
+  SetShowTolvID(true);
+  if (const QScreen *s = screen())
+    move(s->availableGeometry().center() - rect().center());
+}
+
+QString TdlgTitleEdit::TolvID() const { return editTolvID->text(); }
+void TdlgTitleEdit::SetTolvID(const QString &aValue) { editTolvID->setText(aValue); }
+QString TdlgTitleEdit::Title() const { return editTitle->text(); }
+void TdlgTitleEdit::SetTitle(const QString &aValue) { editTitle->setText(aValue); }
+
+void TdlgTitleEdit::SetShowTolvID(bool aValue) {
+  fShowTolvID = aValue;
+  lblTolvID->setVisible(aValue);
+  editTolvID->setVisible(aValue);
+  setFixedSize(kWidth, aValue ? kHeightWithTolvID : kHeightWithoutTolvID);
+}
+
+bool TdlgTitleEdit::eventFilter(QObject *aWatched, QEvent *aEvent) {
+  if (aEvent->type() == QEvent::KeyPress && (aWatched == editTolvID || aWatched == editTitle)) {
+    const auto *k = static_cast<QKeyEvent *>(aEvent);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      focusNextPrevChild(!(k->modifiers() & Qt::ShiftModifier));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(aWatched, aEvent);
+}

@@ -1,0 +1,155 @@
+#include "unitFormCategoryList.h"
+
+#include "datamoduleTolvRecipesSQLite.h"
+#include "recipeTreeModel.h"
+#include "recipeTreeView.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kNewCategory = QStringLiteral("New Category");
+}
+
+TfrmCategoryList::TfrmCategoryList(vlk::TdmTolvRec *aRecipes, QWidget *aParent)
+    : QDialog(aParent), fRecipes(aRecipes) {
+  setObjectName(QStringLiteral("frmCategoryList"));
+  setWindowTitle(kNewCategory);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+  Model = new TRecipeTreeModel(TRecipeTreeModel::tmCategories, this);
+  tlCategories = new TNodeTreeView(this);
+  tlCategories->setObjectName(QStringLiteral("tlCategories"));
+  tlCategories->setModel(Model);
+  tlCategories->setSelectionMode(QAbstractItemView::SingleSelection);
+  tlCategories->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+  lblInfo = new QLabel(QStringLiteral(" Select where you would like the new category and click \"New Category\""), this);
+  lblInfo->setWordWrap(true);
+  editCategory = new QLineEdit(this);
+  editCategory->setObjectName(QStringLiteral("editCategory"));
+  editCategory->setPlaceholderText(kNewCategory);
+  editCategory->setToolTip(kNewCategory);
+  editCategory->setMaxLength(254);
+  cbBaseLevel = new QCheckBox(QStringLiteral(" Base Level"), this);
+  btnMakeNew = new QPushButton(QStringLiteral(" Make New Category"), this);
+  btnDone = new QPushButton(QStringLiteral(" Done"), this);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnMakeNew->setAutoDefault(false);
+  btnDone->setAutoDefault(false);
+  btnCancel->setDefault(true);
+  connect(btnMakeNew, &QPushButton::clicked, this, &TfrmCategoryList::MakeNewCategory);
+  connect(btnDone, &QPushButton::clicked, this, &TfrmCategoryList::Done);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(btnMakeNew);
+  buttons->addStretch();
+  buttons->addWidget(btnDone);
+  buttons->addWidget(btnCancel);
+  auto *main = new QVBoxLayout(this);
+  main->addWidget(tlCategories, 1);
+  main->addWidget(lblInfo);
+  main->addWidget(editCategory);
+  main->addWidget(cbBaseLevel);
+  main->addLayout(buttons);
+  setFixedSize(360, 440);
+
+  LoadCategories();
+}
+
+void TfrmCategoryList::LoadCategories() {
+  QVector<vlk::TRecipeTreeNode> nodes;
+  if (fRecipes && fRecipes->Connected())
+    nodes = fRecipes->FetchTreeNodes();
+  if (fPending) {
+    vlk::TRecipeTreeNode n;
+    n.recipe_id = kPendingID;
+    n.recipe_parent_id = fPending->Parent;
+    n.recipe_title = fPending->Title;
+    n.recipe_type = vlk::rtCategory;
+    nodes << n;
+  }
+  Model->SetNodes(std::move(nodes));
+}
+
+void TfrmCategoryList::SetActiveCatID(qint64 aID) {
+  fActiveCatID = aID;
+  if (aID < 0 || !FocusID(aID))
+    FocusID(Model->ChildNodes(-1).isEmpty() ? 0 : Model->Node(Model->ChildNodes(-1).first()).recipe_id);
+  tlCategories->expand(tlCategories->currentIndex());
+}
+
+void TfrmCategoryList::showEvent(QShowEvent *aEvent) {
+  QDialog::showEvent(aEvent);
+  SetActiveCatID(fActiveCatID);
+}
+
+qint64 TfrmCategoryList::FocusedID() const { return Model->IDOf(tlCategories->currentIndex()); }
+
+bool TfrmCategoryList::FocusID(qint64 aID) { return tlCategories->FocusNode(Model->NodeOfID(aID)); }
+
+qint64 TfrmCategoryList::InsertCategory(qint64 aParent, const QString &aTitle) {
+  if (!fRecipes)
+    return 0;
+  vlk::TDM_Tolvane_Recipe_Rec rec;
+  rec.recipe_parent_id = aParent;
+  rec.recipe_title = aTitle;
+  rec.recipe_type = vlk::rtCategory;
+  rec.can_delete = 1;
+  rec.can_move = 1;
+  vlk::TSqlTransaction trans(*fRecipes);
+  if (!trans.Active() || !fRecipes->InsertCategory(rec) || !trans.Commit())
+    return 0;
+  return rec.recipe_id;
+}
+
+bool TfrmCategoryList::PostPending(qint64 *aParent) {
+  if (!fPending)
+    return true;
+  const qint64 focused = FocusedID();
+  const TPending pending = *fPending;
+  const qint64 id = InsertCategory(pending.Parent, pending.Title);
+  if (id <= 0)
+    return false;
+  fPending.reset();
+  LoadCategories();
+  FocusID(focused == kPendingID ? id : focused);
+  if (aParent && *aParent == kPendingID)
+    *aParent = id;
+  return true;
+}
+
+void TfrmCategoryList::MakeNewCategory() {
+  QString name = editCategory->text().trimmed();
+  if (name.isEmpty())
+    name = kNewCategory;
+  if (cbBaseLevel->isChecked()) {
+    if (!PostPending())
+      return;
+    const qint64 id = InsertCategory(0, name);
+    LoadCategories();
+    if (id > 0)
+      FocusID(id);
+    return;
+  }
+  qint64 parent = FocusedID();
+  if (!PostPending(&parent))
+    return;
+  fPending = TPending{qMax<qint64>(parent, 0), name};
+  LoadCategories();
+  FocusID(kPendingID);
+}
+
+void TfrmCategoryList::Done() {
+  qint64 focused = FocusedID();
+  if (!PostPending(&focused))
+    return;
+  if (focused > 0)
+    fActiveCatID = focused;
+  accept();
+}

@@ -1,0 +1,812 @@
+#include "unitRecipeList.h"
+
+#include "datamoduleTolvRecipesSQLite.h"
+#include "datamoduleTolvRecipesTreeExtra.h"
+#include "recipeTreeModel.h"
+#include "unitAppConst.h"
+#include "unitCustomDialogs.h"
+#include "unitDlgTitleEdit.h"
+#include "unitFormCategoryList.h"
+#include "unitRibbon.h"
+#include "unitVLKMessages.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QSet>
+#include <QVBoxLayout>
+#include <optional>
+
+// The tabs form is integrated separately; until it is in the tree the
+// commands that need it do nothing.
+#if __has_include("unitFormTabs.h")
+#include "unitFormTabs.h"
+#define TOLV_HAVE_TABS 1
+#else
+#define TOLV_HAVE_TABS 0
+class TfrmTabs : public QWidget {
+public:
+  int NewTab(QObject *, int, qint64, qint64, const QString &, bool, qint64 = 0) { return -1; }
+  void CloseTabsOfDeleted(const QList<qint64> &) {}
+};
+#endif
+
+using namespace vlk;
+
+namespace {
+
+constexpr qint64 kTopCollectionID = 1;
+constexpr qint64 kTrashID = TRASH_CATEGORY_ID;
+constexpr qint64 kUnassignedID = UNASSIGNED_CATEGORY_ID;
+const QString kNewRecipeTitle = QStringLiteral("New Recipe");
+const QString kCopyOf = QStringLiteral("Copy of ");
+const QChar LF = QLatin1Char('\n');
+
+// Hourglass for the lifetime of the object, restored also on early returns.
+class TWaitCursor {
+public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor &) = delete;
+  TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
+} // namespace
+
+// One write command: the outermost scope shows the hourglass, stops the tree
+// from redrawing, opens the transaction, and at its end commits (or rolls back
+// when any step failed), closes the tabs of what was deleted for good and
+// reloads the tree.
+class TfrmRecipeList::TWriteScope {
+public:
+  explicit TWriteScope(TfrmRecipeList &aForm) : fForm(aForm), fOuter(aForm.fWriteDepth == 0) {
+    ++fForm.fWriteDepth;
+    if (!fOuter)
+      return;
+    fForm.fWriteFailed = false;
+    fForm.fDeletedIDs.clear();
+    fCursor.emplace();
+    fForm.tlRecipes->setUpdatesEnabled(false);
+    if (fForm.fModules.dmTolvRec) {
+      fTrans.emplace(*fForm.fModules.dmTolvRec);
+      if (!fTrans->Active())
+        fForm.fWriteFailed = true;
+    } else {
+      fForm.fWriteFailed = true;
+    }
+  }
+  ~TWriteScope() {
+    --fForm.fWriteDepth;
+    if (!fOuter)
+      return;
+    bool committed = false;
+    if (fTrans && fTrans->Active()) {
+      if (fForm.fWriteFailed)
+        fTrans->Rollback();
+      else
+        committed = fTrans->Commit();
+    }
+    fTrans.reset();
+    const QList<qint64> deleted = std::exchange(fForm.fDeletedIDs, {});
+    if (committed && !deleted.isEmpty())
+      if (TfrmTabs *tabs = fForm.TabsForm())
+        tabs->CloseTabsOfDeleted(deleted);
+    fForm.RefreshData();
+    fForm.tlRecipes->setUpdatesEnabled(true);
+  }
+  TWriteScope(const TWriteScope &) = delete;
+  TWriteScope &operator=(const TWriteScope &) = delete;
+
+  bool Ok() const { return !fForm.fWriteFailed; }
+  // Records the result of one step; a failed step dooms the whole command.
+  bool Check(bool aOk) {
+    if (!aOk)
+      fForm.fWriteFailed = true;
+    return aOk;
+  }
+
+private:
+  TfrmRecipeList &fForm;
+  bool fOuter;
+  std::optional<TWaitCursor> fCursor;
+  std::optional<TSqlTransaction> fTrans;
+};
+
+// --------------------------------------------------------------------------
+// The tree control
+
+TRecipeTreeView::TRecipeTreeView(TfrmRecipeList *aForm, QWidget *aParent) : TNodeTreeView(aParent), fForm(aForm) {
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TRecipeTreeView::keyPressEvent(QKeyEvent *aEvent) { fForm->tlRecipesKeyDown(aEvent); }
+
+void TRecipeTreeView::startDrag(Qt::DropActions) {
+  TRecipeTreeModel *m = NodeModel();
+  // A drag starts only on a node that may be deleted; it carries the selection.
+  if (!m || !(m->flags(currentIndex()) & Qt::ItemIsDragEnabled))
+    return;
+  QModelIndexList dragged;
+  for (const QModelIndex &ix : selectionModel()->selectedRows())
+    if (m->flags(ix) & Qt::ItemIsDragEnabled)
+      dragged << ix;
+  if (dragged.isEmpty())
+    return;
+  auto *drag = new QDrag(this);
+  drag->setMimeData(m->mimeData(dragged));
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+bool TRecipeTreeView::AcceptDrop(QDropEvent *aEvent, qint64 *aTarget, QList<qint64> *aNodes, bool *aCopy) {
+  TRecipeTreeModel *m = NodeModel();
+  if (!m || aEvent->source() != this)
+    return false;
+  *aNodes = TRecipeTreeModel::IDsFromMime(aEvent->mimeData());
+  *aTarget = m->IDOf(indexAt(aEvent->position().toPoint()));
+  *aCopy = aEvent->modifiers().testFlag(Qt::ControlModifier);
+  return fForm->CanDrop(*aTarget, *aNodes, *aCopy);
+}
+
+void TRecipeTreeView::dragEnterEvent(QDragEnterEvent *aEvent) {
+  if (aEvent->source() == this && aEvent->mimeData()->hasFormat(TRecipeTreeModel::kMimeType))
+    aEvent->accept();
+  else
+    aEvent->ignore();
+}
+
+void TRecipeTreeView::dragMoveEvent(QDragMoveEvent *aEvent) {
+  qint64 target = 0;
+  QList<qint64> nodes;
+  bool copy = false;
+  if (AcceptDrop(aEvent, &target, &nodes, &copy)) {
+    aEvent->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+    aEvent->accept();
+  } else {
+    aEvent->ignore();
+  }
+}
+
+void TRecipeTreeView::dropEvent(QDropEvent *aEvent) {
+  qint64 target = 0;
+  QList<qint64> nodes;
+  bool copy = false;
+  if (!AcceptDrop(aEvent, &target, &nodes, &copy)) {
+    aEvent->ignore();
+    return;
+  }
+  // The drop writes and reloads itself; the drag source must remove nothing.
+  aEvent->setDropAction(Qt::CopyAction);
+  aEvent->accept();
+  fForm->tlRecipesMoveTo(target, nodes, copy);
+}
+
+// --------------------------------------------------------------------------
+// The form
+
+TfrmRecipeList::TfrmRecipeList(const TDataModules &aModules, QWidget *aParent)
+    : TVLKBaseForm(aParent), SelList(std::make_unique<TSelList>()), fModules(aModules) {
+  setObjectName(QStringLiteral("frmRecipeList"));
+  IsLoading = true;
+  Model = new TRecipeTreeModel(TRecipeTreeModel::tmMaster, this);
+  tlRecipes = new TRecipeTreeView(this, this);
+  tlRecipes->setObjectName(QStringLiteral("tlRecipes"));
+  tlRecipes->setModel(Model);
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tlRecipes);
+  BuildMenu();
+  connect(tlRecipes, &QTreeView::doubleClicked, this, [this] { View(true); });
+  connect(tlRecipes, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint &aPos) { pmRecipes->popup(tlRecipes->viewport()->mapToGlobal(aPos)); });
+
+  RefreshData();
+  if (const int top = NodeOf(kTopCollectionID); top >= 0)
+    tlRecipes->expand(Model->IndexOfNode(top));
+  if (!Model->ChildNodes(-1).isEmpty()) {
+    const int first = Model->ChildNodes(-1).first();
+    tlRecipes->FocusNode(first);
+    tlRecipes->expand(Model->IndexOfNode(first));
+  }
+  IsLoading = false;
+}
+
+TfrmRecipeList::~TfrmRecipeList() {
+  if (SelList)
+    SelList->Clear();
+}
+
+void TfrmRecipeList::SetTabsForm(TfrmTabs *aTabs) { fTabs = aTabs; }
+TfrmTabs *TfrmRecipeList::TabsForm() const { return fTabs.data(); }
+
+void TfrmRecipeList::BuildMenu() {
+  const auto make = [this](const QString &aName, const QString &aCaption, int aImage, auto aSlot) {
+    auto *a = new QAction(aCaption, this);
+    a->setObjectName(aName);
+    if (aImage >= 0)
+      a->setIcon(TImageList::Icon(aImage));
+    if constexpr (!std::is_same_v<decltype(aSlot), std::nullptr_t>)
+      connect(a, &QAction::triggered, this, aSlot);
+    return a;
+  };
+  actionView = make("actionView", tr("View"), 11, [this] { View(false); });
+  actionNewCategory = make("actionNewCategory", tr("New Category..."), IMG_CATEGORY, [this] { NewCategory(); });
+  actionNewDocument = make("actionNewDocument", tr("New Document"), IMG_DOCUMENT, [this] { NewDocument(); });
+  actionNewMeal = make("actionNewMeal", tr("New Meal"), IMG_MEAL, [this] { NewMeal(); });
+  actionNewRecipe = make("actionNewRecipe", tr("New Recipe"), IMG_RECIPE, [this] { NewRecipe(); });
+  actionNewSearch = make("actionNewSearch", tr("New Search"), IMG_SEARCH, [this] { NewSearch(); });
+  actionEdit = make("actionEdit", tr("Edit"), 8, nullptr);
+  actionRename = make("actionRename", tr("Rename..."), -1, [this] { Rename(); });
+  actionCut = make("actionCut", tr("Cut"), 5, [this] { Cut(); });
+  actionCopy = make("actionCopy", tr("Copy"), 4, [this] { Copy(); });
+  actionPaste = make("actionPaste", tr("Paste"), 6, [this] { Paste(); });
+  actionDuplicate = make("actionDuplicate", tr("Duplicate"), 3, [this] { Duplicate(); });
+  actionDelete = make("actionDelete", tr("Delete"), 7, [this] { Delete(); });
+  actionRestore = make("actionRestore", tr("Restore"), 13, [this] { Restore(false); });
+
+  pmRecipes = new QMenu(this);
+  pmRecipes->setObjectName(QStringLiteral("pmRecipes"));
+  pmRecipes->addAction(actionView);
+  pmRecipes->addSeparator();
+  pmNew = pmRecipes->addMenu(tr("New"));
+  pmNew->setObjectName(QStringLiteral("pmNew"));
+  actionNew = pmNew->menuAction();
+  pmNew->addActions({actionNewCategory, actionNewDocument, actionNewMeal, actionNewRecipe, actionNewSearch});
+  pmRecipes->addAction(actionEdit);
+  pmRecipes->addAction(actionRename);
+  pmRecipes->addSeparator();
+  pmRecipes->addActions({actionCut, actionCopy, actionPaste, actionDuplicate});
+  pmRecipes->addSeparator();
+  pmRecipes->addAction(actionDelete);
+  pmRecipes->addAction(actionRestore);
+  connect(pmRecipes, &QMenu::aboutToShow, this, &TfrmRecipeList::UpdateMenuState);
+}
+
+void TfrmRecipeList::showEvent(QShowEvent *aEvent) {
+  TVLKBaseForm::showEvent(aEvent);
+  if (!fShown) {
+    fShown = true;
+    SendMsgToReceivers(UM_DISABLE_PASTE, 0, 0);
+  }
+}
+
+void TfrmRecipeList::HandleMessage(const TVLKMessageEvent &m) {
+  switch (m.msg()) {
+  case UM_REFRESH: RefreshData(); break;
+  case UM_RECIPE_COPY: SetSelected(paCopy); break;
+  case UM_RECIPE_CUT: SetSelected(paCut); break;
+  case UM_RECIPE_PASTE: PasteSelected(); break;
+  default: break;
+  }
+}
+
+// --------------------------------------------------------------------------
+// Selection helpers
+
+int TfrmRecipeList::NodeOf(qint64 aID) const { return Model->NodeOfID(aID); }
+
+QList<qint64> TfrmRecipeList::SelectedIDs() const {
+  QList<qint64> ids;
+  if (!tlRecipes->selectionModel())
+    return ids;
+  for (const QModelIndex &ix : tlRecipes->selectionModel()->selectedRows())
+    if (const qint64 id = Model->IDOf(ix); id != 0 && !ids.contains(id))
+      ids << id;
+  return ids;
+}
+
+void TfrmRecipeList::SelectIDs(const QList<qint64> &aIDs) {
+  QItemSelection sel;
+  for (qint64 id : aIDs) {
+    const QModelIndex ix = Model->IndexOfID(id);
+    if (ix.isValid())
+      sel.select(ix, ix);
+  }
+  tlRecipes->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+qint64 TfrmRecipeList::FocusedID() const { return Model->IDOf(tlRecipes->currentIndex()); }
+
+bool TfrmRecipeList::FocusID(qint64 aID) { return tlRecipes->FocusNode(NodeOf(aID)); }
+
+bool TfrmRecipeList::IsExpanded(qint64 aID) const {
+  const QModelIndex ix = Model->IndexOfID(aID);
+  return ix.isValid() && tlRecipes->isExpanded(ix);
+}
+
+void TfrmRecipeList::SetExpanded(qint64 aID, bool aExpanded) {
+  const QModelIndex ix = Model->IndexOfID(aID);
+  if (ix.isValid())
+    tlRecipes->setExpanded(ix, aExpanded);
+}
+
+bool TfrmRecipeList::AnyParentSelected(qint64 aNode) const {
+  const int n = NodeOf(aNode);
+  if (n < 0)
+    return false;
+  const QItemSelectionModel *sel = tlRecipes->selectionModel();
+  for (int p = Model->ParentNode(n); p >= 0; p = Model->ParentNode(p))
+    if (sel->isSelected(Model->IndexOfNode(p)))
+      return true;
+  return false;
+}
+
+qint64 TfrmRecipeList::MasterNodeID(qint64 aNode) const { return Model->MasterNodeID(NodeOf(aNode)); }
+
+QList<int> TfrmRecipeList::RootNodes(const QList<qint64> &aIDs) const {
+  QSet<int> all;
+  for (qint64 id : aIDs)
+    if (const int n = NodeOf(id); n >= 0)
+      all.insert(n);
+  QList<int> roots;
+  for (qint64 id : aIDs) {
+    const int n = NodeOf(id);
+    if (n < 0 || roots.contains(n))
+      continue;
+    bool covered = false;
+    for (int p = Model->ParentNode(n); p >= 0 && !covered; p = Model->ParentNode(p))
+      covered = all.contains(p);
+    if (!covered)
+      roots << n;
+  }
+  return roots;
+}
+
+// --------------------------------------------------------------------------
+// Loading
+
+void TfrmRecipeList::RefreshData() {
+  // Expansion, selection and focus survive the reload by record id.
+  QList<qint64> expanded;
+  for (int n = 0; n < Model->NodeCount(); ++n)
+    if (!Model->ChildNodes(n).isEmpty() && tlRecipes->isExpanded(Model->IndexOfNode(n)))
+      expanded << Model->Node(n).recipe_id;
+  const QList<qint64> selected = SelectedIDs();
+  const qint64 focused = FocusedID();
+
+  const bool updates = tlRecipes->updatesEnabled();
+  tlRecipes->setUpdatesEnabled(false);
+  QVector<TRecipeTreeNode> nodes;
+  if (fModules.dmTolvRec && fModules.dmTolvRec->Connected())
+    nodes = fModules.dmTolvRec->FetchTreeNodes();
+  Model->SetNodes(std::move(nodes));
+  for (qint64 id : expanded)
+    SetExpanded(id, true);
+  if (const QModelIndex f = Model->IndexOfID(focused); f.isValid())
+    tlRecipes->selectionModel()->setCurrentIndex(f, QItemSelectionModel::NoUpdate);
+  SelectIDs(selected);
+  if (const QModelIndex f = tlRecipes->currentIndex(); f.isValid() && Model->hasChildren(f))
+    tlRecipes->expand(f);
+  tlRecipes->setUpdatesEnabled(updates);
+}
+
+// --------------------------------------------------------------------------
+// View and new items
+
+void TfrmRecipeList::View(bool aFromDoubleClick) {
+  const QList<qint64> ids = SelectedIDs();
+  for (qint64 id : ids) {
+    const int n = NodeOf(id);
+    if (n < 0)
+      continue;
+    const int kind = Model->Node(n).recipe_type;
+    if (kind == rtCategory) {
+      if (aFromDoubleClick)
+        continue; // the tree toggled it already
+      const QModelIndex ix = Model->IndexOfNode(n);
+      if (tlRecipes->isExpanded(ix)) {
+        tlRecipes->collapse(ix);
+      } else {
+        tlRecipes->expand(ix);
+        if (ids.size() == 1 && !Model->ChildNodes(n).isEmpty())
+          tlRecipes->FocusNode(Model->ChildNodes(n).first());
+      }
+      continue;
+    }
+    TfrmTabs *tabs = TabsForm();
+    if (!tabs)
+      continue;
+    const int tab = kind == rtRecipe ? TAB_RECIPE_ID : kind == rtDocument ? TAB_DOCUMENT_ID : TAB_MENU_ID;
+    tabs->NewTab(this, tab, id, 0, kNewRecipeTitle, true, 0);
+  }
+}
+
+qint64 TfrmRecipeList::TargetCategory() const {
+  const QList<qint64> ids = SelectedIDs();
+  const int n = ids.isEmpty() ? -1 : NodeOf(ids.first());
+  if (n < 0)
+    return kUnassignedID;
+  const TRecipeTreeNode &node = Model->Node(n);
+  return node.recipe_type == rtCategory ? node.recipe_id : node.recipe_parent_id;
+}
+
+void TfrmRecipeList::NewItem(int aTabType) {
+  TfrmTabs *tabs = TabsForm();
+  if (!tabs)
+    return;
+  switch (aTabType) {
+  case TAB_MENU_ID:
+    tabs->NewTab(this, TAB_MENU_ID, 0, fModules.dmTolvRec ? fModules.dmTolvRec->MenusID() : 0, kNewRecipeTitle,
+                 true, 0);
+    break;
+  case TAB_SEARCH_ID: tabs->NewTab(this, TAB_SEARCH_ID, 0, 0, kNewRecipeTitle, true, 0); break;
+  default: tabs->NewTab(this, aTabType, 0, TargetCategory(), kNewRecipeTitle, true, 0); break;
+  }
+}
+
+void TfrmRecipeList::NewRecipe() { NewItem(TAB_RECIPE_ID); }
+void TfrmRecipeList::NewDocument() { NewItem(TAB_DOCUMENT_ID); }
+void TfrmRecipeList::NewMeal() { NewItem(TAB_MENU_ID); }
+void TfrmRecipeList::NewSearch() { NewItem(TAB_SEARCH_ID); }
+
+void TfrmRecipeList::NewCategory() {
+  TfrmCategoryList picker(fModules.dmTolvRec, window());
+  picker.SetActiveCatID(FocusedID() != 0 ? FocusedID() : -1);
+  Ui().ExecDialog(&picker);
+  const qint64 chosen = picker.ActiveCatID();
+  RefreshData();
+  if (chosen > 0)
+    FocusID(chosen);
+}
+
+void TfrmRecipeList::Rename() {
+  const int n = NodeOf(FocusedID());
+  if (n < 0 || !fModules.dmTolvRec)
+    return;
+  const TRecipeTreeNode node = Model->Node(n);
+  TdlgTitleEdit dlg(window());
+  dlg.SetTolvID(node.recipe_tolv_id);
+  dlg.SetTitle(node.recipe_title);
+  dlg.SetShowTolvID(node.recipe_type != rtCategory);
+  if (Ui().ExecDialog(&dlg) != QDialog::Accepted)
+    return;
+  TWriteScope scope(*this);
+  if (scope.Ok())
+    scope.Check(RenameTreeNode(*fModules.dmTolvRec, node.recipe_id, dlg.Title(), dlg.TolvID(), dlg.ShowTolvID()));
+}
+
+// --------------------------------------------------------------------------
+// Copy, move, paste, drop
+
+void TfrmRecipeList::CopyRec(qint64 aNode, qint64 aNewParentID, const QString &aNewTitle) {
+  const int n = NodeOf(aNode);
+  if (n < 0 || !fModules.dmTolvRec)
+    return;
+  TWriteScope scope(*this);
+  if (scope.Ok())
+    // The subtree is copied by the module in the same transaction.
+    scope.Check(fModules.dmTolvRec->DuplicateTree(aNode, aNewParentID, aNewTitle) > 0);
+}
+
+void TfrmRecipeList::MoveRec(qint64 aNode, qint64 aNewParentID, const QString &) {
+  const int n = NodeOf(aNode);
+  if (n < 0 || !fModules.dmTolvRec)
+    return;
+  TWriteScope scope(*this);
+  if (scope.Ok())
+    scope.Check(fModules.dmTolvRec->MoveRecipe(aNode, aNewParentID));
+}
+
+void TfrmRecipeList::Duplicate() {
+  const QList<qint64> ids = SelectedIDs();
+  if (ids.isEmpty())
+    return;
+  TWriteScope scope(*this);
+  for (qint64 id : ids) {
+    const int n = NodeOf(id);
+    if (n < 0 || !scope.Ok())
+      continue;
+    CopyRec(id, Model->Node(n).recipe_parent_id, kCopyOf + Model->Node(n).recipe_title);
+  }
+}
+
+void TfrmRecipeList::SetSelected(TPossibleAction aSelAction) {
+  SelList->Clear();
+  SelList->Action = aSelAction;
+  SelList->List = SelectedIDs();
+  SendMsgToReceivers(SelList->List.isEmpty() ? UM_DISABLE_PASTE : UM_ENABLE_PASTE, 0, 0);
+}
+
+void TfrmRecipeList::PasteSelected() {
+  if (SelList->IsEmpty())
+    return;
+  const qint64 target = FocusedID();
+  const bool copy = SelList->Action == paCopy;
+  const QList<qint64> marked = SelList->List;
+  if (!copy)
+    ManualPaste = true;
+  tlRecipesMoveTo(target, marked, copy);
+  ManualPaste = false;
+  SelList->Clear();
+  SendMsgToReceivers(UM_DISABLE_PASTE, 0, 0);
+}
+
+bool TfrmRecipeList::CanDrop(qint64 aTarget, const QList<qint64> &aNodes, bool aCopy) const {
+  const int t = NodeOf(aTarget);
+  // Only categories take nodes; a meal, recipe or document refuses.
+  if (t < 0 || Model->Node(t).recipe_type != rtCategory)
+    return false;
+  const QList<int> roots = RootNodes(aNodes);
+  if (roots.isEmpty())
+    return false;
+  for (int r : roots) {
+    // Never into the node itself or its own subtree.
+    if (r == t || Model->IsAncestor(r, t))
+      return false;
+    // System categories stay where they are.
+    if (!aCopy && Model->Node(r).can_move != 1)
+      return false;
+  }
+  return true;
+}
+
+bool TfrmRecipeList::tlRecipesMoveTo(qint64 aTarget, const QList<qint64> &aNodes, bool aCopy) {
+  if (!CanDrop(aTarget, aNodes, aCopy))
+    return false;
+  const QList<int> roots = RootNodes(aNodes);
+  TWriteScope scope(*this);
+  for (int r : roots) {
+    if (!scope.Ok())
+      break;
+    const TRecipeTreeNode node = Model->Node(r);
+    if (aCopy) {
+      CopyRec(node.recipe_id, aTarget, node.recipe_parent_id == aTarget ? kCopyOf + node.recipe_title : QString());
+    } else if (node.recipe_parent_id != aTarget) {
+      // Moving a node where it already is would overwrite its restore target.
+      MoveRec(node.recipe_id, aTarget);
+    }
+  }
+  return scope.Ok();
+}
+
+// --------------------------------------------------------------------------
+// Delete, empty trash, restore
+
+void TfrmRecipeList::Delete() {
+  DeleteSelected(QApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
+}
+
+void TfrmRecipeList::DeleteSelected(bool aPermanent) {
+  const QList<qint64> ids = SelectedIDs();
+  if (ids.isEmpty() || !fModules.dmTolvRec)
+    return;
+  bool trashSelected = false, inTrash = false, outside = false;
+  for (qint64 id : ids) {
+    if (id == kTrashID)
+      trashSelected = true;
+    else if (MasterNodeID(id) == kTrashID)
+      inTrash = true;
+    else
+      outside = true;
+  }
+  inTrash = inTrash && !trashSelected;
+  QString text = QStringLiteral("You have requested to: ") + LF;
+  if (trashSelected)
+    text += LF + QStringLiteral(" - Empty the Trash Can");
+  else if (inTrash)
+    text += LF + QStringLiteral(" - permanently delete selected items from the Trash Can");
+  if (outside)
+    text += LF + QStringLiteral(" - ") +
+            (aPermanent ? QStringLiteral("permanently delete selected items")
+                        : QStringLiteral("move selected items to the trash bin"));
+  text += LF + QString(LF) + QStringLiteral("Are you sure you wish to do this?");
+  if (AskYesNo(text, true) != TModalResult::Yes)
+    return;
+
+  // Where the focus goes afterwards: a neighbour or the parent that stays.
+  const QSet<qint64> selected(ids.begin(), ids.end());
+  qint64 focusAfter = 0;
+  for (qint64 id : ids) {
+    const int n = NodeOf(id);
+    if (n < 0)
+      continue;
+    const int p = Model->ParentNode(n);
+    const QVector<int> &siblings = Model->ChildNodes(p);
+    const int row = int(siblings.indexOf(n));
+    QList<int> candidates;
+    if (row + 1 < siblings.size())
+      candidates << siblings[row + 1];
+    if (row > 0)
+      candidates << siblings[row - 1];
+    if (p >= 0)
+      candidates << p;
+    for (int c : candidates)
+      if (!selected.contains(Model->Node(c).recipe_id)) {
+        focusAfter = Model->Node(c).recipe_id;
+        break;
+      }
+    if (focusAfter != 0)
+      break;
+  }
+
+  {
+    TWriteScope scope(*this);
+    if (trashSelected)
+      EmptyTrash(true);
+    const QSet<qint64> before(fDeletedIDs.begin(), fDeletedIDs.end());
+    for (qint64 id : ids) {
+      if (!scope.Ok())
+        break;
+      const int n = NodeOf(id);
+      if (n < 0 || before.contains(id) || AnyParentSelected(id) || Model->Node(n).can_delete == 0)
+        continue;
+      if (aPermanent || Model->InTrash(n))
+        scope.Check(fModules.dmTolvRec->DeleteRecipe(id, &fDeletedIDs));
+      else
+        scope.Check(fModules.dmTolvRec->MoveToTrash(id));
+    }
+  }
+  if (focusAfter == 0 || !FocusID(focusAfter))
+    if (!Model->ChildNodes(-1).isEmpty())
+      tlRecipes->FocusNode(Model->ChildNodes(-1).first());
+}
+
+void TfrmRecipeList::EmptyTrash(bool aSilent) {
+  if (!fModules.dmTolvRec || !fModules.dmTolvRec->HasContent(kTrashID))
+    return;
+  if (!aSilent) {
+    const QString text = QStringLiteral("You have requested to: ") + LF + LF + QStringLiteral(" - Empty the Trash Can") +
+                         LF + LF + QStringLiteral("Are you sure you wish to do this?");
+    if (AskYesNo(text, true) != TModalResult::Yes)
+      return;
+  }
+  TWriteScope scope(*this);
+  if (scope.Ok())
+    scope.Check(fModules.dmTolvRec->EmptyTheTrash(&fDeletedIDs));
+}
+
+void TfrmRecipeList::Restore(bool aFromRibbon) {
+  const QList<qint64> ids = SelectedIDs();
+  if (ids.isEmpty() || !fModules.dmTolvRec)
+    return;
+  bool all = ids.size() == 1 && ids.first() == kTrashID;
+  const QString allText = QStringLiteral(
+      "This will restore all the deleted items (if possible) to their original locations.  Do you wish to continue?");
+  const QString selText = QStringLiteral("This will restore the selected deleted items (if possible) to their original "
+                                         "locations.  Do you wish to continue?");
+  if (aFromRibbon && !all) {
+    switch (AskYesNoCancel(allText, true)) {
+    case TModalResult::Yes: all = true; break;
+    case TModalResult::No: break;
+    default: return;
+    }
+  } else if (AskYesNo(all ? allText : selText, true) != TModalResult::Yes) {
+    return;
+  }
+  if (all) {
+    QList<qint64> children;
+    if (const int trash = NodeOf(kTrashID); trash >= 0)
+      for (int c : Model->ChildNodes(trash))
+        children << Model->Node(c).recipe_id;
+    SelectIDs(children);
+  }
+  const QList<qint64> toRestore = SelectedIDs();
+  TWriteScope scope(*this);
+  for (qint64 id : toRestore) {
+    const int n = NodeOf(id);
+    if (n < 0 || !scope.Ok() || id == kTrashID || !Model->InTrash(n))
+      continue;
+    const TRecipeTreeNode &node = Model->Node(n);
+    // A node whose former place is gone stays in the trash without a message;
+    // so does one inside a deleted category (it goes back with its category).
+    const bool toRoot = node.restore_to == 0 && node.recipe_parent_id == kTrashID;
+    const int dest = NodeOf(node.restore_to);
+    const bool placeExists = dest >= 0 && Model->Node(dest).recipe_type == rtCategory;
+    if (!toRoot && !placeExists)
+      continue;
+    scope.Check(fModules.dmTolvRec->RestoreRecipe(id, node.restore_to));
+  }
+}
+
+// --------------------------------------------------------------------------
+// Keys and the context menu
+
+void TfrmRecipeList::tlRecipesKeyDown(QKeyEvent *aEvent) {
+  TRecipeTreeView *tv = tlRecipes;
+  const QModelIndex cur = tv->currentIndex();
+  const int n = Model->NodeOf(cur);
+  switch (aEvent->key()) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter: {
+    const QList<qint64> ids = SelectedIDs();
+    if (ids.size() > 1) {
+      View(false);
+    } else if (ids.size() == 1) {
+      const int s = NodeOf(ids.first());
+      const int kind = s < 0 ? -1 : Model->Node(s).recipe_type;
+      if (kind == rtRecipe || kind == rtDocument)
+        View(false);
+      else if (kind == rtCategory && !tv->isExpanded(Model->IndexOfNode(s)))
+        tv->expand(Model->IndexOfNode(s));
+    }
+    aEvent->accept();
+    return;
+  }
+  case Qt::Key_Left:
+    if (n >= 0 && Model->Node(n).recipe_type == rtCategory && tv->isExpanded(cur))
+      tv->collapse(cur);
+    else if (n >= 0 && Model->ParentNode(n) >= 0)
+      tv->FocusNode(Model->ParentNode(n));
+    aEvent->accept();
+    return;
+  case Qt::Key_Right:
+    if (n >= 0 && Model->Node(n).recipe_type == rtCategory && !Model->ChildNodes(n).isEmpty()) {
+      if (!tv->isExpanded(cur))
+        tv->expand(cur);
+      else if (const QModelIndex below = tv->indexBelow(cur); below.isValid())
+        tv->FocusNode(Model->NodeOf(below));
+    }
+    aEvent->accept();
+    return;
+  case Qt::Key_Down:
+    if (cur.isValid() && !tv->indexBelow(cur).isValid()) {
+      aEvent->accept();
+      return;
+    }
+    break;
+  case Qt::Key_Delete:
+    DeleteSelected(aEvent->modifiers().testFlag(Qt::ShiftModifier));
+    aEvent->accept();
+    return;
+  default: break;
+  }
+  tv->DefaultKeyPress(aEvent);
+}
+
+void TfrmRecipeList::UpdateMenuState() {
+  const QList<qint64> ids = SelectedIDs();
+  actionDelete->setText(tr("Delete"));
+  actionRename->setEnabled(true);
+  actionDuplicate->setEnabled(true);
+
+  bool anyItem = false, anyInTrash = false, anyDeletable = false;
+  for (qint64 id : ids) {
+    const int n = NodeOf(id);
+    if (n < 0)
+      continue;
+    const TRecipeTreeNode &node = Model->Node(n);
+    anyItem = anyItem || node.recipe_type != rtCategory;
+    anyInTrash = anyInTrash || Model->InTrash(n);
+    anyDeletable = anyDeletable || node.can_delete == 1;
+  }
+  actionView->setEnabled(anyItem);
+  actionRestore->setEnabled(anyInTrash);
+  actionDelete->setEnabled(anyDeletable);
+
+  if (ids.size() == 1) {
+    const int n = NodeOf(ids.first());
+    const bool isCategory = n >= 0 && Model->Node(n).recipe_type == rtCategory;
+    actionNew->setEnabled(n >= 0 && !Model->InTrash(n));
+    actionEdit->setEnabled(n >= 0 && !isCategory);
+    const qint64 id = ids.first();
+    actionDelete->setEnabled(id != kTopCollectionID && id != kUnassignedID);
+    if (id == kTrashID) {
+      actionDelete->setText(tr("Empty Trash"));
+      actionDelete->setEnabled(n >= 0 && !Model->ChildNodes(n).isEmpty());
+    }
+  } else {
+    actionNew->setEnabled(false);
+    actionEdit->setEnabled(false);
+  }
+  actionCopy->setEnabled(!ids.isEmpty());
+  actionCut->setEnabled(!ids.isEmpty());
+  actionPaste->setEnabled(!SelList->IsEmpty());
+
+  const qint64 menus = fModules.dmTolvRec ? fModules.dmTolvRec->MenusID() : 0;
+  const bool mealPlace = !ids.isEmpty() && menus > 0 && MasterNodeID(ids.first()) == menus;
+  actionNewMeal->setEnabled(mealPlace);
+  actionNewDocument->setEnabled(!mealPlace);
+  actionNewRecipe->setEnabled(!mealPlace);
+}

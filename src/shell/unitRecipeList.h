@@ -1,0 +1,128 @@
+#pragma once
+// The recipe tree in the left pane: categories, recipes, documents and meals,
+// with the commands that open, create, rename, copy, move, delete and restore
+// them.
+#include "classSelectionList.h"
+#include "recipeTreeView.h"
+#include "unitDataModules.h"
+#include "unitVLKBaseForm.h"
+
+#include <QPointer>
+#include <memory>
+
+class QAction;
+class QMenu;
+class TfrmTabs;
+class TfrmRecipeList;
+class TRecipeTreeModel;
+
+// The tree control: keys, drag and drop, double-click.
+class TRecipeTreeView : public TNodeTreeView {
+  Q_OBJECT
+public:
+  TRecipeTreeView(TfrmRecipeList *aForm, QWidget *aParent);
+  // The tree control's own key handling, for the keys the form leaves to it.
+  void DefaultKeyPress(QKeyEvent *aEvent) { TNodeTreeView::keyPressEvent(aEvent); }
+
+protected:
+  void keyPressEvent(QKeyEvent *aEvent) override;
+  void startDrag(Qt::DropActions aSupportedActions) override;
+  void dragEnterEvent(QDragEnterEvent *aEvent) override;
+  void dragMoveEvent(QDragMoveEvent *aEvent) override;
+  void dropEvent(QDropEvent *aEvent) override;
+
+private:
+  // The drop target and whether the drop is allowed there.
+  bool AcceptDrop(QDropEvent *aEvent, qint64 *aTarget, QList<qint64> *aNodes, bool *aCopy);
+  TfrmRecipeList *fForm;
+};
+
+class TfrmRecipeList : public TVLKBaseForm {
+  Q_OBJECT
+public:
+  TfrmRecipeList(const TDataModules &aModules, QWidget *aParent = nullptr);
+  ~TfrmRecipeList() override;
+
+  // The tabs form opens the items; without one the commands that need it do nothing.
+  void SetTabsForm(TfrmTabs *aTabs);
+  TfrmTabs *TabsForm() const;
+
+  // --- public operations (nodes are record ids)
+  // Reloads the tree in one pass; expansion, selection and focus are kept by id.
+  void RefreshData();
+  void SetSelected(TPossibleAction aSelAction);
+  void PasteSelected();
+  void EmptyTrash(bool aSilent);
+  void NewCategory();
+  // Copies a node with its subtree; an empty title keeps the node's own.
+  void CopyRec(qint64 aNode, qint64 aNewParentID, const QString &aNewTitle);
+  void MoveRec(qint64 aNode, qint64 aNewParentID, const QString &aNewTitle = {});
+  bool AnyParentSelected(qint64 aNode) const;
+  qint64 MasterNodeID(qint64 aNode) const;
+
+  // --- commands of the context menu and the ribbon
+  void View(bool aFromDoubleClick = false);
+  void NewRecipe();
+  void NewDocument();
+  void NewMeal();
+  void NewSearch();
+  void Rename();
+  void Duplicate();
+  void Copy() { SetSelected(paCopy); }
+  void Cut() { SetSelected(paCut); }
+  void Paste() { PasteSelected(); }
+  // Delete as the ribbon and the menu run it: Shift held means permanent.
+  void Delete();
+  void DeleteSelected(bool aPermanent);
+  void Restore(bool aFromRibbon = false);
+  // Drop handling: target category, dragged or marked nodes, copy flag.
+  // False when refused (nothing written).
+  bool tlRecipesMoveTo(qint64 aTarget, const QList<qint64> &aNodes, bool aCopy);
+  bool CanDrop(qint64 aTarget, const QList<qint64> &aNodes, bool aCopy) const;
+  // Enabling and captions of the context menu for the current selection.
+  void UpdateMenuState();
+
+  // --- selection
+  QList<qint64> SelectedIDs() const; // in selection order
+  void SelectIDs(const QList<qint64> &aIDs);
+  qint64 FocusedID() const;
+  bool FocusID(qint64 aID);
+  bool IsExpanded(qint64 aID) const;
+  void SetExpanded(qint64 aID, bool aExpanded);
+
+  std::unique_ptr<TSelList> SelList;
+  bool ManualPaste = false;
+  bool IsLoading = false;
+
+  TRecipeTreeView *tlRecipes = nullptr;
+  TRecipeTreeModel *Model = nullptr;
+  QMenu *pmRecipes = nullptr;
+  QMenu *pmNew = nullptr;
+  QAction *actionView = nullptr, *actionNew = nullptr, *actionNewCategory = nullptr,
+          *actionNewDocument = nullptr, *actionNewMeal = nullptr, *actionNewRecipe = nullptr,
+          *actionNewSearch = nullptr, *actionEdit = nullptr, *actionRename = nullptr, *actionCut = nullptr,
+          *actionCopy = nullptr, *actionPaste = nullptr, *actionDuplicate = nullptr, *actionDelete = nullptr,
+          *actionRestore = nullptr;
+
+protected:
+  void HandleMessage(const vlk::TVLKMessageEvent &m) override;
+  void showEvent(QShowEvent *aEvent) override;
+
+private:
+  friend class TRecipeTreeView;
+  class TWriteScope;
+  void BuildMenu();
+  void tlRecipesKeyDown(QKeyEvent *aEvent);
+  void NewItem(int aTabType);
+  qint64 TargetCategory() const;
+  // The roots among the nodes: those with no ancestor among them.
+  QList<int> RootNodes(const QList<qint64> &aIDs) const;
+  int NodeOf(qint64 aID) const;
+
+  TDataModules fModules;
+  QPointer<TfrmTabs> fTabs;
+  bool fShown = false;
+  int fWriteDepth = 0;
+  bool fWriteFailed = false;
+  QList<qint64> fDeletedIDs; // deleted for good by the running write; their tabs close after commit
+};
