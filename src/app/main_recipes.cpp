@@ -30,8 +30,8 @@ int main(int argc, char **argv) {
   {
     TfrmMainRibbon frmMain({&dmSkins, &dmSystem, &dmTolvRec});
     instance.SetWindow(&frmMain);
-    TSignalWatcher signals;
-    QObject::connect(&signals, &TSignalWatcher::TerminationRequested, &frmMain,
+    TSignalWatcher sigWatch;
+    QObject::connect(&sigWatch, &TSignalWatcher::TerminationRequested, &frmMain,
                      [&frmMain](int) { frmMain.close(); });
     frmMain.show();
     rc = QApplication::exec();
