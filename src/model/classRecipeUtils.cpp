@@ -51,11 +51,16 @@ void MetricParts(double aAmount, double &aWhole, double &aThousandths) {
   }
 }
 
-QString JoinCompact(const QStringList &aParts) {
+// The non-empty parts joined by single blanks (parts never carry outer blanks).
+QString JoinCompact(std::initializer_list<const QString *> aParts) {
   QString s;
-  for (const QString &p : aParts)
-    if (!p.isEmpty())
-      s = (s + QLatin1Char(' ') + p).trimmed();
+  s.reserve(48);
+  for (const QString *p : aParts)
+    if (!p->isEmpty()) {
+      if (!s.isEmpty())
+        s += QLatin1Char(' ');
+      s += *p;
+    }
   return s;
 }
 
@@ -115,7 +120,7 @@ QString FormatVolume(bool aMetric, bool aLiquid, bool aFormatted, double aGallon
            PadLeft(tbspPart, 8) + PadLeft(tspPart, 2) + PadLeft(fracPart, 6) +
            (hasTsp ? TXT_TSP : Spaces(4));
 
-  QString s = JoinCompact({galPart, qtPart, ptPart, cupPart, tbspPart, tspPart, fracPart});
+  QString s = JoinCompact({&galPart, &qtPart, &ptPart, &cupPart, &tbspPart, &tspPart, &fracPart});
   if (hasTsp)
     s += TXT_TSP;
   return s;
