@@ -1,0 +1,372 @@
+#include "classRecipe.h"
+#include "recipeHtml.h"
+#include "scriptedUi.h"
+#include "unitHtmlView.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineSettings>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace vlk;
+
+namespace {
+
+QString TemplatesDir() {
+  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../data/templates/");
+}
+
+void WriteText(const QString &aFile, const QByteArray &aText) {
+  QFile f(aFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(aText);
+}
+
+QByteArray ReadBytes(const QString &aFile) {
+  QFile f(aFile);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Waits for an asynchronous answer of the view, at most aMs.
+template <class F>
+std::optional<QString> Ask(F aRequest, int aMs = 5000) {
+  auto result = std::make_shared<std::optional<QString>>();
+  QEventLoop loop;
+  QPointer<QEventLoop> ref(&loop);
+  aRequest([result, ref](const QString &s) {
+    *result = s;
+    if (ref)
+      ref->quit();
+  });
+  if (!result->has_value()) {
+    QTimer::singleShot(aMs, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return *result;
+}
+
+QString PlainText(THtmlView &aView) {
+  return Ask([&](auto cb) { aView.page()->toPlainText(cb); }).value_or(QStringLiteral("<no answer>"));
+}
+
+void Spin(int aMs) {
+  QEventLoop loop;
+  QTimer::singleShot(aMs, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// One web view for the whole suite: starting the engine is the slow part.
+class HtmlView : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    sDir = std::make_unique<QTemporaryDir>();
+    QDir(sDir->path()).mkpath(QStringLiteral("Templates"));
+    sTemplates = sDir->filePath(QStringLiteral("Templates")) + QLatin1Char('/');
+    WriteText(sTemplates + QStringLiteral("page.css"), "h1 { color: red; }");
+    WriteText(sDir->filePath(QStringLiteral("secret.css")), "h1 { color: blue; }");
+    THtmlView::SetTempFolder(sDir->path());
+    sView = new THtmlView;
+    sView->SetTemplatesFolder(sTemplates);
+    sView->resize(800, 600);
+  }
+  static void TearDownTestSuite() {
+    delete sView;
+    sView = nullptr;
+    THtmlView::SetTempFolder(QString());
+    sDir.reset();
+  }
+  void SetUp() override {
+    tolvtest::TScriptedUi::Instance().Reset();
+    sView->Filter()->Allowed.clear();
+    sView->Filter()->Blocked.clear();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(tolvtest::TScriptedUi::Instance().dialogScripts.empty());
+    EXPECT_TRUE(tolvtest::TScriptedUi::Instance().printAnswers.empty());
+  }
+  static QString Path(const QString &aName) { return sDir->filePath(aName); }
+  static bool BlockedContains(const QString &aPart) {
+    for (const QUrl &u : sView->Filter()->Blocked)
+      if (u.toString().contains(aPart))
+        return true;
+    return false;
+  }
+
+  static inline std::unique_ptr<QTemporaryDir> sDir;
+  static inline QString sTemplates;
+  static inline THtmlView *sView = nullptr;
+};
+
+const QString SIMPLE_PAGE = QStringLiteral(
+    "<html><head><title>Old</title></head><body><h1>Cr\u00E8me \u2615</h1><p>Body text</p></body></html>");
+
+// ---------------------------------------------------------------------------
+TEST_F(HtmlView, RenderedRecipePageShowsTitleRowsAndNutrition) {
+  TTolvaneRecipe r;
+  ASSERT_TRUE(r.LoadTemplate(TemplatesDir() + QStringLiteral("Recipe_Template_0.html")));
+  r.SetTitle(QStringLiteral("Beef & Barley <Stew>"));
+  r.SetYield(100);
+  r.SetCalories(250.5);
+  r.SetSodium(800);
+  auto *line = new TIngredient;
+  line->SetIngr_Name(QStringLiteral("Pearl barley"));
+  line->Ingr_WT = 2.5;
+  line->Ingr_Msr = 1.25;
+  line->Ingr_Issue = QStringLiteral("rinsed");
+  r.Ingredients().Add(line);
+
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(LoadHtmlIntoBrowser(sView, r.generateWebPage(), QStringLiteral("Tab title")));
+  EXPECT_LT(t.elapsed(), 10000);
+  EXPECT_TRUE(sView->HasDocument());
+  EXPECT_EQ(sView->title(), QStringLiteral("Tab title"));
+  const QString text = PlainText(*sView);
+  for (const QString &s : {QStringLiteral("Beef & Barley <Stew>"), QStringLiteral("Pearl barley"),
+                           QStringLiteral("2\u00A0lb\u00A08\u00A0oz"), QStringLiteral("1 Gal 1 Qts"),
+                           QStringLiteral("rinsed"), QStringLiteral("250.5 cal"), QStringLiteral("800 mg")})
+    EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+  EXPECT_TRUE(tolvtest::TScriptedUi::Instance().errors.isEmpty());
+}
+
+TEST_F(HtmlView, TitleOfThePageStaysWithoutAGivenOne) {
+  ASSERT_TRUE(LoadHtmlIntoBrowser(sView, SIMPLE_PAGE, QStringLiteral("  ")));
+  EXPECT_EQ(sView->title(), QStringLiteral("Old"));
+  EXPECT_TRUE(PlainText(*sView).contains(QStringLiteral("Cr\u00E8me \u2615")));
+  ASSERT_TRUE(LoadHtmlIntoBrowser(sView, QStringLiteral("  "), QStringLiteral("ignored")));
+  EXPECT_TRUE(sView->HasDocument());
+  EXPECT_EQ(PlainText(*sView), QString());
+}
+
+TEST_F(HtmlView, NoScriptRunsAndNoRequestLeavesTheMachine) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  const QString http = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+  const QString page =
+      QStringLiteral("<html><head><title>Before</title>"
+                     "<link rel=\"stylesheet\" href=\"page.css\">"
+                     "<link rel=\"stylesheet\" href=\"../secret.css\">"
+                     "<link rel=\"stylesheet\" href=\"%1style.css\">"
+                     "<link rel=\"prefetch\" href=\"%1prefetch\">"
+                     "<script>document.title = 'script ran';</script></head>"
+                     "<body><h1>Hi</h1><img src=\"%1logo.png\"><img src=\"file:///etc/hostname\">"
+                     "<iframe src=\"%1frame\"></iframe>"
+                     "<form action=\"%1form\"><input name=q></form></body></html>")
+          .arg(http);
+  // The engine already refuses remote URLs to a local page; with that
+  // switched off the request filter alone must still hold them back.
+  auto *settings = sView->page()->settings();
+  for (const bool engineGuard : {true, false}) {
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, !engineGuard);
+    sView->Filter()->Allowed.clear();
+    sView->Filter()->Blocked.clear();
+    ASSERT_TRUE(LoadHtmlIntoBrowser(sView, page, QString()));
+    Spin(300);
+    EXPECT_EQ(sView->title(), QStringLiteral("Before"));
+    EXPECT_FALSE(server.hasPendingConnections()) << engineGuard;
+    EXPECT_TRUE(BlockedContains(QStringLiteral("secret.css")));
+    EXPECT_TRUE(BlockedContains(QStringLiteral("/etc/hostname")));
+    if (!engineGuard) {
+      EXPECT_TRUE(BlockedContains(http + QStringLiteral("logo.png")));
+    }
+    bool sawStylesheet = false;
+    for (const QUrl &u : sView->Filter()->Allowed)
+      sawStylesheet |= u.toLocalFile() == sTemplates + QStringLiteral("page.css");
+    EXPECT_TRUE(sawStylesheet);
+  }
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+}
+
+TEST_F(HtmlView, PageCannotNavigateAway) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  const QString http = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+  ASSERT_TRUE(LoadHtmlIntoBrowser(
+      sView, QStringLiteral("<html><head><meta http-equiv=\"refresh\" content=\"0; url=%1\"></head>"
+                            "<body>Stay</body></html>").arg(http),
+      QString()));
+  Spin(500);
+  EXPECT_FALSE(server.hasPendingConnections());
+  EXPECT_EQ(PlainText(*sView), QStringLiteral("Stay"));
+}
+
+TEST(HtmlNavigation, OnlyTheProgramMovesTheMainFrame) {
+  THtmlRequestFilter filter;
+  QTemporaryDir dir;
+  filter.SetAllowedFolder(dir.path());
+  const QUrl data(QStringLiteral("data:text/html,x"));
+  const QUrl inside = QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.html")));
+  const QUrl web(QStringLiteral("https://example.org/"));
+  using P = QWebEnginePage;
+  struct Case {
+    QUrl url;
+    P::NavigationType type;
+    bool mainFrame;
+    bool expected;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {data, P::NavigationTypeTyped, true, true, true},
+      {data, P::NavigationTypeTyped, true, false, false},
+      {web, P::NavigationTypeTyped, true, true, false},
+      {inside, P::NavigationTypeLinkClicked, true, false, false},
+      {inside, P::NavigationTypeRedirect, true, false, false},
+      {inside, P::NavigationTypeOther, false, false, true},
+      {inside, P::NavigationTypeLinkClicked, false, false, false},
+      {inside, P::NavigationTypeFormSubmitted, false, false, false},
+      {web, P::NavigationTypeOther, false, false, false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(THtmlPage::IsNavigationAllowed(filter, c.url, c.type, c.mainFrame, c.expected), c.allowed)
+        << c.url.toString().toStdString() << " " << c.type << " main " << c.mainFrame;
+}
+
+TEST(HtmlNavigation, FilterAllowsOnlyOwnContentAndTheFolder) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath(QStringLiteral("T/sub"));
+  THtmlRequestFilter filter;
+  filter.SetAllowedFolder(dir.filePath(QStringLiteral("T")));
+  filter.SetOwnFile(dir.filePath(QStringLiteral("page.html")));
+  const QString t = dir.filePath(QStringLiteral("T/"));
+  struct Case {
+    QUrl url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {QUrl(QStringLiteral("data:text/css,h1{}")), true},
+      {QUrl(QStringLiteral("about:blank")), true},
+      {QUrl::fromLocalFile(t + QStringLiteral("logo.png")), true},
+      {QUrl::fromLocalFile(t + QStringLiteral("sub/x.css")), true},
+      {QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.html"))), true},
+      {QUrl::fromLocalFile(t + QStringLiteral("../other.html")), false},
+      {QUrl::fromLocalFile(dir.filePath(QStringLiteral("T2/x.css"))), false},
+      {QUrl(QStringLiteral("file://server/share/") + t + QStringLiteral("logo.png")), false},
+      {QUrl(QStringLiteral("https://example.org/x.css")), false},
+      {QUrl(QStringLiteral("ftp://example.org/x")), false},
+      {QUrl(QStringLiteral("blob:null/1234")), false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(filter.IsAllowed(c.url), c.allowed) << c.url.toString().toStdString();
+}
+
+TEST_F(HtmlView, BigPageIsShownFromATemporaryFile) {
+  QString rows;
+  for (int i = 0; i < 20000; ++i)
+    rows += QStringLiteral("<tr><td>Row %1 of the big page \u00E9</td></tr>").arg(i);
+  const QString page = QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"page.css\"></head><body><table>") +
+                       rows + QStringLiteral("</table><p>The end</p></body></html>");
+  ASSERT_GT(page.toUtf8().size(), THtmlView::DirectHtmlLimit);
+  ASSERT_TRUE(LoadHtmlIntoBrowser(sView, page, QStringLiteral("Big")));
+  EXPECT_EQ(sView->title(), QStringLiteral("Big"));
+  const QString text = PlainText(*sView);
+  EXPECT_TRUE(text.contains(QStringLiteral("Row 19999 of the big page \u00E9")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("The end")));
+  bool sawStylesheet = false;
+  for (const QUrl &u : sView->Filter()->Allowed)
+    sawStylesheet |= u.toLocalFile() == sTemplates + QStringLiteral("page.css");
+  EXPECT_TRUE(sawStylesheet);
+  EXPECT_TRUE(sView->Filter()->Blocked.isEmpty());
+}
+
+TEST_F(HtmlView, SaveBrowserAsHtmlWritesTheDocument) {
+  THtmlView fresh;
+  EXPECT_FALSE(SaveBrowserAsHtml(&fresh, Path(QStringLiteral("never.html"))));
+  EXPECT_EQ(tolvtest::TScriptedUi::Instance().errors, QStringList{"Document not loaded!"});
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("never.html"))));
+
+  tolvtest::TScriptedUi::Instance().Reset();
+  ASSERT_TRUE(LoadHtmlIntoBrowser(sView, SIMPLE_PAGE, QStringLiteral("Saved & sound")));
+  const QString file = Path(QStringLiteral("saved.html"));
+  ASSERT_TRUE(SaveBrowserAsHtml(sView, file));
+  const QString saved = QString::fromUtf8(ReadBytes(file));
+  EXPECT_TRUE(saved.contains(QStringLiteral("<meta charset=\"utf-8\">"))) << saved.toStdString();
+  EXPECT_TRUE(saved.contains(QStringLiteral("<title>Saved &amp; sound</title>"))) << saved.toStdString();
+  EXPECT_TRUE(saved.contains(QStringLiteral("Cr\u00E8me \u2615")));
+
+  const QString bad = Path(QStringLiteral("missing/folder/x.html"));
+  EXPECT_FALSE(SaveBrowserAsHtml(sView, bad));
+  ASSERT_EQ(tolvtest::TScriptedUi::Instance().errors.size(), 1);
+  EXPECT_TRUE(tolvtest::TScriptedUi::Instance().errors[0].startsWith(
+      QStringLiteral("Cannot write the file \"") + bad));
+}
+
+TEST_F(HtmlView, PrintingGoesToTheChosenPrinter) {
+  ASSERT_TRUE(LoadHtmlIntoBrowser(sView, SIMPLE_PAGE, QString()));
+  const QString pdf = Path(QStringLiteral("print.pdf"));
+  auto toPdf = [&](QPrinter &p) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(pdf);
+  };
+  auto &ui = tolvtest::TScriptedUi::Instance();
+
+  ui.printAnswers.push_back(false);  // the user cancels the dialog
+  EXPECT_FALSE(PrintBrowserWithDialog(sView, toPdf));
+  EXPECT_FALSE(QFile::exists(pdf));
+
+  ui.printAnswers.push_back(true);
+  ASSERT_TRUE(PrintBrowserWithDialog(sView, toPdf));
+  EXPECT_TRUE(ReadBytes(pdf).startsWith("%PDF"));
+  QFile::remove(pdf);
+
+  ASSERT_TRUE(PrintBrowser(sView, toPdf));
+  EXPECT_TRUE(ReadBytes(pdf).startsWith("%PDF"));
+  EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+
+  // A printer that leads nowhere is reported instead of printing into the void.
+  EXPECT_FALSE(PrintBrowser(sView, [](QPrinter &p) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString());
+  }));
+  EXPECT_EQ(ui.errors, QStringList{"No printer is installed."});
+}
+
+TEST_F(HtmlView, PreviewRendersThePages) {
+  ASSERT_TRUE(LoadHtmlIntoBrowser(sView, SIMPLE_PAGE, QString()));
+  int pages = -1;
+  tolvtest::TScriptedUi::Instance().dialogScripts.push_back([&](QDialog *d) {
+    auto *preview = d->findChild<QPrintPreviewWidget *>();
+    if (!preview)
+      return 0;
+    preview->updatePreview();  // what showing the dialog does
+    pages = preview->pageCount();
+    return 0;
+  });
+  EXPECT_TRUE(PreviewBrowser(sView));
+  EXPECT_GE(pages, 1);
+  EXPECT_TRUE(tolvtest::TScriptedUi::Instance().errors.isEmpty());
+}
+
+TEST_F(HtmlView, OperationsWithoutADocumentSayNotLoaded) {
+  THtmlView fresh;
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  EXPECT_FALSE(PrintBrowser(&fresh));
+  EXPECT_FALSE(PrintBrowserWithDialog(&fresh));
+  EXPECT_FALSE(PreviewBrowser(&fresh));
+  EXPECT_EQ(ui.errors, QStringList(3, QStringLiteral("Document not loaded!")));
+}
+
+TEST(HtmlTitle, TitleIsSetOrAdded) {
+  const std::pair<QString, QString> cases[] = {
+      {"<html><head><title>Old</title></head></html>", "<html><head><title>A &amp; B</title></head></html>"},
+      {"<HEAD><TITLE lang=en>\nOld\n</TITLE >", "<HEAD><TITLE lang=en>A &amp; B</TITLE >"},
+      {"<html><head></head><body>x</body></html>", "<html><head><title>A &amp; B</title></head><body>x</body></html>"},
+      {"<p>x</p>", "<title>A &amp; B</title><p>x</p>"},
+  };
+  for (const auto &[in, out] : cases)
+    EXPECT_EQ(HtmlWithTitle(in, QStringLiteral("A & B")), out) << in.toStdString();
+}
+
+} // namespace
