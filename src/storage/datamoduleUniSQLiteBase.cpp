@@ -493,8 +493,7 @@ bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
     return fail(LibraryMessage(db, rc));
   sqlite3_extended_result_codes(db, 1);
   if (HasPassword()) {
-    const QByteArray key = fPassword.toUtf8();
-    rc = sqlite3_key_v2(db, "main", key.constData(), int(key.size()));
+    rc = ApplyKey(db, fPassword.toUtf8());
     if (rc != SQLITE_OK)
       return fail(QStringLiteral("The encryption key could not be set for \"%1\": %2")
                       .arg(QDir::toNativeSeparators(fDatabaseFile), LibraryMessage(db, rc)));
@@ -608,6 +607,10 @@ bool TdmUniSQLiteBase::EncryptPlainFile() {
   if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(fDatabaseFile).constData()) != 0)
     return report(QStringLiteral("the encrypted copy could not replace the file"));
   return true;
+}
+
+int TdmUniSQLiteBase::ApplyKey(sqlite3 *aDb, const QByteArray &aKey) {
+  return sqlite3_key_v2(aDb, "main", aKey.constData(), int(aKey.size()));
 }
 
 int TdmUniSQLiteBase::OpenDatabase() {

@@ -228,6 +228,9 @@ protected:
   virtual void AfterSequenceReset() {}
   // Closes the connection without any close-time work (failed opens).
   void AbortConnection();
+  // Sets the key on a fresh connection before its first access; an SQLite
+  // result code.
+  virtual int ApplyKey(sqlite3 *aDb, const QByteArray &aKey);
 
 private:
   friend class TSqlQuery;

@@ -83,6 +83,8 @@ private:
 };
 
 inline tolvtest::TScriptedUi &ScriptUi() { return tolvtest::TScriptedUi::Instance(); }
+// Same; call it qualified (storagetest::Ui()) where vlk is also in use.
+inline tolvtest::TScriptedUi &Ui() { return ScriptUi(); }
 
 // Base fixture: a fresh temporary folder and an empty message record.
 class TStorageTest : public ::testing::Test {

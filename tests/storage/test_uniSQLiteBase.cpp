@@ -102,6 +102,20 @@ TEST_F(BaseModule, NewFileIsEncryptedFromItsFirstWrite) {
   EXPECT_EQ(raw.Scalar("SELECT a FROM t"), "secret text");
 }
 
+TEST_F(BaseModule, NewFileWhoseKeyCannotBeSetFailsAndLeavesNoPlainFile) {
+  struct KeyFails : TdmUniSQLiteBase {
+    int ApplyKey(sqlite3 *, const QByteArray &) override { return SQLITE_ERROR; }
+  } db;
+  db.SetDatabaseFile(Path("nokey.db"));
+  db.SetPassword(kTestKey);
+  EXPECT_EQ(db.OpenDatabase(), 3);
+  EXPECT_FALSE(db.Connected());
+  EXPECT_FALSE(QFile::exists(Path("nokey.db")));
+  ASSERT_EQ(Errors().size(), 1);
+  EXPECT_TRUE(Errors().first().contains("encryption key could not be set"));
+  EXPECT_FALSE(Errors().first().contains(kTestKey));
+}
+
 TEST_F(BaseModule, WrongOrMissingKeyGivesClearErrorAndLeavesFileUnchanged) {
   OpenNew();
   ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE t (a)"));
