@@ -2,6 +2,7 @@
 #include "storageTestUtil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 
@@ -163,6 +164,27 @@ TEST_F(BaseModule, PlainFileIsConvertedToEncryptedWithoutLoss) {
   EXPECT_FALSE(QFile::exists(file + ".encrypting"));
   TRawDb raw(file, kTestKey);
   EXPECT_EQ(raw.Scalar("SELECT count(*) FROM sqlite_master WHERE name = 'idx_a'"), "1");
+}
+
+TEST_F(BaseModule, FailedConversionLeavesThePlainFileAsItWas) {
+  const QString file = Path("plain.db");
+  {
+    TRawDb raw(file);
+    raw.Exec("CREATE TABLE t (a TEXT)");
+    raw.Exec("INSERT INTO t VALUES ('kept')");
+  }
+  const QByteArray before = FileBytes(file);
+  // The place of the encrypted copy is taken by a folder: the copy fails.
+  ASSERT_TRUE(QDir(fDir.path()).mkdir("plain.db.encrypting"));
+  fDb.SetDatabaseFile(file);
+  fDb.SetPassword(kTestKey);
+  EXPECT_EQ(fDb.OpenDatabase(), 3);
+  EXPECT_FALSE(fDb.Connected());
+  ASSERT_EQ(Errors().size(), 1);
+  EXPECT_TRUE(Errors().first().contains("could not be encrypted")) << Errors().first().toStdString();
+  EXPECT_EQ(FileBytes(file), before);
+  TRawDb raw(file);
+  EXPECT_EQ(raw.Scalar("SELECT a FROM t"), "kept");
 }
 
 TEST_F(BaseModule, TableExistsWithQuoteInName) {
