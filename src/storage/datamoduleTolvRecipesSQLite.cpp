@@ -46,6 +46,7 @@ int TdmTolvRec::OpenDatabase() {
     fMenusID = fMenuEventsID = 0;
     return errLoading;
   }
+  EnsureExtraIndexes(); // datamoduleTolvRecipesTree.cpp
   return errNone;
 }
 
@@ -268,9 +269,11 @@ bool TdmTolvRec::FetchIngredient(TDM_Tolvane_Ingr_Rec &aRec, qint64 aID) {
 bool TdmTolvRec::UpdateIngredient(const TDM_Tolvane_Ingr_Rec &aRec) {
   if (aRec.ingr_id <= 0)
     return false;
-  return ExecQuery(QStringLiteral("UPDATE [ingredients] SET [ingr_name] = ?, [ingr_desc] = ?, [ingr_notes] = ?, "
-                                  "[ingr_isliquid] = ? WHERE [ingr_id] = ?"),
-                   {aRec.ingr_name, aRec.ingr_desc, aRec.ingr_notes, aRec.ingr_isliquid ? 1 : 0, aRec.ingr_id});
+  // An update that finds no row (deleted meanwhile) is a failure.
+  return ExecChanging(QStringLiteral("UPDATE [ingredients] SET [ingr_name] = ?, [ingr_desc] = ?, [ingr_notes] = ?, "
+                                     "[ingr_isliquid] = ? WHERE [ingr_id] = ?"),
+                      {aRec.ingr_name, aRec.ingr_desc, aRec.ingr_notes, aRec.ingr_isliquid ? 1 : 0, aRec.ingr_id},
+                      QStringLiteral("The ingredient \"%1\"").arg(aRec.ingr_name));
 }
 
 // ---------------------------------------------------------------- freed ids
@@ -286,8 +289,18 @@ void TdmTolvRec::AddAvailableID(int aIDType, qint64 aID) {
 qint64 TdmTolvRec::NextAvailableID(int aIDType) {
   if (!TableExists(kTblAvailableIDs))
     return 0;
-  const auto v = FetchScalar(
-      QStringLiteral("SELECT Min([recipe_id]) as recipe_id FROM [available_ids] WHERE [id_type] = ?"), {aIDType});
+  // Only an id that is really free, and for recipes never one a meal still
+  // names (the meal would silently gain whatever takes the id).
+  const QString sql =
+      aIDType == AVAILABLE_ID_RECIPE
+          ? QStringLiteral("SELECT a.[recipe_id] FROM [available_ids] a WHERE a.[id_type] = ? AND a.[recipe_id] > 0 "
+                           "AND NOT EXISTS (SELECT 1 FROM [recipe] r WHERE r.[recipe_id] = a.[recipe_id]) AND NOT "
+                           "EXISTS (SELECT 1 FROM [meal] m WHERE m.[recipe_id] = a.[recipe_id]) ORDER BY "
+                           "a.[recipe_id] LIMIT 1")
+          : QStringLiteral("SELECT a.[recipe_id] FROM [available_ids] a WHERE a.[id_type] = ? AND a.[recipe_id] > 0 "
+                           "AND NOT EXISTS (SELECT 1 FROM [ingredients] i WHERE i.[ingr_id] = a.[recipe_id]) ORDER "
+                           "BY a.[recipe_id] LIMIT 1");
+  const auto v = FetchScalar(sql, {aIDType});
   return v ? v->toLongLong() : 0;
 }
 

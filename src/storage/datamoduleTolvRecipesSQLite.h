@@ -6,9 +6,33 @@
 #include "datamoduleTolvRecipesConst.h"
 #include "datamoduleUniSQLiteBase.h"
 
+#include "classRecipe.h"
+
+#include <QList>
+#include <QSet>
+#include <QTimeZone>
+#include <QVector>
+#include <functional>
 #include <memory>
 
 namespace vlk {
+
+// One row of the recipe tree (kinds 0 to 3), as the tree view needs it.
+struct TRecipeTreeNode {
+  qint64 recipe_id = 0;
+  qint64 recipe_parent_id = 0;
+  QString recipe_title;
+  QString recipe_tolv_id;
+  int recipe_type = 0;
+  QString recipe_desc;
+  int can_delete = 1;
+  int can_move = 1;
+  qint64 restore_to = 0;
+  // A category: its title, then " [n]" when n > 0 recipes, documents and
+  // meals lie anywhere below it; other nodes: "tolv id - title" or the title.
+  QString recipe_display;
+  int content_count = 0; // n above (categories only)
+};
 
 class TdmTolvRec : public TdmUniSQLiteBase {
   Q_OBJECT
@@ -63,6 +87,122 @@ public:
   TdmDataSet &tblStaffViewer() { return *fStaffViewer; }
   TdmDataSet &tblTasks() { return *fTasks; }
 
+  // ======================================================================
+  // Tree, trash, freed ids, recipes, catalogue, meals and tasks
+  // (datamoduleTolvRecipesTree.cpp, datamoduleTolvRecipesMeals.cpp).
+  // Every write that touches more than one row runs in one transaction; an
+  // operation called inside another's transaction joins it, and a failure
+  // anywhere rolls the whole outermost transaction back. Failures are shown
+  // through ErrorMsg and returned as false / 0 / empty.
+  // ======================================================================
+
+  // --- tree nodes
+  // Title of node aParent; empty when aID <= 0 or not found.
+  QString CategoryNameByID(qint64 aID, qint64 aParent);
+  // Recipes, documents and meals anywhere below aCategory (cycles counted once).
+  int CategoryChildrenCount(qint64 aCategory);
+  bool RecipeIDExists(qint64 aID);
+  // Exact (case-sensitive) title match, any node kind; 0 when none.
+  qint64 RecipeIDbyName(const QString &aName);
+  // aName, or aName + " 1", " 2"... whichever is not yet a title.
+  QString UniqueRecipeName(const QString &aName);
+  // The display text of one tree row (see TRecipeTreeNode::recipe_display).
+  QString RecipeDisplay(qint64 aID);
+  // The whole tree (kinds 0 to 3) with display texts, in one load: one scan
+  // of the table, counts computed in memory. Posts the trash state.
+  bool FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes);
+  QVector<TRecipeTreeNode> FetchTreeNodes();
+  // Master node: the top-level ancestor (the node itself at the top); 0 when
+  // the node does not exist. A node is in the trash when this is 2.
+  qint64 MasterNodeID(qint64 aID);
+
+  // --- trash and moves (refuse can_move 0, cycles and missing targets)
+  bool MoveToTrash(qint64 aID);
+  // Parent 2 records the old parent in restore_to; any other parent clears it.
+  bool MoveRecipe(qint64 aID, qint64 aNewParent);
+  // Back under aRestoreTo (0: the root); the target must be the root or an
+  // existing category. restore_to is cleared. False (reported) otherwise.
+  bool RestoreRecipe(qint64 aID, qint64 aRestoreTo);
+  // Restores every child of the trash to its restore_to; the ids that could
+  // not be restored go to aNotRestored. True when all were restored.
+  bool RestoreTrash(QList<qint64> *aNotRestored = nullptr);
+  // Deletes the node and its whole subtree (children first); every deleted
+  // id is recorded as freed and appended to aDeleted. All or nothing.
+  bool DeleteRecipe(qint64 aID, QList<qint64> *aDeleted = nullptr);
+  bool EmptyTheTrash(QList<qint64> *aDeleted = nullptr);
+  // Copies a node and its whole subtree under aNewParent (categories,
+  // recipes and documents with DuplicateRecipe, meals with DuplicateMeal);
+  // an empty aNewTitle keeps the title. Returns the new top id or 0.
+  qint64 DuplicateTree(qint64 aID, qint64 aNewParent, const QString &aNewTitle,
+                       QList<qint64> *aNewIDs = nullptr);
+
+  // --- recipes
+  bool FetchRecipe(TTolvaneRecipe &aRecipe, qint64 aID);
+  bool FetchRecipeData(TTolvaneRecipe &aRecipe, qint64 aID);
+  bool FetchIngredientData(TTolvaneRecipe &aRecipe, qint64 aID);
+  // Writes the row and replaces the lines in one transaction. A line without
+  // a catalogue id rejects the save before anything is written. On failure
+  // the database and RecipeID are as before and NeedToSave stays true.
+  bool SaveRecipe(TTolvaneRecipe &aRecipe, qint64 aCategoryID = 0);
+  // Update when recipe_id > 0 (false when no row changed; recipe_portion is
+  // left as stored), insert otherwise.
+  bool UpdateRecipeData(TDM_Tolvane_Recipe_Rec &aRec);
+  // Inserts; a recipe, document or meal takes the smallest freed id, a
+  // category a new one. Sets recipe_id.
+  bool InsertRecipeData(TDM_Tolvane_Recipe_Rec &aRec);
+  // Replaces the stored lines; an empty list leaves them in place.
+  bool UpdateIngredientsData(TTolvaneRecipe &aRecipe);
+  bool DeleteRecipeIngredients(qint64 aRecipeID);
+  bool InsertIngredientLink(TDM_Tolvane_Recipe_Ingr_Rec &aRec);
+  int FetchNextIngrPos(qint64 aRecipeID);
+  qint64 DuplicateRecipe(qint64 aID, qint64 aNewCategoryID, const QString &aNewTitle);
+
+  // --- ingredient catalogue
+  // Names compared ignoring the case of A to Z; 0 when none.
+  qint64 IngredientIDByName(const QString &aName);
+  bool InsertIngredientData(TDM_Tolvane_Ingr_Rec &aRec);
+
+  // --- meals
+  // Members re-read and scaled to their meal yield (halves to even); a
+  // deleted member loads as an empty recipe with its meal yield.
+  bool FetchMeal(TTolvaneRecipeMenu &aMeal, qint64 aID);
+  // Node row and member rows in one transaction; CategoryID <= 0 becomes
+  // MenusID, an event meal (kind 4) always goes under MenuEventsID.
+  bool SaveMeal(TTolvaneRecipeMenu &aMeal, qint64 aCategoryID = 0);
+  // Rewrites the member rows of a stored meal (a new meal is saved whole).
+  bool UpdateMealData(TTolvaneRecipeMenu &aMeal);
+  bool DeleteMealRecipes(qint64 aMealID);
+  qint64 DuplicateMeal(qint64 aID, qint64 aNewCategoryID, const QString &aNewTitle, bool aAsEvent);
+  QDateTime RecipePrepareForDate(qint64 aID); // null: no date
+  QString FetchStaffLastName(qint64 aStaffID, bool aIncludeRank);
+  QString FetchStaffRank(qint64 aStaffID);
+
+  // --- calendar tasks (times stored in universal time)
+  // Without the dialog: stores caption, start, finish, state 2, meal link
+  // (and event meal id) and sets task_id. With it: hands the record to the
+  // handler set by the calendar (false when none is set).
+  bool NewTask(TDM_Tolvane_Task_Rec &aTask, bool aShowDialog);
+  using TTaskDialogHandler = std::function<bool(TDM_Tolvane_Task_Rec &)>;
+  void SetTaskDialogHandler(TTaskDialogHandler aHandler) { fTaskDialogHandler = std::move(aHandler); }
+  int TasksByMealID(qint64 aMealID);
+  bool FetchTask(TDM_Tolvane_Task_Rec &aTask, qint64 aTaskID);
+  // Writes caption, times, state and both meal fields of an existing task,
+  // then runs TaskAfterPost.
+  bool UpdateTask(const TDM_Tolvane_Task_Rec &aTask);
+  // Deletes the task and, when no other task uses it, its event meal.
+  bool DeleteTask(qint64 aTaskID, QList<qint64> *aDeleted = nullptr);
+  // The event-deleted rule on its own: deletes event meal aMealID unless
+  // another task (besides the one being deleted) still uses it.
+  bool TaskDeleting(qint64 aMealID, QList<qint64> *aDeleted = nullptr);
+  // The after-post rule: rewrites the event meal's title, prepare-for date
+  // and serving period from the task's times in local time (the zone's full
+  // rules). Does nothing while InternalProcessing is set.
+  bool TaskAfterPost(qint64 aTaskID);
+  // The zone used for local calendar times (the system's by default).
+  const QTimeZone &CalendarTimeZone() const { return fCalendarZone; }
+  void SetCalendarTimeZone(const QTimeZone &aZone) { fCalendarZone = aZone; }
+  // ======================================================================
+
 protected:
   bool AfterConnect() override;
   void BeforeDisconnect() override;
@@ -88,6 +228,25 @@ private:
   std::unique_ptr<TdmDataSet> fRecipeViewer;
   std::unique_ptr<TdmDataSet> fStaffViewer;
   std::unique_ptr<TdmDataSet> fTasks;
+
+  // ======================================================================
+  // Helpers of the tree, recipe, meal and task operations.
+  void EnsureExtraIndexes();
+  bool IsCategoryRow(qint64 aID, bool *aFound = nullptr);
+  bool IsInSubtree(qint64 aNode, qint64 aRoot, bool *aOk);
+  bool CheckMovable(qint64 aID, qint64 aNewParent);
+  bool ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat);
+  // Ends a tree write: rolls back on failure, else commits; the outermost
+  // write then posts the trash state.
+  bool FinishTreeWrite(TSqlTransaction &aTrans, bool aOk);
+  void EnsureAvailableIDsTable();
+  bool CollectSubtree(qint64 aID, QList<qint64> &aPostOrder);
+  qint64 DuplicateNode(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs,
+                       QSet<qint64> &aVisited);
+  bool WriteMealMembers(const TTolvaneRecipeMenu &aMeal);
+  QTimeZone fCalendarZone = QTimeZone::systemTimeZone();
+  TTaskDialogHandler fTaskDialogHandler;
+  // ======================================================================
 };
 
 } // namespace vlk

@@ -1,0 +1,27 @@
+#pragma once
+// Helpers shared by the units of the recipe database module.
+#include "datamoduleUniSQLiteBase.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QVariant>
+
+namespace vlk::tolvrecimpl {
+
+// SQLite's UPPER folds only A to Z; fold the same way so both sides agree.
+QString FoldAscii(const QString &aText);
+
+// A stored date: text "yyyy-mm-dd hh:nn:ss" (or another ISO form), the
+// number 0 (no date) or a day count since 30 December 1899. Null: no date.
+QDateTime StoredDateTime(const TSqlQuery &aQuery, int aCol);
+// A date worth writing: valid and after the zero date (30 December 1899 00:00).
+bool IsSetDate(const QDateTime &aValue);
+// The stored text of a date, or 0 for no date.
+QVariant DateParam(const QDateTime &aValue);
+
+// A string list as one stored text (each line followed by CR LF) and back
+// (CR LF, CR or LF end a line; a final break adds no empty line).
+QString LinesToText(const QStringList &aLines);
+QStringList TextToLines(const QString &aText);
+
+} // namespace vlk::tolvrecimpl
