@@ -238,7 +238,8 @@ bool THtmlRequestFilter::IsAllowed(const QUrl &aUrl) const {
 void THtmlRequestFilter::interceptRequest(QWebEngineUrlRequestInfo &aInfo) {
   const QUrl url = aInfo.requestUrl();
   if (IsAllowed(url)) {
-    Allowed << url;
+    if (url.scheme() == QLatin1String("file"))  // a page's own data is not worth keeping
+      Allowed << url;
     return;
   }
   aInfo.block(true);
@@ -310,6 +311,8 @@ QString THtmlView::TempFolder() {
 void THtmlView::ShowHtml(const QString &aHtml) {
   fLoaded = false;
   fLoading = true;
+  fFilter->Allowed.clear();
+  fFilter->Blocked.clear();
   const QUrl base = QUrl::fromLocalFile(fTemplatesFolder);
   fPage->ExpectNavigation();
   if (aHtml.toUtf8().size() <= DirectHtmlLimit) {
@@ -356,6 +359,7 @@ void THtmlView::StartPrint(QPrinter *aPrinter) {
 }
 
 void THtmlView::LoadFinished(bool aOk) {
+  fPage->ClearExpectation();
   fLoading = false;
   fLoaded = aOk;
 }

@@ -34,7 +34,7 @@ public:
 
   void interceptRequest(QWebEngineUrlRequestInfo &aInfo) override;
 
-  // What the page asked for, for diagnostics.
+  // What the shown page asked for (files and refusals), for diagnostics.
   QList<QUrl> Allowed;
   QList<QUrl> Blocked;
 
@@ -54,6 +54,7 @@ public:
 
   // The program is about to load the main frame itself.
   void ExpectNavigation() { fExpected = true; }
+  void ClearExpectation() { fExpected = false; }
   // Main frame: only the loads the program started; frames: allowed URLs
   // loaded by the page itself; never links, forms, history, reloads, redirects.
   static bool IsNavigationAllowed(const THtmlRequestFilter &aFilter, const QUrl &aUrl,

@@ -185,7 +185,9 @@ TEST_F(RecipePage, ReplacementsRunInOrderOnTheGrowingText) {
 }
 
 TEST_F(RecipePage, TextValuesCannotInjectMarkup) {
-  r.SetTemplate({QStringLiteral("%VK_TITLE%|%VK_CATEGORY%|%VK_TOLV_ID%|%VK_INGREDIENTS%|%VK_METHOD%|%VK_NOTES%")});
+  r.SetTemplate({QStringLiteral("%VK_TITLE%|%VK_CATEGORY%|%VK_TOLV_ID%|%VK_INGREDIENTS%|%VK_METHOD%|%VK_NOTES%|%VK_PORTION%")});
+  r.SetPortionType(QStringLiteral("<cup>"));
+  r.SetPortionAmt(2);
   r.SetTitle(QStringLiteral("Mac & Cheese <script>x()</script>"));
   r.SetCategoryName(QStringLiteral("A&B"));
   r.SetTolv_ID(QStringLiteral("<1>"));
@@ -197,7 +199,7 @@ TEST_F(RecipePage, TextValuesCannotInjectMarkup) {
   EXPECT_EQ(page, QStringLiteral("Mac &amp; Cheese &lt;script&gt;x()&lt;/script&gt;|A&amp;B|&lt;1&gt;|"
                                  "<tr valign=\"top\"><td>&lt;b&gt;Salt&lt;/b&gt;</TD><td>&nbsp;</td><td></td>"
                                  "<td>&nbsp;</td><td>&nbsp;</td><td>&nbsp;</td><td>R&amp;D</td>|"
-                                 "Heat to &lt; 70&quot;<BR><BR>|&lt;img src=x&gt;<BR><BR>"));
+                                 "Heat to &lt; 70&quot;<BR><BR>|&lt;img src=x&gt;<BR><BR>|2 &lt;cup&gt;"));
 }
 
 TEST_F(RecipePage, PageByKind) {

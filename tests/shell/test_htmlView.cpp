@@ -201,6 +201,14 @@ TEST_F(HtmlView, PageCannotNavigateAway) {
   Spin(500);
   EXPECT_FALSE(server.hasPendingConnections());
   EXPECT_EQ(PlainText(*sView), QStringLiteral("Stay"));
+  // Not even to a file the page may use.
+  WriteText(sTemplates + QStringLiteral("other.html"), "Moved");
+  ASSERT_TRUE(LoadHtmlIntoBrowser(
+      sView, QStringLiteral("<html><head><meta http-equiv=\"refresh\" content=\"0; url=other.html\">"
+                            "</head><body>Stay</body></html>"),
+      QString()));
+  Spin(500);
+  EXPECT_EQ(PlainText(*sView), QStringLiteral("Stay"));
 }
 
 TEST(HtmlNavigation, OnlyTheProgramMovesTheMainFrame) {
@@ -331,6 +339,11 @@ TEST_F(HtmlView, PrintingGoesToTheChosenPrinter) {
     p.setOutputFileName(QString());
   }));
   EXPECT_EQ(ui.errors, QStringList{"No printer is installed."});
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    ui.Reset();
+    EXPECT_FALSE(PrintBrowser(sView));  // the system default, which does not exist here
+    EXPECT_EQ(ui.errors, QStringList{"No printer is installed."});
+  }
 }
 
 TEST_F(HtmlView, PreviewRendersThePages) {
