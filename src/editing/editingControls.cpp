@@ -1,0 +1,54 @@
+#include "editingControls.h"
+
+#include <QLocale>
+
+namespace {
+constexpr double kNumberLimit = 1e12;
+constexpr int kIntLimit = 999999;
+} // namespace
+
+TNumberEdit::TNumberEdit(int aDecimals, QWidget *aParent) : QDoubleSpinBox(aParent) {
+  setDecimals(aDecimals);
+  setRange(-kNumberLimit, kNumberLimit);
+  setGroupSeparatorShown(false);
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  setKeyboardTracking(true);
+}
+
+void TNumberEdit::SetExact(double aValue) {
+  fExact = aValue;
+  setValue(aValue);
+  fShown = value();
+}
+
+double TNumberEdit::Exact() const { return value() == fShown ? fExact : value(); }
+
+QString TNumberEdit::textFromValue(double aValue) const {
+  QString s = locale().toString(aValue, 'f', decimals());
+  s.remove(locale().groupSeparator());
+  const QString point = locale().decimalPoint();
+  if (s.contains(point)) {
+    while (s.endsWith(QLatin1Char('0')))
+      s.chop(1);
+    if (s.endsWith(point))
+      s.chop(point.size());
+  }
+  if (s == QStringLiteral("-0"))
+    s = QStringLiteral("0");
+  return s;
+}
+
+TIntEdit::TIntEdit(QWidget *aParent) : QSpinBox(aParent) {
+  setRange(-kIntLimit, kIntLimit);
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+TLookupCombo::TLookupCombo(QWidget *aParent) : QComboBox(aParent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+}
+
+void TLookupCombo::hidePopup() {
+  QComboBox::hidePopup();
+  emit closedUp();
+}

@@ -1,0 +1,240 @@
+#include "unitDlgAdjustRecipe.h"
+
+#include "classRecipe.h"
+#include "classRecipeUtils.h"
+#include "editingControls.h"
+#include "uiService.h"
+#include "unitDlgModifyPortion.h"
+#include "unitUtilities.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString Num(double aValue) { return vlk::FloatToStr(aValue); }
+} // namespace
+
+QString AdjustVolumeText(double aGallons) {
+  if (!(aGallons > 0.0))
+    return QString();
+  double a = aGallons;
+  const double gal = std::floor(a);
+  a = (a - gal) * 4.0;
+  const double qt = std::floor(a);
+  a = (a - qt) * 2.0;
+  const double pt = std::floor(a);
+  a = (a - pt) * 2.0;
+  const double cup = std::floor(a);
+  a = (a - cup) * 16.0;
+  const double tbsp = std::floor(a);
+  a = (a - tbsp) * 3.0;
+  double tsp = std::floor(a);
+  double r = a - tsp;
+  if (r > vlk::TSP_ROUND_UP_REMAINDER) {
+    tsp += 1.0;
+    r = 0.0;
+  }
+  QString s;
+  const std::pair<double, const char *> parts[] = {
+      {gal, " Gal"}, {qt, " Qts"}, {pt, " Pts"}, {cup, " Cup"}, {tbsp, " Tbsp"}};
+  for (const auto &[n, unit] : parts)
+    if (n > 0.0)
+      s += QLatin1Char(' ') + Num(n) + QString::fromLatin1(unit);
+  if (tsp > 0.0)
+    s += QLatin1Char(' ') + Num(tsp);
+  if (r > 0.0)
+    s += QLatin1Char(' ') + vlk::FractionOf(r) + QStringLiteral(" Tsp");
+  else if (tsp > 0.0)
+    s += QStringLiteral(" Tsp");
+  return s;
+}
+
+QString AdjustWeightText(double aPounds) {
+  if (aPounds == 0.0)
+    return QString();
+  const double lb = std::floor(aPounds);
+  const double ozAll = (aPounds - lb) * 16.0;
+  const double oz = std::floor(ozAll);
+  const double r = ozAll - oz;
+  QString s;
+  if (lb > 0.0)
+    s = (s + QLatin1Char(' ') + Num(lb) + QStringLiteral(" lb")).trimmed();
+  if (oz > 0.0)
+    s = (s + QLatin1Char(' ') + Num(oz)).trimmed();
+  if (r > 0.0)
+    s = (s + QLatin1Char(' ') + vlk::FractionOf(r)).trimmed();
+  if (oz > 0.0 || r > 0.0)
+    s += QStringLiteral(" oz");
+  return s;
+}
+
+QString AdjustPortionText(const QString &aType, double aAmount) {
+  const QString t = aType.trimmed();
+  if (t.isEmpty())
+    return QString();
+  if (aType == QStringLiteral("MSR"))
+    return AdjustVolumeText(aAmount);
+  if (t == QStringLiteral("WT"))
+    return AdjustWeightText(aAmount);
+  return Num(aAmount) + QLatin1Char(' ') + aType;
+}
+
+TdlgAdjustRecipe::TdlgAdjustRecipe(QWidget *aParent)
+    : QDialog(aParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("dlgAdjustRecipe"));
+  setWindowTitle(QStringLiteral("Adjust Recipe"));
+
+  GroupBox1 = new QGroupBox(this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  lblTitle = new QLabel(GroupBox1);
+  lblTitle->setObjectName(QStringLiteral("lblTitle"));
+  lblTitle->setMinimumWidth(260);
+  lblTitle->setMaximumWidth(320);
+  editYield = new TNumberEdit(4, GroupBox1);
+  editYield->setObjectName(QStringLiteral("editYield"));
+  editPortion = new QLineEdit(GroupBox1);
+  editPortion->setObjectName(QStringLiteral("editPortion"));
+  editPortion->setEnabled(false);
+  btnModPortion = new QPushButton(QStringLiteral(" Modify Portion"), GroupBox1);
+  btnModPortion->setObjectName(QStringLiteral("btnModPortion"));
+  btnModPortion->setAutoDefault(false);
+
+  auto *gl = new QGridLayout(GroupBox1);
+  gl->addWidget(lblTitle, 0, 0, 1, 3);
+  gl->addWidget(new QLabel(QStringLiteral(" Yield: "), GroupBox1), 1, 0);
+  gl->addWidget(editYield, 1, 1);
+  gl->addWidget(new QLabel(QStringLiteral(" Portion: "), GroupBox1), 2, 0);
+  gl->addWidget(editPortion, 2, 1);
+  gl->addWidget(btnModPortion, 2, 2);
+
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnOK->setAutoDefault(false);
+  btnCancel->setAutoDefault(false);
+  auto *bl = new QVBoxLayout;
+  bl->addWidget(btnOK);
+  bl->addWidget(btnCancel);
+  bl->addStretch();
+
+  auto *main = new QHBoxLayout(this);
+  main->addWidget(GroupBox1, 1);
+  main->addLayout(bl);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(editYield, &QDoubleSpinBox::valueChanged, this, [this](double aValue) {
+    if (fShowing)
+      return;
+    if (aValue < 0.0) {
+      editYield->setValue(0.0);
+      return;
+    }
+    fYield = editYield->Exact();
+  });
+  connect(btnModPortion, &QPushButton::clicked, this, &TdlgAdjustRecipe::btnModPortionClick);
+  connect(btnOK, &QPushButton::clicked, this, &TdlgAdjustRecipe::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  editYield->installEventFilter(this);
+  GroupBox1->installEventFilter(this);
+}
+
+void TdlgAdjustRecipe::ShowValues() {
+  fShowing = true;
+  const QFontMetrics fm(lblTitle->font());
+  lblTitle->setText(fm.elidedText(fTitle, Qt::ElideRight, lblTitle->maximumWidth()));
+  lblTitle->setToolTip(fTitle);
+  editYield->SetExact(fYield);
+  editPortion->setText(AdjustPortionText(fPortionType, fPortionAmt));
+  fShowing = false;
+}
+
+void TdlgAdjustRecipe::showEvent(QShowEvent *aEvent) {
+  ShowValues();
+  QDialog::showEvent(aEvent);
+}
+
+void TdlgAdjustRecipe::btnModPortionClick() {
+  TdlgModifyPortion dlg(this);
+  dlg.SetPortion(fPortionAmt);
+  dlg.SetIsLiquid(fPortionIsLiquid);
+  dlg.SetPortionType(fPortionType);
+  dlg.SetAllowChangeType(fAllowPortionTypeChange);
+  if (vlk::Ui().ExecDialog(&dlg) != QDialog::Accepted)
+    return;
+  fPortionAmt = dlg.Portion();
+  fPortionIsLiquid = dlg.IsLiquid();
+  fPortionType = dlg.PortionType();
+  editPortion->setText(AdjustPortionText(fPortionType, fPortionAmt));
+}
+
+void TdlgAdjustRecipe::btnOKClick() {
+  if (editYield->value() < 0.0)
+    editYield->setValue(0.0);
+  fYield = editYield->Exact();
+  // Scaling to no portions would zero every quantity for good.
+  if (!(fYield > 0.0)) {
+    vlk::Ui().ShowErrorMessage(QStringLiteral("Please enter a yield greater than 0."));
+    editYield->setFocus();
+    return;
+  }
+  accept();
+}
+
+void TdlgAdjustRecipe::keyPressEvent(QKeyEvent *aEvent) {
+  // Escape is not bound to Cancel.
+  if (aEvent->key() == Qt::Key_Escape) {
+    aEvent->accept();
+    return;
+  }
+  QDialog::keyPressEvent(aEvent);
+}
+
+bool TdlgAdjustRecipe::eventFilter(QObject *aWatched, QEvent *aEvent) {
+  if (aWatched == editYield && aEvent->type() == QEvent::KeyPress) {
+    auto *k = static_cast<QKeyEvent *>(aEvent);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      focusNextChild();
+      return true;
+    }
+  }
+  if (aWatched == GroupBox1 && aEvent->type() == QEvent::MouseButtonDblClick) {
+    const QPoint p = static_cast<QMouseEvent *>(aEvent)->position().toPoint();
+    const QRect r = editPortion->geometry();
+    if (p.x() >= r.left() && p.x() <= r.left() + r.width() && p.y() >= r.top() && p.y() <= r.top() + r.height()) {
+      btnModPortionClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(aWatched, aEvent);
+}
+
+bool RunAdjustRecipe(QWidget *aParent, const QString &aTitle, vlk::TTolvaneRecipe &aItem) {
+  TdlgAdjustRecipe dlg(aParent);
+  dlg.SetTitle(aTitle);
+  dlg.SetAllowPortionTypeChange(false);
+  dlg.SetPortionAmt(aItem.PortionAmt());
+  dlg.SetPortionIsLiquid(aItem.PortionIsLiquid());
+  dlg.SetPortionType(aItem.PortionType());
+  dlg.SetYield(aItem.Yield());
+  if (vlk::Ui().ExecDialog(&dlg) != QDialog::Accepted)
+    return false;
+  aItem.SetPortionIsLiquid(dlg.PortionIsLiquid());
+  try {
+    if (dlg.PortionAmt() != 0.0)
+      aItem.AdjustRecipe(dlg.Yield(), dlg.PortionAmt());
+    else
+      aItem.AdjustYield(dlg.Yield());
+  } catch (const vlk::ERecipeError &e) {
+    vlk::Ui().ShowErrorMessage(e.Message());
+  }
+  return true;
+}
