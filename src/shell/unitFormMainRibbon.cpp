@@ -6,6 +6,8 @@
 #include "datamoduleUniSQLiteBase.h"
 #include "unitCustomDialogs.h"
 #include "unitFileIOUtils.h"
+#include "unitFormTabs.h"
+#include "unitRecipeList.h"
 #include "unitRibbon.h"
 #include "unitVLKMessages.h"
 
@@ -156,11 +158,7 @@ void TfrmMainRibbon::CreateActions() {
 
   // Windows of later stages are not part of this build yet.
   for (QAction *a :
-       {actionFileNewCategory, actionFileNewDocument, actionFileNewMenu, actionFileNewRecipe,
-        actionFileNewSearch, actionFileView, actionViewCalendar, actionFilePrint,
-        actionFilePrintPreview, actionEditEditRecipe, actionEditAdjustRecipe, actionEditCopy,
-        actionEditCut, actionEditPaste, actionEditDelete, actionEditRestore, actionEditEmptyTrash,
-        actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
+       {actionFileNewMenu, actionFileNewSearch, actionViewCalendar, actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
         actionDataExportHTML, actionDataExportText, actionDataExportXML, actionDataImportXML,
         actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
     Unavailable(a);
@@ -174,6 +172,56 @@ void TfrmMainRibbon::CreateActions() {
   });
   connect(actionHelpAbout, &QAction::triggered, this, [this] {
     ShowInfoMessage(QStringLiteral("Tolvane\n Version ") + QStringLiteral(TOLV_VERSION), true);
+  });
+  const auto tree = [this](void (TfrmRecipeList::*aOp)()) {
+    return [this, aOp] {
+      if (TfrmRecipeList *t = Tree())
+        (t->*aOp)();
+    };
+  };
+  connect(actionFileNewCategory, &QAction::triggered, this, tree(&TfrmRecipeList::NewCategory));
+  connect(actionFileNewDocument, &QAction::triggered, this, tree(&TfrmRecipeList::NewDocument));
+  connect(actionFileNewRecipe, &QAction::triggered, this, tree(&TfrmRecipeList::NewRecipe));
+  connect(actionFileNewMenu, &QAction::triggered, this, tree(&TfrmRecipeList::NewMeal));
+  connect(actionEditCopy, &QAction::triggered, this, tree(&TfrmRecipeList::Copy));
+  connect(actionEditCut, &QAction::triggered, this, tree(&TfrmRecipeList::Cut));
+  connect(actionEditPaste, &QAction::triggered, this, tree(&TfrmRecipeList::Paste));
+  connect(actionEditDelete, &QAction::triggered, this, tree(&TfrmRecipeList::Delete));
+  connect(actionFileView, &QAction::triggered, this, [this] {
+    if (TfrmRecipeList *t = Tree())
+      t->View(false);
+  });
+  connect(actionEditRestore, &QAction::triggered, this, [this] {
+    if (TfrmRecipeList *t = Tree())
+      t->Restore(true);
+  });
+  connect(actionEditEmptyTrash, &QAction::triggered, this, [this] {
+    if (TfrmRecipeList *t = Tree())
+      t->EmptyTrash(false);
+  });
+  connect(actionEditAdjustRecipe, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs())
+      t->AdjustRecipe();
+  });
+  connect(actionFileSave, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs(); t && t->TabCount() > 0)
+      t->Save(t->Page(t->ActiveIndex())->Tag);
+  });
+  connect(actionFileSaveAll, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs())
+      t->SaveAll();
+  });
+  connect(actionFilePrint, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs())
+      t->PrintDocument(false);
+  });
+  connect(actionFilePrintPreview, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs())
+      t->PrintDocument(true);
+  });
+  connect(actionEditEditRecipe, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs())
+      t->Edit();
   });
   connect(actionDataClean, &QAction::triggered, this, [this] {
     if (fModules.dmTolvRec && fModules.dmTolvRec->Connected())
@@ -427,8 +475,31 @@ void TfrmMainRibbon::LoadSettings() {
 }
 
 void TfrmMainRibbon::CreateChildForms() {
-  // The tabs and tree forms join here once they exist.
+  if (!frmTabs) {
+    auto *tabs = new TfrmTabs(fModules, pnlClient);
+    frmTabs = tabs;
+    static_cast<QStackedLayout *>(pnlClient->layout())->addWidget(tabs);
+    static_cast<QStackedLayout *>(pnlClient->layout())->setCurrentWidget(tabs);
+    tabs->addMessageReciever(this);
+    tabs->SetUseMetric(fUseMetric);
+    tabs->RefreshScreen();
+  }
+  if (!frmRecipeList) {
+    auto *tree = new TfrmRecipeList(fModules, pnlList);
+    frmRecipeList = tree;
+    pnlList->layout()->addWidget(tree);
+    tree->addMessageReciever(this);
+    if (TfrmTabs *tabs = Tabs()) {
+      tabs->addMessageReciever(tree);
+      tree->SetTabsForm(tabs);
+    }
+    tree->show();
+  }
 }
+
+TfrmRecipeList *TfrmMainRibbon::Tree() const { return qobject_cast<TfrmRecipeList *>(frmRecipeList.data()); }
+
+TfrmTabs *TfrmMainRibbon::Tabs() const { return qobject_cast<TfrmTabs *>(frmTabs.data()); }
 
 void TfrmMainRibbon::SaveSettings() {
   using namespace vlk::sysdata;
@@ -478,7 +549,11 @@ void TfrmMainRibbon::SetLogo(const QString &aValue) {
     Store(vlk::sysdata::kfrmMain, vlk::sysdata::kLogo, v);
 }
 
-void TfrmMainRibbon::SetUseMetric(bool aValue) { fUseMetric = aValue; }
+void TfrmMainRibbon::SetUseMetric(bool aValue) {
+  fUseMetric = aValue;
+  if (TfrmTabs *t = Tabs())
+    t->SetUseMetric(aValue);
+}
 
 void TfrmMainRibbon::SetSkinName(const QString &aName) {
   if (aName == fSkinName)
@@ -544,6 +619,12 @@ bool TfrmMainRibbon::event(QEvent *e) {
 
 void TfrmMainRibbon::HandleMessage(const vlk::TVLKMessageEvent &m) {
   switch (m.msg()) {
+  case vlk::UM_REFRESH:
+    if (TfrmRecipeList *t = Tree())
+      t->RefreshData();
+    if (TfrmTabs *t = Tabs(); t && t->TabCount() > 0)
+      t->RefreshView(qint64(m.wParam));
+    break;
   case vlk::UM_TRASH_EMPTY:
     actionEditEmptyTrash->setIcon(TImageList::Icon(14));
     SetAvailableEnabled(actionEditRestore, false);
@@ -594,7 +675,8 @@ void TfrmMainRibbon::showEvent(QShowEvent *e) {
 }
 
 bool TfrmMainRibbon::FormCloseQuery() {
-  // The tabs form, then the tree form, may refuse (unsaved work) once they exist.
+  if (TfrmTabs *t = Tabs(); t && !t->CanClose())
+    return false;
   return true;
 }
 

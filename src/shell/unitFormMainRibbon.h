@@ -13,6 +13,8 @@
 #include "unitDataModules.h"
 
 class QComboBox;
+class TfrmTabs;
+class TfrmRecipeList;
 class QStackedLayout;
 
 // True when an automatic update check is due: a last check is stored and
@@ -76,6 +78,8 @@ public:
   QLabel *StatusHint = nullptr, *StatusKeys = nullptr, *StatusClock = nullptr;
 
   void JvThreadTimer1Timer();
+  TfrmTabs *Tabs() const;
+  TfrmRecipeList *Tree() const;
 
 protected:
   void closeEvent(QCloseEvent *e) override;

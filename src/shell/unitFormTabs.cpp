@@ -1,0 +1,543 @@
+#include "unitFormTabs.h"
+
+#include "appConfig.h"
+#include "datamoduleSystem.h"
+#include "datamoduleTolvRecipesSQLite.h"
+#include "recipeHtml.h"
+#include "unitCustomDialogs.h"
+#include "unitHtmlView.h"
+#include "unitRibbon.h"
+#include "unitVLKMessages.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+using namespace vlk;
+
+namespace {
+
+// Template text as lines; an unreadable or missing file gives no lines.
+QStringList LoadTextFile(const QString &aFile) {
+  QString text, error;
+  if (aFile.trimmed().isEmpty() || !ReadHtmlFile(aFile.trimmed(), text, error))
+    return {};
+  return TextToLines(text);
+}
+
+} // namespace
+
+TTabPage::TTabPage(qint64 aTag, int aKind, QWidget *aParent) : QWidget(aParent), Tag(aTag), Kind(aKind) {
+  auto *l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+}
+
+TTabPage::~TTabPage() = default;
+
+TfrmTabs::TfrmTabs(const TDataModules &aModules, QWidget *aParent)
+    : TVLKBaseForm(aParent), fModules(aModules) {
+  setObjectName(QStringLiteral("frmTabs"));
+  auto *l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  pcMain = new QTabWidget(this);
+  pcMain->setObjectName(QStringLiteral("pcMain"));
+  pcMain->setTabsClosable(true);
+  pcMain->setMovable(true);
+  pcMain->setDocumentMode(true);
+  pcMain->setUsesScrollButtons(true);
+  // A drop-down to go to any tab.
+  auto *goTo = new QToolButton(pcMain);
+  goTo->setArrowType(Qt::DownArrow);
+  goTo->setAutoRaise(true);
+  goTo->setPopupMode(QToolButton::InstantPopup);
+  auto *menu = new QMenu(goTo);
+  goTo->setMenu(menu);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    menu->clear();
+    for (int i = 0; i < pcMain->count(); ++i)
+      menu->addAction(pcMain->tabIcon(i), pcMain->tabText(i), this, [this, i] { pcMain->setCurrentIndex(i); });
+  });
+  pcMain->setCornerWidget(goTo, Qt::TopRightCorner);
+  l->addWidget(pcMain);
+  connect(pcMain, &QTabWidget::tabCloseRequested, this, [this](int i) {
+    if (pcMainCanCloseEx(i))
+      RemoveTab(i);
+    RefreshScreen();
+  });
+  connect(pcMain, &QTabWidget::currentChanged, this, [this](int) { pcMainChange(); });
+}
+
+TfrmTabs::~TfrmTabs() {
+  for (auto &e : fEditors)
+    delete e.data();
+}
+
+QString TfrmTabs::Setting(const QString &aName) {
+  return fModules.dmSystem ? fModules.dmSystem->fetchSetting(sysdata::kSystem, aName) : QString();
+}
+
+int TfrmTabs::TabCount() const { return pcMain->count(); }
+
+TTabPage *TfrmTabs::Page(int aIndex) const {
+  return qobject_cast<TTabPage *>(pcMain->widget(aIndex));
+}
+
+int TfrmTabs::ActiveIndex() const { return pcMain->currentIndex(); }
+
+QString TfrmTabs::TabCaption(int aIndex) const { return pcMain->tabText(aIndex); }
+
+int TfrmTabs::TabIDByTag(qint64 aTag) const {
+  for (int i = 0; i < pcMain->count(); ++i)
+    if (Page(i) && Page(i)->Tag == aTag)
+      return i;
+  return -1;
+}
+
+TTolvaneRecipe *TfrmTabs::TabRecipe(int aIndex) const {
+  TTabPage *p = Page(aIndex);
+  return p ? p->Item.get() : nullptr;
+}
+
+bool TfrmTabs::TabNeedsToSave(int aIndex) const {
+  const TTabPage *p = Page(aIndex);
+  if (!p)
+    return false;
+  if (p->Kind == TAB_RECIPE_ID || p->Kind == TAB_DOCUMENT_ID)
+    return p->Item && p->Item->NeedToSave();
+  return false; // meal editors report their own flag once they exist
+}
+
+bool TfrmTabs::AnyTabNeedToSave() const {
+  for (int i = 0; i < pcMain->count(); ++i)
+    if (TabNeedsToSave(i))
+      return true;
+  return false;
+}
+
+TItemEditor *TfrmTabs::EditorByTag(qint64 aTag) const {
+  for (const auto &e : fEditors)
+    if (e && e->Tag() == aTag)
+      return e.data();
+  return nullptr;
+}
+
+int TfrmTabs::ResolveIndex(qint64 aTabID) const {
+  if (aTabID < 0)
+    return pcMain->currentIndex();
+  if (aTabID > TAG_FIRST - 1)
+    return TabIDByTag(aTabID);
+  return aTabID < pcMain->count() ? int(aTabID) : -1;
+}
+
+qint64 TfrmTabs::NewItemTag(int aKind) {
+  // S + counter + offset: never the tag of an item with an id up to S + 5000.
+  const qint64 s = fModules.dmTolvRec ? fModules.dmTolvRec->FetchLastSequenceID(QStringLiteral("recipe")) : 0;
+  switch (aKind) {
+  case TAB_RECIPE_ID: return s + RecipeCount + 900005001;
+  case TAB_DOCUMENT_ID: return s + DocCount + 910006001;
+  case TAB_SEARCH_ID: return s + SearchCount + 940007001;
+  case TAB_MENU_ID: return s + MenuCount + 950008001;
+  case TAB_MENUEVENT_ID: return s + MenuCount + 970008001;
+  default: return TAG_CALENDAR;
+  }
+}
+
+QString TfrmTabs::ItemCaption(const TTolvaneRecipe &aItem) const {
+  QString c;
+  if (!aItem.Tolv_ID().trimmed().isEmpty())
+    c = aItem.Tolv_ID() + QStringLiteral(" - ");
+  c += aItem.Title();
+  if (aItem.NeedToSave())
+    c += QLatin1Char('*');
+  return c;
+}
+
+int TfrmTabs::NewTab(QObject *, int aTabType, qint64 aRecipeID, qint64 aCategoryID, const QString &,
+                     bool aSetActive, qint64) {
+  if (aTabType < 0 || aTabType > TAB_MENUEVENT_ID)
+    return -1;
+  // Search, meal and calendar tabs get their forms with their own windows.
+  if (aTabType != TAB_RECIPE_ID && aTabType != TAB_DOCUMENT_ID)
+    return -1;
+  const bool isNew = aRecipeID <= 0;
+  const qint64 base = aTabType == TAB_RECIPE_ID ? TAG_RECIPE : TAG_DOCUMENT;
+  qint64 tag = 0;
+  if (!isNew) {
+    tag = base + aRecipeID;
+    const int found = TabIDByTag(tag);
+    if (found >= 0) {
+      if (aSetActive)
+        pcMain->setCurrentIndex(found);
+      return found;
+    }
+  } else {
+    tag = NewItemTag(aTabType);
+  }
+
+  auto item = std::make_unique<TTolvaneRecipe>();
+  item->UseMetric = fUseMetric;
+  if (isNew) {
+    item->SetCategoryID(int(aCategoryID));
+    if (fModules.dmTolvRec)
+      item->SetCategoryName(fModules.dmTolvRec->CategoryNameByID(aCategoryID, aCategoryID));
+    if (aTabType == TAB_RECIPE_ID) {
+      ++RecipeCount;
+      item->SetRecipeType(1);
+      item->SetTitle(QStringLiteral("New Recipe ") + QString::number(RecipeCount));
+    } else {
+      ++DocCount;
+      item->SetRecipeType(2);
+      item->SetTitle(QStringLiteral("New Document ") + QString::number(DocCount));
+      item->SetMethod(LoadTextFile(Setting(sysdata::kDocumentTemplate)));
+    }
+    item->SetNeedToSave(false);
+  } else {
+    if (!fModules.dmTolvRec || !fModules.dmTolvRec->FetchRecipe(*item, aRecipeID))
+      return -1;
+  }
+  item->MsgReceiver = this;
+  if (aTabType == TAB_RECIPE_ID) {
+    if (Setting(sysdata::kOverrideYieldEnabled) == QLatin1String("1")) {
+      const int whole = int(std::trunc(item->Yield()));
+      const int target = fModules.dmSystem->fetchSettingInt(sysdata::kSystem, sysdata::kOverrideYield);
+      if ((whole == 0 || whole == 100) && target != 100 && target > 0) {
+        try {
+          item->AdjustYield(target);
+        } catch (const std::exception &e) {
+          ShowErrorMessage(QString::fromUtf8(e.what()));
+        }
+        item->SetNeedToSave(false);
+      }
+    }
+    item->LoadTemplate(Setting(sysdata::kRecipeTemplate));
+  }
+
+  auto *page = new TTabPage(tag, aTabType, pcMain);
+  page->View = new THtmlView(page);
+  page->View->SetTemplatesFolder(vlk::ProgramDataDir() + QStringLiteral("Templates/"));
+  page->layout()->addWidget(page->View);
+  page->Item = std::move(item);
+  const int image = aTabType == TAB_RECIPE_ID ? IMG_RECIPE : IMG_DOCUMENT;
+  const int index = pcMain->addTab(page, TImageList::Icon(image), ItemCaption(*page->Item));
+  RefreshView(page->View, page->Item.get());
+  if (aSetActive)
+    pcMain->setCurrentIndex(index);
+  pcMainChange();
+  if (isNew) {
+    pcMain->setCurrentIndex(index);
+    Edit();
+  }
+  return index;
+}
+
+void TfrmTabs::RefreshView(THtmlView *aBrowser, TTolvaneRecipe *aRecipe) {
+  if (aBrowser && aRecipe)
+    LoadHtmlIntoBrowser(aBrowser, aRecipe->generateWebPage(), aRecipe->Title());
+  RefreshScreen();
+}
+
+void TfrmTabs::RefreshView(qint64 aTabID) {
+  const int i = ResolveIndex(aTabID);
+  TTabPage *p = Page(i);
+  if (!p)
+    return;
+  if (p->Item && p->View) {
+    pcMain->setTabText(i, ItemCaption(*p->Item));
+    RefreshView(p->View, p->Item.get());
+    return;
+  }
+  RefreshScreen();
+}
+
+void TfrmTabs::pcMainChange() { RefreshScreen(); }
+
+void TfrmTabs::RefreshScreen() {
+  const bool visible = pcMain->count() > 0;
+  setVisible(visible);
+  if (!visible) {
+    for (int m : {UM_DISABLE_SAVE, UM_DISABLE_ADJUST, UM_DISABLE_EDIT, UM_DISABLE_PRINT,
+                  UM_DISABLE_PREVIEW, UM_DISABLE_EXPORT})
+      SendMsgToReceivers(m);
+  } else {
+    SendMsgToReceivers(UM_ENABLE_EXPORT);
+    const TTabPage *p = Page(pcMain->currentIndex());
+    const qint64 type = p ? TabDocType(p->Tag) : 0;
+    if ((type == TAG_RECIPE || type == TAG_DOCUMENT) && p->Item) {
+      SendMsgToReceivers(UM_ENABLE_EXPORT_HTML);
+      SendMsgToReceivers(type == TAG_RECIPE ? UM_ENABLE_EXPORT_TEXT : UM_DISABLE_EXPORT_TEXT);
+      SendMsgToReceivers(UM_ENABLE_EXPORT_XML);
+      SendMsgToReceivers(p->Item->IsNew() || type == TAG_DOCUMENT ? UM_DISABLE_ADJUST : UM_ENABLE_ADJUST);
+      SendMsgToReceivers(p->Item->NeedToSave() ? UM_ENABLE_SAVE : UM_DISABLE_SAVE);
+      for (int m : {UM_ENABLE_EDIT, UM_ENABLE_PRINT, UM_ENABLE_PREVIEW})
+        SendMsgToReceivers(m);
+    } else if (type == TAG_RECIPE || type == TAG_DOCUMENT) {
+      for (int m : {UM_DISABLE_ADJUST, UM_DISABLE_EXPORT_HTML, UM_DISABLE_EXPORT_TEXT,
+                    UM_DISABLE_EXPORT_XML, UM_ENABLE_EDIT, UM_ENABLE_PRINT, UM_ENABLE_PREVIEW})
+        SendMsgToReceivers(m);
+    } else if (type == TAG_MENU || type == TAG_MENUEVENT) {
+      for (int m : {UM_ENABLE_PRINT, UM_DISABLE_PREVIEW, UM_DISABLE_EXPORT_HTML,
+                    UM_DISABLE_EXPORT_TEXT, UM_ENABLE_EXPORT_XML})
+        SendMsgToReceivers(m);
+      SendMsgToReceivers(TabNeedsToSave(pcMain->currentIndex()) ? UM_ENABLE_SAVE : UM_DISABLE_SAVE);
+      SendMsgToReceivers(UM_DISABLE_ADJUST);
+      SendMsgToReceivers(UM_DISABLE_EDIT);
+    } else {
+      for (int m : {UM_DISABLE_EXPORT_HTML, UM_DISABLE_EXPORT_TEXT, UM_DISABLE_ADJUST,
+                    UM_DISABLE_EDIT, UM_DISABLE_PRINT, UM_DISABLE_PREVIEW})
+        SendMsgToReceivers(m);
+    }
+  }
+  SendMsgToReceivers(AnyTabNeedToSave() ? UM_ENABLE_SAVEALL : UM_DISABLE_SAVEALL);
+}
+
+void TfrmTabs::Edit() {
+  TTabPage *p = Page(pcMain->currentIndex());
+  if (!p)
+    return;
+  if (TItemEditor *e = EditorByTag(p->Tag)) {
+    e->show();
+    e->raise();
+    e->activateWindow();
+    return;
+  }
+  const TEditorFactory factory = EditorFactory();
+  if (!p->Item || (p->Kind != TAB_RECIPE_ID && p->Kind != TAB_DOCUMENT_ID) || !factory)
+    return;
+  TItemEditor *e = factory(p->Kind == TAB_RECIPE_ID ? 1 : 2);
+  if (!e)
+    return;
+  e->setAttribute(Qt::WA_DeleteOnClose, false);
+  e->addMessageReciever(this);
+  e->SetTag(p->Tag);
+  fEditors.append(e);
+  if (p->Kind == TAB_RECIPE_ID)
+    LoadRecipeEditorData(p->Tag);
+  else
+    LoadDocEditorData(p->Tag);
+  e->show();
+}
+
+void TfrmTabs::LoadRecipeEditorData(qint64 aTagID) {
+  TItemEditor *e = EditorByTag(aTagID);
+  TTolvaneRecipe *item = TabRecipe(TabIDByTag(aTagID));
+  if (e && item)
+    e->LoadData(this, *item);
+}
+
+void TfrmTabs::LoadDocEditorData(qint64 aTagID) {
+  TItemEditor *e = EditorByTag(aTagID);
+  TTolvaneRecipe *item = TabRecipe(TabIDByTag(aTagID));
+  if (e && item) {
+    e->LoadData(this, *item);
+    e->SetNeedToSave(false);
+  }
+}
+
+void TfrmTabs::UpdateRecObj(qint64 aTagID) {
+  TItemEditor *e = EditorByTag(aTagID);
+  TTolvaneRecipe *item = TabRecipe(TabIDByTag(aTagID));
+  if (!e || !item)
+    return;
+  e->FetchData(*item);
+  RefreshView(aTagID);
+}
+
+void TfrmTabs::UpdateRecObj(qint64 aTagID, const TTolvaneRecipe &aRecObj, bool aInternal) {
+  TTolvaneRecipe *item = TabRecipe(TabIDByTag(aTagID));
+  if (!item)
+    return;
+  if (!aInternal) {
+    item->Assign(aRecObj);
+    item->MsgReceiver = this;
+  }
+  RefreshView(aTagID);
+}
+
+void TfrmTabs::RetagAfterSave(TTabPage *aPage) {
+  // A new item keeps no temporary tag once it has an id, so a later View finds it.
+  if (!aPage->Item || aPage->Item->RecipeID() <= 0)
+    return;
+  const qint64 base = aPage->Kind == TAB_RECIPE_ID ? TAG_RECIPE : TAG_DOCUMENT;
+  const qint64 tag = base + aPage->Item->RecipeID();
+  if (tag == aPage->Tag)
+    return;
+  if (TItemEditor *e = EditorByTag(aPage->Tag))
+    e->SetTag(tag);
+  aPage->Tag = tag;
+}
+
+bool TfrmTabs::SaveTab(int aIndex) {
+  TTabPage *p = Page(aIndex);
+  if (!p || !p->Item || !fModules.dmTolvRec)
+    return false;
+  TItemEditor *e = EditorByTag(p->Tag);
+  if (e)
+    e->FetchData(*p->Item);
+  bool ok = false;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ok = fModules.dmTolvRec->SaveRecipe(*p->Item, p->Item->CategoryID());
+    QApplication::restoreOverrideCursor();
+  }
+  if (ok) {
+    RetagAfterSave(p);
+    if (e)
+      e->SetNeedToSave(false);
+  }
+  RefreshView(aIndex);
+  SendMsgToReceivers(UM_REFRESH, aIndex);
+  return ok;
+}
+
+void TfrmTabs::Save(qint64 aTagID) {
+  if (pcMain->count() == 0)
+    return;
+  const int i = aTagID > 0 ? TabIDByTag(aTagID) : pcMain->currentIndex();
+  if (i >= 0)
+    SaveTab(i);
+}
+
+void TfrmTabs::SaveAll() {
+  for (int i = 0; i < pcMain->count(); ++i) {
+    TTabPage *p = Page(i);
+    if (!p)
+      continue;
+    if (TItemEditor *e = EditorByTag(p->Tag); e && p->Item)
+      e->FetchData(*p->Item);
+    if (TabNeedsToSave(i))
+      SaveTab(i);
+  }
+}
+
+void TfrmTabs::AdjustRecipe() {
+  TTabPage *p = Page(pcMain->currentIndex());
+  const TAdjustRunner run = AdjustRunner();
+  if (!p || !p->Item || !run)
+    return;
+  if (run(this, pcMain->tabText(pcMain->currentIndex()), *p->Item))
+    RefreshView(qint64(pcMain->currentIndex()));
+}
+
+void TfrmTabs::PrintDocument(bool aPreview) {
+  TTabPage *p = Page(pcMain->currentIndex());
+  if (!p || !p->View)
+    return;
+  if (aPreview)
+    PreviewBrowser(p->View);
+  else
+    PrintBrowserWithDialog(p->View);
+}
+
+bool TfrmTabs::pcMainCanCloseEx(int aIndex) {
+  TTabPage *p = Page(aIndex);
+  if (!p)
+    return true;
+  if (!p->Item)
+    return true;
+  TItemEditor *e = EditorByTag(p->Tag);
+  if (e) {
+    e->TabClosing(true);
+    if (e->NeedToSave())
+      e->FetchData(*p->Item);
+  }
+  if (!p->Item->NeedToSave())
+    return true;
+  QString caption = pcMain->tabText(aIndex);
+  if (caption.endsWith(QLatin1Char('*')))
+    caption.chop(1);
+  if (caption.isEmpty())
+    caption = p->Item->Title();
+  switch (AskYesNoCancel(caption + QStringLiteral(" has changed.  Would you like to save it?"), true)) {
+  case TModalResult::Yes:
+    if (SaveTab(aIndex))
+      return true;
+    // A failed save keeps the tab and its data.
+    if (e)
+      e->TabClosing(false);
+    return false;
+  case TModalResult::No:
+    return true;
+  default:
+    if (e)
+      e->TabClosing(false);
+    return false;
+  }
+}
+
+void TfrmTabs::RemoveTab(int aIndex) {
+  TTabPage *p = Page(aIndex);
+  if (!p)
+    return;
+  // The editor goes with its tab: it must never outlive the item it edits.
+  if (TItemEditor *e = EditorByTag(p->Tag)) {
+    fEditors.removeAll(e);
+    e->hide();
+    delete e;
+  }
+  pcMain->removeTab(aIndex);
+  delete p;
+}
+
+bool TfrmTabs::CloseTab(qint64 aDocType, qint64 aDocID, bool aSaveData) {
+  return CloseTab(aDocType + aDocID, aSaveData);
+}
+
+bool TfrmTabs::CloseTab(qint64 aTag, bool aSaveData) {
+  const int i = TabIDByTag(aTag);
+  if (i < 0)
+    return true;
+  if (aSaveData && !pcMainCanCloseEx(i))
+    return false;
+  RemoveTab(i);
+  RefreshScreen();
+  return true;
+}
+
+bool TfrmTabs::CloseAllTabs(bool aSilent) {
+  while (pcMain->count() > 0) {
+    if (!aSilent && !pcMainCanCloseEx(0)) {
+      pcMain->setCurrentIndex(0);
+      RefreshScreen();
+      return false;
+    }
+    RemoveTab(0);
+  }
+  RefreshScreen();
+  return true;
+}
+
+void TfrmTabs::CloseTabsOfDeleted(const QList<qint64> &aIDs) {
+  for (qint64 id : aIDs)
+    for (qint64 base : {TAG_RECIPE, TAG_DOCUMENT, TAG_MENU, TAG_MENUEVENT})
+      CloseTab(base + id, false);
+}
+
+bool TfrmTabs::CanClose() { return CloseAllTabs(false); }
+
+void TfrmTabs::SetUseMetric(bool aValue) {
+  fUseMetric = aValue;
+  for (int i = 0; i < pcMain->count(); ++i) {
+    if (TTolvaneRecipe *r = TabRecipe(i))
+      r->UseMetric = aValue;
+    RefreshView(qint64(i));
+  }
+}
+
+void TfrmTabs::HandleMessage(const TVLKMessageEvent &m) {
+  if (m.msg() != WM_RECIPE_NEED_TO_SAVE && m.msg() != WM_RECIPE_SAVED)
+    return;
+  if (m.wParam > TAG_FIRST - 1) {
+    const int i = TabIDByTag(m.wParam);
+    if (TTolvaneRecipe *r = TabRecipe(i))
+      r->SetNeedToSave(m.msg() == WM_RECIPE_NEED_TO_SAVE);
+    RefreshView(m.wParam);
+    return;
+  }
+  RefreshScreen();
+  SendMsgToReceivers(m.msg(), m.wParam, m.lParam);
+}

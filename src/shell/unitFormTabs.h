@@ -1,0 +1,97 @@
+#pragma once
+#include "classRecipe.h"
+#include "unitAppConst.h"
+#include "unitDataModules.h"
+#include "unitItemEditor.h"
+#include "unitVLKBaseForm.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTabWidget>
+#include <memory>
+
+namespace vlk {
+class THtmlView;
+}
+using vlk::THtmlView;
+
+// One page of the workspace: what the tab shows and owns.
+class TTabPage : public QWidget {
+  Q_OBJECT
+public:
+  TTabPage(qint64 aTag, int aKind, QWidget *aParent);
+  ~TTabPage() override;
+  qint64 Tag;
+  int Kind; // TAvailableTabs
+  std::unique_ptr<vlk::TTolvaneRecipe> Item; // recipe or document
+  THtmlView *View = nullptr;
+  QPointer<QWidget> Form; // search, meal or calendar form
+};
+
+// The workspace tabs: one tab per open item, the item objects, the editor
+// windows found by tag, saving, the close questions and the ribbon state.
+class TfrmTabs : public TVLKBaseForm {
+  Q_OBJECT
+public:
+  explicit TfrmTabs(const TDataModules &aModules, QWidget *aParent = nullptr);
+  ~TfrmTabs() override;
+
+  int NewTab(QObject *aSender, int aTabType, qint64 aRecipeID, qint64 aCategoryID,
+             const QString &aTitle, bool aSetActive, qint64 aEventID = 0);
+  bool CloseTab(qint64 aDocType, qint64 aDocID, bool aSaveData);
+  bool CloseTab(qint64 aTag, bool aSaveData);
+  bool CloseAllTabs(bool aSilent);
+  // Closes without questions the tabs of every item id given (any kind): the
+  // items were deleted for good.
+  void CloseTabsOfDeleted(const QList<qint64> &aIDs);
+  void Edit();
+  void LoadRecipeEditorData(qint64 aTagID);
+  void LoadDocEditorData(qint64 aTagID);
+  void Save(qint64 aTagID);
+  void SaveAll();
+  void SaveAs() {}
+  // Scales the active tab's item through the registered adjust dialog.
+  void AdjustRecipe();
+  void PrintDocument(bool aPreview);
+  void RefreshScreen();
+  void RefreshView(THtmlView *aBrowser, vlk::TTolvaneRecipe *aRecipe);
+  void RefreshView(qint64 aTabID);
+  void UpdateRecObj(qint64 aTagID);
+  void UpdateRecObj(qint64 aTagID, const vlk::TTolvaneRecipe &aRecObj, bool aInternal);
+  bool UseMetric() const { return fUseMetric; }
+  void SetUseMetric(bool aValue);
+  // Whole-window close: asks about each changed tab in order; false keeps the window.
+  bool CanClose();
+
+  int TabCount() const;
+  static qint64 TabDocType(qint64 aTag) { return TabDocTypeOf(aTag); }
+  int TabIDByTag(qint64 aTag) const;
+  bool TabNeedsToSave(int aIndex) const;
+  bool AnyTabNeedToSave() const;
+  vlk::TTolvaneRecipe *TabRecipe(int aIndex) const;
+  TTabPage *Page(int aIndex) const;
+  TItemEditor *EditorByTag(qint64 aTag) const;
+  int ActiveIndex() const;
+  QString TabCaption(int aIndex) const;
+
+  QTabWidget *pcMain = nullptr;
+  int RecipeCount = 0, DocCount = 0, SearchCount = 0, MenuCount = 0;
+
+protected:
+  void HandleMessage(const vlk::TVLKMessageEvent &m) override;
+
+private:
+  int ResolveIndex(qint64 aTabID) const;
+  qint64 NewItemTag(int aKind);
+  bool SaveTab(int aIndex);
+  bool pcMainCanCloseEx(int aIndex);
+  void RemoveTab(int aIndex);
+  void pcMainChange();
+  QString ItemCaption(const vlk::TTolvaneRecipe &aItem) const;
+  QString Setting(const QString &aName);
+  void RetagAfterSave(TTabPage *aPage);
+
+  TDataModules fModules;
+  bool fUseMetric = false;
+  QList<QPointer<TItemEditor>> fEditors;
+};

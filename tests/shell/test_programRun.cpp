@@ -1,0 +1,70 @@
+#include "appConfig.h"
+#include "datamoduleSystem.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <csignal>
+
+namespace {
+
+bool WaitFor(const std::function<bool()> &aCond, int aMs) {
+  QDeadlineTimer t(aMs);
+  while (!t.hasExpired()) {
+    if (aCond())
+      return true;
+    QThread::msleep(50);
+  }
+  return aCond();
+}
+
+// The real program, started twice and stopped by a signal.
+TEST(ProgramRun, SecondStartHandsOverAndSignalShutsDownCleanly) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  QDir(root.path()).mkpath("tmp");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  env.insert("TOLVANE_DATA_DIR", root.filePath("pdd") + "/");
+  env.insert("TOLVANE_CONFIG", root.filePath("tolvane.ini"));
+  env.insert("TMPDIR", root.filePath("tmp"));
+
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(QStringLiteral(TOLV_MAIN_EXE), {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  const QString temp = root.filePath("tmp/tolv_temp");
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(temp).isDir(); }, 30000)) << "no temp folder";
+
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(QStringLiteral(TOLV_MAIN_EXE), {"--hello"});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  ::kill(pid_t(first.processId()), SIGTERM);
+  ASSERT_TRUE(first.waitForFinished(20000));
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(temp));
+
+  // The layout was saved at shutdown.
+  qputenv("TOLVANE_CONFIG", QFile::encodeName(root.filePath("tolvane.ini")));
+  vlk::TdmSystem sys;
+  sys.SetDatabaseFile(root.filePath("pdd/Data/appsys.db"));
+  sys.SetPassword(vlk::DatabaseKey());
+  ASSERT_EQ(sys.OpenDatabase(), 0);
+  EXPECT_FALSE(sys.fetchSysDataValue("frmMain", "Width", "", false).isEmpty());
+  EXPECT_EQ(sys.fetchSysDataValue("System", "system.temp_dir", "", false), temp + "/");
+  sys.CloseDatabase();
+  qunsetenv("TOLVANE_CONFIG");
+}
+
+} // namespace

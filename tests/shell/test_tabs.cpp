@@ -1,0 +1,175 @@
+#include "appConfig.h"
+#include "datamoduleSystem.h"
+#include "datamoduleTolvRecipesSQLite.h"
+#include "scriptedUi.h"
+#include "unitFormTabs.h"
+#include "unitVLKMessages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vlk;
+
+namespace {
+
+class Recorder : public QObject {
+public:
+  QList<int> got;
+  bool event(QEvent *e) override {
+    if (auto *m = dynamic_cast<TVLKMessageEvent *>(e)) {
+      got << m->msg();
+      return true;
+    }
+    return QObject::event(e);
+  }
+  QList<int> Take() {
+    QCoreApplication::sendPostedEvents();
+    QList<int> r = got;
+    got.clear();
+    return r;
+  }
+};
+
+class TabsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.path() + "/"));
+    QDir(root.path()).mkpath("Data");
+    QDir(root.path()).mkpath("Templates");
+    sys.SetDatabaseFile(root.filePath("Data/appsys.db"));
+    sys.SetPassword("k");
+    ASSERT_EQ(sys.OpenDatabase(), 0);
+    rec.SetDatabaseFile(root.filePath("Data/tolv_rec_data.db"));
+    rec.SetPassword("k");
+    rec.SetEnableForeignKeys(true);
+    ASSERT_EQ(rec.OpenDatabase(), 0);
+    tolvtest::TScriptedUi::Instance().Reset();
+    tabs = std::make_unique<TfrmTabs>(TDataModules{nullptr, &sys, &rec});
+    tabs->addMessageReciever(&ribbon);
+    QCoreApplication::sendPostedEvents();
+    ribbon.got.clear();
+  }
+  void TearDown() override {
+    tabs.reset();
+    rec.CloseDatabase();
+    sys.CloseDatabase();
+    qunsetenv("TOLVANE_DATA_DIR");
+  }
+  // A stored recipe of yield 100 with one line; returns its id.
+  int StoreRecipe(const QString &aTitle, const QString &aTolvID, double aYield = 100) {
+    TTolvaneRecipe r;
+    r.SetRecipeType(1);
+    r.SetCategoryID(1);
+    r.SetTitle(aTitle);
+    r.SetTolv_ID(aTolvID);
+    r.SetYield(aYield);
+    r.SetNeedToSave(true);
+    EXPECT_TRUE(rec.SaveRecipe(r, 1));
+    return r.RecipeID();
+  }
+
+  QTemporaryDir root;
+  TdmSystem sys;
+  TdmTolvRec rec;
+  Recorder ribbon;
+  std::unique_ptr<TfrmTabs> tabs;
+};
+
+TEST_F(TabsTest, ExistingItemOpensOnceWithCaptionAndRibbonState) {
+  const int id = StoreRecipe("Beef Stew", "L-012");
+  const int first = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "New Recipe", true);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "New Recipe", true), first);
+  EXPECT_EQ(tabs->TabCount(), 1);
+  EXPECT_EQ(tabs->Page(first)->Tag, TAG_RECIPE + id);
+  EXPECT_EQ(tabs->TabCaption(first), "L-012 - Beef Stew");
+  EXPECT_EQ(ribbon.Take().mid(0, 0), QList<int>()); // drain
+  tabs->RefreshScreen();
+  const QList<int> want{UM_ENABLE_EXPORT,      UM_ENABLE_EXPORT_HTML, UM_ENABLE_EXPORT_TEXT,
+                        UM_ENABLE_EXPORT_XML,  UM_ENABLE_ADJUST,      UM_DISABLE_SAVE,
+                        UM_ENABLE_EDIT,        UM_ENABLE_PRINT,       UM_ENABLE_PREVIEW,
+                        UM_DISABLE_SAVEALL};
+  EXPECT_EQ(ribbon.Take(), want);
+
+  // An editor marking the tab changed: caption gets "*", Save enabled.
+  vlk::PostVLKMessage(tabs.get(), WM_RECIPE_NEED_TO_SAVE, TAG_RECIPE + id);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(tabs->TabCaption(first), "L-012 - Beef Stew*");
+  EXPECT_TRUE(tabs->TabNeedsToSave(first));
+
+  ASSERT_TRUE(tabs->CloseAllTabs(true));
+  ribbon.Take();
+  tabs->RefreshScreen();
+  const QList<int> none{UM_DISABLE_SAVE,  UM_DISABLE_ADJUST,  UM_DISABLE_EDIT,   UM_DISABLE_PRINT,
+                        UM_DISABLE_PREVIEW, UM_DISABLE_EXPORT, UM_DISABLE_SAVEALL};
+  EXPECT_EQ(ribbon.Take(), none);
+}
+
+TEST_F(TabsTest, NewRecipeOpensEditorAndTakesItsStoredTagOnSave) {
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, 0, 1, "New Recipe", true);
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(tabs->TabCaption(i), "New Recipe 1");
+  const qint64 tempTag = tabs->Page(i)->Tag;
+  EXPECT_GT(tempTag, TAG_RECIPE + 5000);
+  ASSERT_NE(tabs->EditorByTag(tempTag), nullptr); // the editor opened at once
+  ribbon.Take();
+  tabs->RefreshScreen();
+  const QList<int> got = ribbon.Take();
+  EXPECT_TRUE(got.contains(UM_DISABLE_ADJUST)); // new items cannot be scaled yet
+
+  tabs->TabRecipe(i)->SetNeedToSave(true);
+  tabs->Save(tempTag);
+  const int id = tabs->TabRecipe(i)->RecipeID();
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(tabs->Page(i)->Tag, TAG_RECIPE + id);
+  EXPECT_NE(tabs->EditorByTag(TAG_RECIPE + id), nullptr);
+  // Viewing the saved item finds this tab.
+  EXPECT_EQ(tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "New Recipe", true), i);
+  EXPECT_EQ(tabs->TabCount(), 1);
+}
+
+TEST_F(TabsTest, CloseQuestionCancelKeepsTabAndNoDiscards) {
+  const int id = StoreRecipe("Soup", "");
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  tabs->Edit();
+  ASSERT_NE(tabs->EditorByTag(TAG_RECIPE + id), nullptr);
+  tabs->TabRecipe(i)->SetTitle("Soup of the day");
+  tabs->TabRecipe(i)->SetNeedToSave(true);
+  tabs->RefreshView(qint64(i));
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  ui.answers = {TModalResult::Cancel};
+  EXPECT_FALSE(tabs->CloseTab(TAG_RECIPE + id, true));
+  EXPECT_EQ(tabs->TabCount(), 1);
+  EXPECT_NE(tabs->EditorByTag(TAG_RECIPE + id), nullptr);
+  ASSERT_EQ(ui.questions.size(), 1);
+  EXPECT_EQ(ui.questions[0], "Soup of the day has changed.  Would you like to save it?");
+
+  ui.answers = {TModalResult::No};
+  EXPECT_TRUE(tabs->CloseTab(TAG_RECIPE + id, true));
+  EXPECT_EQ(tabs->TabCount(), 0);
+  EXPECT_EQ(tabs->EditorByTag(TAG_RECIPE + id), nullptr); // no editor left behind
+  TTolvaneRecipe stored;
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  EXPECT_EQ(stored.Title(), "Soup");
+}
+
+TEST_F(TabsTest, OverrideYieldScalesWithoutMarkingChanged) {
+  sys.fetchSetting(sysdata::kSystem, sysdata::kOverrideYieldEnabled);
+  sys.fetchSetting(sysdata::kSystem, sysdata::kOverrideYield);
+  ASSERT_TRUE(sys.UpdateSysDataValue(sysdata::kSystem, sysdata::kOverrideYieldEnabled, "1"));
+  ASSERT_TRUE(sys.UpdateSysDataValue(sysdata::kSystem, sysdata::kOverrideYield, "250"));
+  const int hundred = StoreRecipe("Rice", "", 100);
+  const int fifty = StoreRecipe("Beans", "", 50);
+  const int a = tabs->NewTab(nullptr, TAB_RECIPE_ID, hundred, 0, "", true);
+  const int b = tabs->NewTab(nullptr, TAB_RECIPE_ID, fifty, 0, "", true);
+  EXPECT_DOUBLE_EQ(tabs->TabRecipe(a)->Yield(), 250);
+  EXPECT_FALSE(tabs->TabRecipe(a)->NeedToSave());
+  EXPECT_DOUBLE_EQ(tabs->TabRecipe(b)->Yield(), 50);
+}
+
+} // namespace
