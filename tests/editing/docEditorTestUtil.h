@@ -1,0 +1,100 @@
+#pragma once
+// Support of the document editor tests: a message recorder, a host that acts
+// like the workspace tab, and waiting for the preview's text.
+#include "classRecipe.h"
+#include "messageBus.h"
+#include "scriptedUi.h"
+#include "unitFormDocEditor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWebEnginePage>
+#include <memory>
+
+// Readable QString values in failure messages (own copy per test unit).
+QT_BEGIN_NAMESPACE
+static inline void PrintTo(const QString &aText, std::ostream *aOut) { *aOut << '"' << aText.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace doctest {
+
+constexpr qint64 kTag = 910000042;
+
+// Records the application messages posted to it.
+class TRecorder : public QObject {
+public:
+  struct TMsg {
+    int msg;
+    qintptr wParam;
+    bool operator==(const TMsg &) const = default;
+  };
+  QList<TMsg> got;
+  bool event(QEvent *e) override {
+    if (auto *m = dynamic_cast<vlk::TVLKMessageEvent *>(e)) {
+      got.append({m->msg(), m->wParam});
+      return true;
+    }
+    return QObject::event(e);
+  }
+  QList<TMsg> Take() {
+    QCoreApplication::sendPostedEvents(this);
+    QList<TMsg> r = got;
+    got.clear();
+    return r;
+  }
+};
+
+// The tab's side of the editor: holds the document object, loads the
+// editor from it and takes the editor's values back.
+struct TFakeTab {
+  vlk::TTolvaneRecipe item;
+  int saves = 0, updates = 0, loads = 0;
+
+  void Attach(TfrmDocEditor &aEditor) {
+    TfrmDocEditor *e = &aEditor;
+    aEditor.SetHost({[this, e](qint64 aTag) {
+                       EXPECT_EQ(aTag, e->Tag());
+                       ++saves;
+                       e->FetchData(item);
+                       e->SetNeedToSave(false);
+                     },
+                     [this, e](qint64 aTag) {
+                       EXPECT_EQ(aTag, e->Tag());
+                       ++updates;
+                       e->FetchData(item);
+                     },
+                     [this, e](qint64 aTag) {
+                       EXPECT_EQ(aTag, e->Tag());
+                       ++loads;
+                       e->LoadData(nullptr, item);
+                     }});
+    aEditor.SetTag(kTag);
+    aEditor.LoadData(nullptr, item);
+  }
+};
+
+inline vlk::TTolvaneRecipe &MakeDocument(vlk::TTolvaneRecipe &aItem, const QString &aTolvID,
+                                         const QString &aTitle, const QStringList &aLines) {
+  aItem.SetRecipeType(2);
+  aItem.SetTolv_ID(aTolvID);
+  aItem.SetTitle(aTitle);
+  aItem.SetMethod(aLines);
+  aItem.SetNeedToSave(false);
+  return aItem;
+}
+
+// The text the preview shows, as the browser reads it out.
+inline QString PreviewText(TfrmDocEditor &aEditor) {
+  auto state = std::make_shared<std::pair<bool, QString>>(false, QString());
+  aEditor.WebBrowser->page()->toPlainText([state](const QString &aText) {
+    state->second = aText;
+    state->first = true;
+  });
+  QElapsedTimer t;
+  t.start();
+  while (!state->first && t.elapsed() < 15000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return state->second;
+}
+
+} // namespace doctest
