@@ -2,6 +2,7 @@
 #include "datamoduleSystem.h"
 #include "datamoduleTolvRecipesSQLite.h"
 #include "datamoduleUniSQLiteBase.h"
+#include "editingRegistry.h"
 #include "unitCustomDialogs.h"
 #include "unitFormMainRibbon.h"
 #include "unitWinUtilities.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv) {
   vlk::TdmUniSQLiteBase dmSkins;
   vlk::TdmSystem dmSystem;
   vlk::TdmTolvRec dmTolvRec;
+  RegisterEditingWindows({&dmSkins, &dmSystem, &dmTolvRec});
   int rc = 0;
   {
     TfrmMainRibbon frmMain({&dmSkins, &dmSystem, &dmTolvRec});
