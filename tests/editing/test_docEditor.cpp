@@ -308,10 +308,13 @@ TEST_F(DocEditorTest, ContextMenuEnablesWhatApplies) {
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
   ed.editor->setSelection(0, 5, 0, 11); // " world"
+  ed.UpdateEditorMenu();
+  for (QAction *a : {ed.actionCopy, ed.actionCut, ed.actionDelete})
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_FALSE(ed.actionPaste->isEnabled());
   ed.actionCopy->trigger();
   ed.UpdateEditorMenu();
-  for (QAction *a : {ed.actionCopy, ed.actionCut, ed.actionDelete, ed.actionPaste})
-    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_TRUE(ed.actionPaste->isEnabled());
 
   ed.actionDelete->trigger();
   EXPECT_EQ(ed.Document(), QStringLiteral("hello"));
@@ -325,6 +328,7 @@ TEST_F(DocEditorTest, ContextMenuEnablesWhatApplies) {
   ed.editor->setCursorPosition(0, 0);
   ed.actionPaste->trigger();
   EXPECT_EQ(ed.Document(), QStringLiteral(" worldhello world"));
+  ed.UpdateEditorMenu();
   ed.actionUndo->trigger();
   EXPECT_EQ(ed.Document(), QStringLiteral("hello world"));
 }
