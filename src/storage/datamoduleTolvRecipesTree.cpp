@@ -5,8 +5,10 @@
 #include "unitStrUtils.h"
 #include "unitUtilities.h"
 
+#include <QAnyStringView>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <sqlcipher/sqlite3.h>
 
 namespace vlk {
@@ -99,9 +101,20 @@ using namespace tolvrecimpl;
 namespace {
 
 QString DisplayText(int aType, const QString &aTitle, const QString &aTolvID, int aCount) {
-  if (aType == rtCategory)
-    return aCount > 0 ? aTitle + QStringLiteral(" [%1]").arg(aCount) : aTitle;
-  return aTolvID.isEmpty() ? aTitle : aTolvID + QStringLiteral(" - ") + aTitle;
+  if (aType == rtCategory) {
+    if (aCount <= 0)
+      return aTitle;
+    QString s;
+    s.reserve(aTitle.size() + 14);
+    s.append(aTitle).append(QLatin1String(" [")).append(QString::number(aCount)).append(QLatin1Char(']'));
+    return s;
+  }
+  if (aTolvID.isEmpty())
+    return aTitle; // shared, no copy
+  QString s;
+  s.reserve(aTolvID.size() + 3 + aTitle.size());
+  s.append(aTolvID).append(QLatin1String(" - ")).append(aTitle);
+  return s;
 }
 
 // Descendants of ?1 (the node included). UNION keeps each id once, so a
@@ -115,6 +128,10 @@ const QString kSubtreeCte =
 // Indexes the operations need on large files; the specified ones are not
 // touched. Safe on every open.
 void TdmTolvRec::EnsureExtraIndexes() {
+  // Scans decrypt every page that is not in the cache; keep the whole file
+  // cached (64 MiB at least, 512 MiB at most).
+  const qint64 kib = std::clamp<qint64>(FileSize64(DatabaseFile()) / 1024 * 5 / 4, 65536, 524288);
+  ExecQuery(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_recipe_parent_id] ON [recipe] ([recipe_parent_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_meal_id] ON [meal] ([meal_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_recipe_id] ON [meal] ([recipe_id])"));
@@ -223,27 +240,71 @@ QVector<TRecipeTreeNode> TdmTolvRec::FetchTreeNodes() {
   return nodes;
 }
 
+namespace {
+// A raw statement for the one hot loop that reads texts without copying
+// them first (RAII).
+class TRawStatement {
+public:
+  TRawStatement(sqlite3 *aDb, const char *aSql) { fRc = sqlite3_prepare_v2(aDb, aSql, -1, &fStmt, nullptr); }
+  ~TRawStatement() { sqlite3_finalize(fStmt); }
+  TRawStatement(const TRawStatement &) = delete;
+  TRawStatement &operator=(const TRawStatement &) = delete;
+  bool Ok() const { return fRc == SQLITE_OK && fStmt; }
+  sqlite3_stmt *Get() const { return fStmt; }
+  QUtf8StringView View(int aCol) const {
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(fStmt, aCol));
+    return QUtf8StringView(t, t ? sqlite3_column_bytes(fStmt, aCol) : 0);
+  }
+
+private:
+  sqlite3_stmt *fStmt = nullptr;
+  int fRc = SQLITE_ERROR;
+};
+
+// The previous text when it is unchanged (shared, no copy), else a new one.
+void TakeText(QString &aTarget, QUtf8StringView aValue, const QString *aPrevious) {
+  if (aPrevious && QAnyStringView::equal(*aPrevious, aValue))
+    aTarget = *aPrevious;
+  else if (!aValue.isEmpty())
+    aTarget = QString::fromUtf8(aValue.data(), aValue.size());
+}
+} // namespace
+
 bool TdmTolvRec::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
-  aNodes.clear();
+  // The texts of rows that did not change are taken over from the previous
+  // result, so a refresh allocates only for what changed.
+  QVector<TRecipeTreeNode> old;
+  old.swap(aNodes);
+  aNodes.reserve(old.isEmpty() ? int(std::clamp<qint64>(FetchLastID(kTblRecipe, QStringLiteral("recipe_id")), 16,
+                                                        1 << 20))
+                               : int(old.size()) + 64);
+  QVector<int> prevOf; // row -> row of the previous result, -1 when new
+  prevOf.reserve(aNodes.capacity());
   {
-    TSqlQuery q(*this, QStringLiteral("SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], "
-                                      "[recipe_type], [recipe_desc], [can_delete], [can_move], [restore_to] FROM "
-                                      "[recipe] WHERE [recipe_type] IN (0, 1, 2, 3) ORDER BY [recipe_id]"));
-    while (q.Next()) {
-      TRecipeTreeNode n;
-      n.recipe_id = q.Int(0);
-      n.recipe_parent_id = q.Int(1);
-      n.recipe_title = q.Text(2);
-      n.recipe_tolv_id = q.Text(3);
-      n.recipe_type = int(q.Int(4));
-      n.recipe_desc = q.Text(5);
-      n.can_delete = int(q.Int(6));
-      n.can_move = int(q.Int(7));
-      n.restore_to = q.Int(8);
-      aNodes.append(std::move(n));
+    TRawStatement q(Handle(), "SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], "
+                              "[recipe_type], [recipe_desc], [can_delete], [can_move], [restore_to] FROM [recipe] "
+                              "WHERE [recipe_type] IN (0, 1, 2, 3) ORDER BY [recipe_id]");
+    int rc = q.Ok() ? SQLITE_ROW : SQLITE_ERROR;
+    int o = 0;
+    while (q.Ok() && (rc = sqlite3_step(q.Get())) == SQLITE_ROW) {
+      sqlite3_stmt *st = q.Get();
+      TRecipeTreeNode &n = aNodes.emplace_back();
+      n.recipe_id = sqlite3_column_int64(st, 0);
+      while (o < old.size() && old[o].recipe_id < n.recipe_id)
+        ++o;
+      const TRecipeTreeNode *prev = (o < old.size() && old[o].recipe_id == n.recipe_id) ? &old[o] : nullptr;
+      prevOf.append(prev ? o : -1);
+      n.recipe_parent_id = sqlite3_column_int64(st, 1);
+      TakeText(n.recipe_title, q.View(2), prev ? &prev->recipe_title : nullptr);
+      TakeText(n.recipe_tolv_id, q.View(3), prev ? &prev->recipe_tolv_id : nullptr);
+      n.recipe_type = sqlite3_column_int(st, 4);
+      TakeText(n.recipe_desc, q.View(5), prev ? &prev->recipe_desc : nullptr);
+      n.can_delete = sqlite3_column_int(st, 6);
+      n.can_move = sqlite3_column_int(st, 7);
+      n.restore_to = sqlite3_column_int64(st, 8);
     }
-    if (q.Failed()) {
-      ErrorMsg(q.ErrorText());
+    if (rc != SQLITE_DONE) {
+      ErrorMsg(QString::fromUtf8(sqlite3_errmsg(Handle())));
       aNodes.clear();
       return false;
     }
@@ -253,33 +314,54 @@ bool TdmTolvRec::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
   // over sub-categories in post-order. A cycle in the file is cut where the
   // walk meets a category still in progress.
   const int n = int(aNodes.size());
-  QHash<qint64, int> index;
-  index.reserve(n);
-  for (int i = 0; i < n; ++i)
-    index.insert(aNodes[i].recipe_id, i);
+  // Row index by id: a plain array when the ids are dense enough.
+  const qint64 top = n ? aNodes.last().recipe_id : 0;
+  const bool dense = top >= 0 && top <= 4 * qint64(n) + 1024;
+  QVector<int> byID;
+  QHash<qint64, int> byHash;
+  if (dense) {
+    byID.fill(-1, int(top) + 1);
+    for (int i = 0; i < n; ++i)
+      if (aNodes[i].recipe_id >= 0)
+        byID[int(aNodes[i].recipe_id)] = i;
+  } else {
+    byHash.reserve(n);
+    for (int i = 0; i < n; ++i)
+      byHash.insert(aNodes[i].recipe_id, i);
+  }
+  auto indexOf = [&](qint64 aID) -> int {
+    if (dense)
+      return (aID >= 0 && aID <= top) ? byID[int(aID)] : -1;
+    return byHash.value(aID, -1);
+  };
   QVector<int> direct(n, 0);
-  QVector<QVector<int>> subCats(n);
+  QHash<int, QVector<int>> subCats; // category row -> sub-category rows
   for (int i = 0; i < n; ++i) {
-    const auto it = index.constFind(aNodes[i].recipe_parent_id);
-    if (it == index.cend() || aNodes[*it].recipe_type != rtCategory)
+    const int p = indexOf(aNodes[i].recipe_parent_id);
+    if (p < 0 || aNodes[p].recipe_type != rtCategory)
       continue;
     if (aNodes[i].recipe_type == rtCategory)
-      subCats[*it].append(i);
+      subCats[p].append(i);
     else
-      ++direct[*it];
+      ++direct[p];
   }
   QVector<char> state(n, 0); // 0 new, 1 in progress, 2 done
   QVector<int> total(n, 0);
-  QVector<QPair<int, int>> stack; // (node, next sub-category)
+  QVector<QPair<int, int>> stack; // (row, next sub-category)
+  const QVector<int> none;
   for (int start = 0; start < n; ++start) {
     if (aNodes[start].recipe_type != rtCategory || state[start] != 0)
       continue;
     stack.append({start, 0});
     state[start] = 1;
     while (!stack.isEmpty()) {
-      auto &[node, next] = stack.last();
-      if (next < subCats[node].size()) {
-        const int child = subCats[node][next++];
+      const int node = stack.last().first;
+      const auto it = subCats.constFind(node);
+      const QVector<int> &subs = it == subCats.cend() ? none : *it;
+      const int next = stack.last().second;
+      if (next < subs.size()) {
+        ++stack.last().second;
+        const int child = subs[next];
         if (state[child] == 0) {
           state[child] = 1;
           stack.append({child, 0});
@@ -287,7 +369,7 @@ bool TdmTolvRec::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
         continue;
       }
       int sum = direct[node];
-      for (int c : std::as_const(subCats[node]))
+      for (int c : subs)
         if (state[c] == 2)
           sum += total[c];
       total[node] = sum;
@@ -298,7 +380,14 @@ bool TdmTolvRec::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
   for (int i = 0; i < n; ++i) {
     TRecipeTreeNode &x = aNodes[i];
     x.content_count = x.recipe_type == rtCategory ? total[i] : 0;
-    x.recipe_display = DisplayText(x.recipe_type, x.recipe_title, x.recipe_tolv_id, x.content_count);
+    const TRecipeTreeNode *prev = prevOf[i] >= 0 ? &old[prevOf[i]] : nullptr;
+    // Same texts share their storage, so pointer equality means unchanged.
+    if (prev && prev->recipe_type == x.recipe_type && prev->content_count == x.content_count &&
+        prev->recipe_title.constData() == x.recipe_title.constData() &&
+        prev->recipe_tolv_id.constData() == x.recipe_tolv_id.constData())
+      x.recipe_display = prev->recipe_display;
+    else
+      x.recipe_display = DisplayText(x.recipe_type, x.recipe_title, x.recipe_tolv_id, x.content_count);
   }
   PostTrashState();
   return true;

@@ -355,3 +355,36 @@ TEST_F(Tree, NestedOperationsShareTheOutermostTransaction) {
   }
   EXPECT_EQ(Dump(), before);
 }
+
+TEST_F(Tree, ARefreshGivesWhatAFreshLoadGives) {
+  const qint64 c = Cat("Soups", 1);
+  const qint64 r = Node("Stew", c);
+  const qint64 d = Node("Doc", 1, rtDocument);
+  const qint64 gone = Node("Gone", c);
+  QVector<TRecipeTreeNode> kept = db.FetchTreeNodes();
+  ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_title = 'Stew II' WHERE recipe_id = ?", {r}));
+  ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_tolv_id = 'D-1', recipe_desc = 'new' WHERE recipe_id = ?", {d}));
+  ASSERT_TRUE(db.MoveRecipe(d, c));
+  ASSERT_TRUE(db.DeleteRecipe(gone));
+  Node("Fresh", c); // takes the freed id
+  Node("Newest", 1);
+  db.FetchTreeNodes(kept);
+  const QVector<TRecipeTreeNode> fresh = db.FetchTreeNodes();
+  ASSERT_EQ(kept.size(), fresh.size());
+  for (int i = 0; i < fresh.size(); ++i) {
+    const TRecipeTreeNode &a = kept[i], &b = fresh[i];
+    EXPECT_EQ(a.recipe_id, b.recipe_id);
+    EXPECT_EQ(a.recipe_parent_id, b.recipe_parent_id) << b.recipe_id;
+    EXPECT_EQ(a.recipe_title, b.recipe_title) << b.recipe_id;
+    EXPECT_EQ(a.recipe_tolv_id, b.recipe_tolv_id) << b.recipe_id;
+    EXPECT_EQ(a.recipe_desc, b.recipe_desc) << b.recipe_id;
+    EXPECT_EQ(a.recipe_display, b.recipe_display) << b.recipe_id;
+    EXPECT_EQ(a.content_count, b.content_count) << b.recipe_id;
+  }
+  QHash<qint64, QString> display;
+  for (const TRecipeTreeNode &n : kept)
+    display.insert(n.recipe_id, n.recipe_display);
+  EXPECT_EQ(display.value(c), "Soups [3]");
+  EXPECT_EQ(display.value(d), "D-1 - Doc");
+  EXPECT_EQ(display.value(gone), "Fresh");
+}
