@@ -364,12 +364,17 @@ void THtmlView::LoadFinished(bool aOk) {
   fLoaded = aOk;
 }
 
+QMenu *THtmlView::CreateContextMenu() {
+  auto *menu = new QMenu(this);
+  menu->addAction(fPage->action(QWebEnginePage::Copy));
+  menu->addAction(fPage->action(QWebEnginePage::SelectAll));
+  return menu;
+}
+
 void THtmlView::contextMenuEvent(QContextMenuEvent *aEvent) {
-  // Copying only: the standard menu would offer back, forward, reload and source views.
-  QMenu menu(this);
-  menu.addAction(fPage->action(QWebEnginePage::Copy));
-  menu.addAction(fPage->action(QWebEnginePage::SelectAll));
-  menu.exec(aEvent->globalPos());
+  // Not the standard menu: it would offer back, forward, reload and source views.
+  std::unique_ptr<QMenu> menu(CreateContextMenu());
+  menu->exec(aEvent->globalPos());
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QPrinter;
 class QTemporaryFile;
 
@@ -95,6 +96,9 @@ public:
 
   // Renders the page to a printer; the printer must live until printFinished.
   void StartPrint(QPrinter *aPrinter);
+
+  // The right-click menu: copying only (no back, forward, reload or source view).
+  QMenu *CreateContextMenu();
 
   THtmlRequestFilter *Filter() const { return fFilter; }
   THtmlPage *Page() const { return fPage; }

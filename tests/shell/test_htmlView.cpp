@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -369,6 +370,13 @@ TEST_F(HtmlView, OperationsWithoutADocumentSayNotLoaded) {
   EXPECT_FALSE(PrintBrowserWithDialog(&fresh));
   EXPECT_FALSE(PreviewBrowser(&fresh));
   EXPECT_EQ(ui.errors, QStringList(3, QStringLiteral("Document not loaded!")));
+}
+
+TEST_F(HtmlView, ContextMenuOnlyCopies) {
+  std::unique_ptr<QMenu> menu(sView->CreateContextMenu());
+  const QList<QAction *> expected{sView->page()->action(QWebEnginePage::Copy),
+                                  sView->page()->action(QWebEnginePage::SelectAll)};
+  EXPECT_EQ(menu->actions(), expected);
 }
 
 TEST(HtmlTitle, TitleIsSetOrAdded) {
