@@ -304,12 +304,15 @@ TEST_F(RecipeHtml, LoadTemplateFileRules) {
 }
 
 TEST_F(RecipeHtml, UnreadableTemplateIsReportedAndKeepsTheText) {
-  const QString f = Path(QStringLiteral("locked.html"));
+  QString f = Path(QStringLiteral("locked.html"));
   WriteBytes(f, "<p>new</p>");
   QFile::setPermissions(f, QFileDevice::WriteOwner);
-  QFile probe(f);
-  if (probe.open(QIODevice::ReadOnly))
-    GTEST_SKIP() << "permissions are not enforced here";
+  if (QFile probe(f); probe.open(QIODevice::ReadOnly)) {
+    // Permissions do not stop this user; a file whose reading fails does.
+    f = QStringLiteral("/proc/self/mem");
+    if (!QFileInfo(f).isFile())
+      GTEST_SKIP() << "no unreadable file here";
+  }
   TTolvaneRecipe r;
   r.SetTemplate({QStringLiteral("<p>old</p>")});
   EXPECT_FALSE(r.LoadTemplate(f));
