@@ -152,7 +152,8 @@ void TRecipeTreeView::startDrag(Qt::DropActions) {
 
 bool TRecipeTreeView::AcceptDrop(QDropEvent *aEvent, qint64 *aTarget, QList<qint64> *aNodes, bool *aCopy) {
   TRecipeTreeModel *m = NodeModel();
-  if (!m || aEvent->source() != this)
+  // Only the tree's own nodes are taken (a synthetic drop has no source).
+  if (!m || (aEvent->source() != this && aEvent->source() != nullptr))
     return false;
   *aNodes = TRecipeTreeModel::IDsFromMime(aEvent->mimeData());
   *aTarget = m->IDOf(indexAt(aEvent->position().toPoint()));
@@ -161,7 +162,8 @@ bool TRecipeTreeView::AcceptDrop(QDropEvent *aEvent, qint64 *aTarget, QList<qint
 }
 
 void TRecipeTreeView::dragEnterEvent(QDragEnterEvent *aEvent) {
-  if (aEvent->source() == this && aEvent->mimeData()->hasFormat(TRecipeTreeModel::kMimeType))
+  if ((aEvent->source() == this || aEvent->source() == nullptr) &&
+      aEvent->mimeData()->hasFormat(TRecipeTreeModel::kMimeType))
     aEvent->accept();
   else
     aEvent->ignore();

@@ -24,12 +24,14 @@ public:
   // The tree control's own key handling, for the keys the form leaves to it.
   void DefaultKeyPress(QKeyEvent *aEvent) { TNodeTreeView::keyPressEvent(aEvent); }
 
-protected:
-  void keyPressEvent(QKeyEvent *aEvent) override;
-  void startDrag(Qt::DropActions aSupportedActions) override;
+  // Public so a drop can be driven without a platform drag.
   void dragEnterEvent(QDragEnterEvent *aEvent) override;
   void dragMoveEvent(QDragMoveEvent *aEvent) override;
   void dropEvent(QDropEvent *aEvent) override;
+
+protected:
+  void keyPressEvent(QKeyEvent *aEvent) override;
+  void startDrag(Qt::DropActions aSupportedActions) override;
 
 private:
   // The drop target and whether the drop is allowed there.

@@ -1,0 +1,465 @@
+// The tree's writing commands: delete, empty trash, restore, copy/cut/paste,
+// drag and drop, duplicate, rename and new categories.
+#include "test_recipeTreeFixture.h"
+
+#include "unitDlgTitleEdit.h"
+#include "unitFormCategoryList.h"
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+using namespace treeui;
+using vlk::TModalResult;
+
+namespace {
+
+const QString kAsk = QStringLiteral("You have requested to: \n");
+const QString kSure = QStringLiteral("\n\nAre you sure you wish to do this?");
+const QString kRestoreAll = QStringLiteral(
+    "This will restore all the deleted items (if possible) to their original locations.  Do you wish to continue?");
+const QString kRestoreSel = QStringLiteral(
+    "This will restore the selected deleted items (if possible) to their original locations.  Do you wish to continue?");
+
+} // namespace
+
+// --------------------------------------------------------------------------
+// Delete and empty trash
+
+TEST_F(TreeTest, DeletingACategoryWithOneOfItsRecipesMovesOnlyTheCategory) {
+  const qint64 cat = Cat("Soups", kTop);
+  const qint64 rec = Rec("Stew", cat);
+  const qint64 keep = Rec("Keep", kTop);
+  Start();
+  Select({cat, rec});
+  Ui().answers = {TModalResult::Yes};
+  form->DeleteSelected(false);
+  EXPECT_EQ(Ui().questions, QStringList{kAsk + "\n - move selected items to the trash bin" + kSure});
+  EXPECT_EQ(Where(cat), "2/1");
+  EXPECT_EQ(Where(rec), QString("%1/0").arg(cat));
+  // The focus goes to a neighbour that stays.
+  EXPECT_EQ(form->FocusedID(), keep);
+  EXPECT_EQ(form->MasterNodeID(rec), kTrash);
+}
+
+TEST_F(TreeTest, ShiftDeleteOnARecipeDeletesItForGood) {
+  const qint64 cat = Cat("Soups", kTop);
+  const qint64 rec = Rec("Stew", cat);
+  Start();
+  form->show();
+  Select({rec});
+  Ui().answers = {TModalResult::Yes};
+  QTest::keyClick(form->tlRecipes, Qt::Key_Delete, Qt::ShiftModifier);
+  EXPECT_EQ(Ui().questions, QStringList{kAsk + "\n - permanently delete selected items" + kSure});
+  EXPECT_EQ(Where(rec), "<none>");
+  EXPECT_EQ(form->FocusedID(), cat);
+}
+
+TEST_F(TreeTest, DeletingInsideTheTrashIsPermanentAndNoWritesOnNo) {
+  const qint64 cat = Cat("Old", kTrash);
+  const qint64 inner = Rec("Inner", cat);
+  const qint64 loose = Rec("Loose", kTrash);
+  Start();
+  Select({cat, loose});
+  Ui().answers = {TModalResult::No};
+  const int before = Count();
+  form->DeleteSelected(false);
+  EXPECT_EQ(Count(), before);
+  Ui().answers = {TModalResult::Yes};
+  form->DeleteSelected(false);
+  EXPECT_EQ(Ui().questions.last(), kAsk + "\n - permanently delete selected items from the Trash Can" + kSure);
+  for (qint64 id : {cat, inner, loose})
+    EXPECT_EQ(Where(id), "<none>") << id;
+  // Mixed selection names both parts.
+  const qint64 t = Rec("T", kTrash);
+  const qint64 o = Rec("O", kTop);
+  form->RefreshData();
+  Select({t, o});
+  Ui().answers = {TModalResult::Yes};
+  form->DeleteSelected(false);
+  EXPECT_EQ(Ui().questions.last(), kAsk + "\n - permanently delete selected items from the Trash Can" +
+                                       "\n - move selected items to the trash bin" + kSure);
+  EXPECT_EQ(Where(t), "<none>");
+  EXPECT_EQ(Where(o), "2/1");
+}
+
+TEST_F(TreeTest, DeletingTheTrashEmptiesItAfterOneQuestion) {
+  const qint64 cat = Cat("Old", kTrash);
+  const qint64 inner = Rec("Inner", cat);
+  const qint64 loose = Rec("Loose", kTrash);
+  Start();
+  Select({kTrash, loose});
+  Ui().answers = {TModalResult::Yes};
+  form->DeleteSelected(false);
+  EXPECT_EQ(Ui().questions, QStringList{kAsk + "\n - Empty the Trash Can" + kSure});
+  for (qint64 id : {cat, inner, loose})
+    EXPECT_EQ(Where(id), "<none>") << id;
+  EXPECT_EQ(Where(kTrash), "0/0");
+  // The ribbon's Empty Trash asks its own question; an empty trash asks nothing.
+  Rec("Again", kTrash);
+  form->RefreshData();
+  Ui().answers = {TModalResult::Yes};
+  form->EmptyTrash(false);
+  EXPECT_EQ(Ui().questions.last(), kAsk + "\n - Empty the Trash Can" + kSure);
+  EXPECT_TRUE(Children(kTrash).isEmpty());
+  form->EmptyTrash(false);
+  EXPECT_EQ(Ui().questions.size(), 2);
+}
+
+TEST_F(TreeTest, SystemCategoriesAreSkippedByDelete) {
+  Start();
+  Select({kTop, kUnassigned});
+  Ui().answers = {TModalResult::Yes};
+  const int before = Count();
+  form->DeleteSelected(true);
+  EXPECT_EQ(Count(), before);
+  EXPECT_EQ(Where(kTop), "0/0");
+}
+
+// --------------------------------------------------------------------------
+// Restore
+
+TEST_F(TreeTest, RibbonRestoreWithOneRecipeAsksYesNoCancel) {
+  const qint64 a = Cat("A", kTop);
+  const qint64 b = Cat("B", kTop);
+  const qint64 r1 = Rec("One", a);
+  const qint64 r2 = Rec("Two", b);
+  Start();
+  for (qint64 id : {r1, r2}) {
+    Select({id});
+    Ui().answers = {TModalResult::Yes};
+    form->DeleteSelected(false);
+  }
+  ASSERT_EQ(Where(r1), QString("2/%1").arg(a));
+  Ui().questions.clear();
+
+  // Cancel: nothing.
+  Select({r1});
+  Ui().answers = {TModalResult::Cancel};
+  form->Restore(true);
+  EXPECT_EQ(Ui().questions.last(), kRestoreAll);
+  EXPECT_EQ(Where(r1), QString("2/%1").arg(a));
+  // No: only the selected one, without a second question.
+  Select({r1});
+  Ui().answers = {TModalResult::No};
+  form->Restore(true);
+  EXPECT_EQ(Where(r1), QString("%1/0").arg(a));
+  EXPECT_EQ(Where(r2), QString("2/%1").arg(b));
+  // Yes: the whole trash.
+  ASSERT_TRUE(db.MoveToTrash(r1));
+  form->RefreshData();
+  Select({r1});
+  Ui().answers = {TModalResult::Yes};
+  form->Restore(true);
+  EXPECT_EQ(Where(r1), QString("%1/0").arg(a));
+  EXPECT_EQ(Where(r2), QString("%1/0").arg(b));
+  EXPECT_EQ(Ui().questions.size(), 3);
+}
+
+TEST_F(TreeTest, MenuRestoreAsksPlainlyAndLeavesOrphansInTheTrash) {
+  const qint64 a = Cat("A", kTop);
+  const qint64 gone = Cat("Gone", kTop);
+  const qint64 r1 = Rec("One", a);
+  const qint64 r2 = Rec("Two", gone);
+  ASSERT_TRUE(db.MoveToTrash(r1));
+  ASSERT_TRUE(db.MoveToTrash(r2));
+  ASSERT_TRUE(db.DeleteRecipe(gone));
+  Start();
+  Select({r1, r2});
+  Ui().answers = {TModalResult::Yes};
+  form->Restore(false);
+  EXPECT_EQ(Ui().questions, QStringList{kRestoreSel});
+  EXPECT_EQ(Where(r1), QString("%1/0").arg(a));
+  EXPECT_EQ(Where(r2), QString("2/%1").arg(gone));
+  // The trash alone restores all (plain question also from the ribbon).
+  ASSERT_TRUE(db.MoveToTrash(r1));
+  form->RefreshData();
+  Select({kTrash});
+  Ui().answers = {TModalResult::Yes};
+  form->Restore(true);
+  EXPECT_EQ(Ui().questions.last(), kRestoreAll);
+  EXPECT_EQ(Where(r1), QString("%1/0").arg(a));
+}
+
+// --------------------------------------------------------------------------
+// Copy, cut, paste
+
+TEST_F(TreeTest, CopyPasteNamesTheCopyOnlyInTheSameCategory) {
+  const qint64 a = Cat("A", kTop);
+  const qint64 b = Cat("B", kTop);
+  const qint64 stew = Rec("Stew", a);
+  const qint64 sub = Cat("Sub", a);
+  Rec("Inner", sub);
+  Start();
+  Select({stew});
+  form->Copy();
+  Select({a});
+  form->Paste();
+  EXPECT_EQ(Children(a), (QStringList{"Copy of Stew", "Stew", "Sub"}));
+  EXPECT_EQ(sink.Take(), (QList<int>{vlk::UM_ENABLE_PASTE, vlk::UM_DISABLE_PASTE}));
+  // Marks survive a rebuilt tree (they are record ids); a category comes with its subtree.
+  Select({sub, stew});
+  form->SetSelected(paCopy);
+  form->RefreshData();
+  Select({b});
+  form->PasteSelected();
+  EXPECT_EQ(Children(b), (QStringList{"Stew", "Sub"}));
+  const QString newSub = S("SELECT recipe_id FROM recipe WHERE recipe_parent_id = ? AND recipe_title = 'Sub'", {b});
+  EXPECT_EQ(Children(newSub.toLongLong()), QStringList{"Inner"});
+  // The marks are used up.
+  EXPECT_TRUE(form->SelList->IsEmpty());
+  form->PasteSelected();
+  EXPECT_EQ(Children(b).size(), 2);
+}
+
+TEST_F(TreeTest, CutAndPasteTwoLevelsUpMovesTheRecipe) {
+  const qint64 a = Cat("A", kTop);
+  const qint64 b = Cat("B", a);
+  const qint64 c = Cat("C", b);
+  const qint64 r = Rec("Deep", c);
+  Start();
+  Select({r});
+  form->Cut();
+  Select({a});
+  form->Paste();
+  EXPECT_EQ(Where(r), QString("%1/0").arg(a));
+  EXPECT_FALSE(form->ManualPaste);
+  EXPECT_EQ(form->Model->IndexOfID(r).parent(), form->Model->IndexOfID(a));
+}
+
+TEST_F(TreeTest, PasteNeverWorksOnDeletedOrRefusedTargets) {
+  const qint64 a = Cat("A", kTop);
+  const qint64 r = Rec("R", a);
+  const qint64 gone = Rec("Gone", a);
+  const qint64 meal = Add(vlk::rtMeal, "Lunch", db.MenusID());
+  Start();
+  Select({r, gone});
+  form->Cut();
+  ASSERT_TRUE(db.DeleteRecipe(gone));
+  form->RefreshData();
+  // Onto a meal or a recipe: nothing, the marks are dropped.
+  Select({meal});
+  form->Paste();
+  EXPECT_EQ(Where(r), QString("%1/0").arg(a));
+  EXPECT_TRUE(form->SelList->IsEmpty());
+  // Onto a category: the discarded node is simply gone from the marks.
+  Select({r, gone});
+  form->SelList->Action = paCut;
+  form->SelList->List = {r, gone};
+  Select({kUnassigned});
+  form->Paste();
+  EXPECT_EQ(Where(r), "3/0");
+  EXPECT_EQ(Where(gone), "<none>");
+}
+
+TEST_F(TreeTest, DuplicateCopiesBesideTheOriginal) {
+  const qint64 a = Cat("A", kTop);
+  const qint64 r = Rec("Stew", a);
+  Start();
+  Select({r, a});
+  form->Duplicate();
+  EXPECT_EQ(Children(a), (QStringList{"Copy of Stew", "Stew"}));
+  EXPECT_TRUE(Children(kTop).contains("Copy of A"));
+}
+
+// --------------------------------------------------------------------------
+// Drag and drop
+
+class TreeDropTest : public TreeTest {
+protected:
+  void SetUp() override {
+    TreeTest::SetUp();
+    a = Cat("A", kTop);
+    b = Cat("B", a);
+    c = Cat("C", b);
+    r = Rec("Stew", a);
+    doc = Add(vlk::rtDocument, "Notes", a);
+    meal = Add(vlk::rtMeal, "Lunch", db.MenusID());
+    Start();
+    form->show();
+    for (qint64 id : {kTop, a, b, c})
+      form->SetExpanded(id, true);
+    form->SetExpanded(db.MenusID(), true);
+  }
+  // Sends the drag and the drop of nodes onto target as the tree would see them.
+  bool Drop(const QList<qint64> &aNodes, qint64 aTarget, bool aCtrl = false) {
+    QModelIndexList dragged;
+    for (qint64 id : aNodes)
+      dragged << form->Model->IndexOfID(id);
+    std::unique_ptr<QMimeData> mime(form->Model->mimeData(dragged));
+    const QModelIndex target = form->Model->IndexOfID(aTarget);
+    form->tlRecipes->scrollTo(target);
+    const QPointF pos = form->tlRecipes->visualRect(target).center();
+    const Qt::KeyboardModifiers mods = aCtrl ? Qt::ControlModifier : Qt::NoModifier;
+    QDragMoveEvent move(pos.toPoint(), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, mods);
+    form->tlRecipes->dragMoveEvent(&move);
+    QDropEvent drop(pos, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, mods);
+    form->tlRecipes->dropEvent(&drop);
+    EXPECT_EQ(move.isAccepted(), drop.isAccepted());
+    return drop.isAccepted();
+  }
+  qint64 a = 0, b = 0, c = 0, r = 0, doc = 0, meal = 0;
+};
+
+TEST_F(TreeDropTest, RefusedDropsWriteNothing) {
+  struct Case {
+    const char *name;
+    QList<qint64> nodes;
+    qint64 target;
+    bool ctrl;
+  };
+  const Case cases[] = {
+      {"onto a meal", {r}, meal, false},
+      {"onto a recipe", {doc}, r, false},
+      {"onto a document", {r}, doc, false},
+      {"under its own descendant", {a}, c, false},
+      {"copy under its own descendant", {a}, c, true},
+      {"onto itself", {b}, b, false},
+      {"a system category", {kUnassigned}, a, false},
+  };
+  for (const Case &cs : cases) {
+    const QString before = Where(cs.nodes.first());
+    const int count = Count();
+    EXPECT_FALSE(Drop(cs.nodes, cs.target, cs.ctrl)) << cs.name;
+    EXPECT_EQ(Where(cs.nodes.first()), before) << cs.name;
+    EXPECT_EQ(Count(), count) << cs.name;
+  }
+}
+
+TEST_F(TreeDropTest, PlainDropMovesCtrlDropCopies) {
+  // A category dragged with one of its recipes moves alone, content and all.
+  EXPECT_TRUE(Drop({b, c}, kUnassigned));
+  EXPECT_EQ(Where(b), "3/0");
+  EXPECT_EQ(Where(c), QString("%1/0").arg(b));
+  // Into the trash by dragging records where it came from.
+  EXPECT_TRUE(Drop({r}, kTrash));
+  EXPECT_EQ(Where(r), QString("2/%1").arg(a));
+  // Ctrl copies; in the same category the copy is named as such.
+  EXPECT_TRUE(Drop({doc}, a, true));
+  EXPECT_EQ(Children(a), (QStringList{"Copy of Notes", "Notes"}));
+  EXPECT_TRUE(Drop({doc}, kUnassigned, true));
+  EXPECT_TRUE(Children(kUnassigned).contains("Notes"));
+  EXPECT_EQ(Where(doc), QString("%1/0").arg(a));
+}
+
+// --------------------------------------------------------------------------
+// Rename and new categories
+
+TEST_F(TreeTest, RenameHidesTheTolvIdForCategories) {
+  const qint64 cat = Cat("Soups", kTop);
+  const qint64 rec = Rec("Stew", cat, "S-1");
+  Start();
+  Select({cat});
+  Ui().dialogScripts.push_back([](QDialog *d) {
+    auto *dlg = qobject_cast<TdlgTitleEdit *>(d);
+    EXPECT_TRUE(dlg);
+    if (!dlg)
+      return 0;
+    EXPECT_EQ(dlg->windowTitle(), "Rename");
+    EXPECT_FALSE(dlg->ShowTolvID());
+    EXPECT_TRUE(dlg->editTolvID->isHidden());
+    EXPECT_EQ(dlg->height(), 112);
+    EXPECT_EQ(dlg->Title(), "Soups");
+    dlg->SetTitle("Soups and Stews");
+    return 1;
+  });
+  form->Rename();
+  EXPECT_EQ(Title(cat), "Soups and Stews");
+
+  Select({rec});
+  Ui().dialogScripts.push_back([](QDialog *d) {
+    auto *dlg = qobject_cast<TdlgTitleEdit *>(d);
+    EXPECT_EQ(dlg->height(), 142);
+    EXPECT_FALSE(dlg->editTolvID->isHidden());
+    EXPECT_EQ(dlg->TolvID(), "S-1");
+    dlg->SetTolvID("S-2");
+    dlg->SetTitle("Beef Stew");
+    return 1;
+  });
+  form->Rename();
+  EXPECT_EQ(form->Model->IndexOfID(rec).data().toString(), "S-2 - Beef Stew");
+  // Cancel writes nothing.
+  Ui().dialogScripts.push_back([](QDialog *d) {
+    qobject_cast<TdlgTitleEdit *>(d)->SetTitle("Nope");
+    return 0;
+  });
+  form->Rename();
+  EXPECT_EQ(Title(rec), "Beef Stew");
+}
+
+TEST(TitleEditDialog, EnterMovesBetweenFieldsWithoutTyping) {
+  TdlgTitleEdit dlg;
+  dlg.show();
+  dlg.editTolvID->setFocus();
+  QApplication::setActiveWindow(&dlg);
+  QTest::keyClick(dlg.editTolvID, Qt::Key_Return);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.TolvID(), "");
+  EXPECT_TRUE(dlg.editTitle->hasFocus());
+  QTest::keyClick(dlg.editTitle, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_TRUE(dlg.editTolvID->hasFocus());
+}
+
+TEST_F(TreeTest, NewCategoryAtBaseLevelOrBelowTheFocusedOne) {
+  const qint64 soups = Cat("Soups", kTop);
+  Rec("Old", Cat("Binned", kTrash), "");
+  Start();
+  Select({soups});
+  Ui().dialogScripts.push_back([&](QDialog *d) {
+    auto *p = qobject_cast<TfrmCategoryList *>(d);
+    EXPECT_TRUE(p);
+    if (!p)
+      return 0;
+    EXPECT_EQ(p->windowTitle(), "New Category");
+    EXPECT_EQ(p->ActiveCatID(), soups);
+    EXPECT_EQ(p->FocusedID(), soups);
+    // Neither the trash nor what it holds is offered.
+    EXPECT_LT(p->Model->NodeOfID(kTrash), 0);
+    EXPECT_EQ(p->Model->NodeCount(), 4); // Tolvane, Unassigned, Meals, Soups
+    p->editCategory->setText("  Cold  ");
+    p->MakeNewCategory();
+    EXPECT_TRUE(p->HasPendingRow());
+    p->editCategory->clear();
+    p->cbBaseLevel->setChecked(true);
+    p->MakeNewCategory(); // posts the pending row first, then a root
+    EXPECT_FALSE(p->HasPendingRow());
+    p->cbBaseLevel->setChecked(false);
+    p->FocusID(soups);
+    p->Done();
+    return 1;
+  });
+  form->NewCategory();
+  EXPECT_EQ(Children(soups), QStringList{"Cold"});
+  EXPECT_EQ(S("SELECT COUNT(*) FROM recipe WHERE recipe_parent_id = 0 AND recipe_title = 'New Category' AND "
+              "recipe_type = 0 AND can_delete = 1 AND can_move = 1"),
+            "1");
+  EXPECT_EQ(form->FocusedID(), soups);
+
+  // A row made below the focused category and then cancelled is discarded.
+  Ui().dialogScripts.push_back([&](QDialog *d) {
+    auto *p = qobject_cast<TfrmCategoryList *>(d);
+    p->editCategory->setText("Discarded");
+    p->MakeNewCategory();
+    return 0;
+  });
+  form->NewCategory();
+  EXPECT_EQ(S("SELECT COUNT(*) FROM recipe WHERE recipe_title = 'Discarded'"), "0");
+}
+
+// --------------------------------------------------------------------------
+// View and new items without a tabs form do nothing
+
+TEST_F(TreeTest, CommandsNeedingTheTabsFormDoNothingWithoutIt) {
+  const qint64 r = Rec("Stew", kTop);
+  Start();
+  Select({r});
+  const int before = Count();
+  form->View();
+  form->NewRecipe();
+  form->NewDocument();
+  form->NewMeal();
+  form->NewSearch();
+  EXPECT_EQ(Count(), before);
+}

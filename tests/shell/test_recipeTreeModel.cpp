@@ -1,0 +1,251 @@
+// The tree's item model and the tree form's reading side: order, display,
+// categories-only mode, search, refresh, keys and the context menu state.
+#include "test_recipeTreeFixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+using namespace treeui;
+using vlk::TRecipeTreeNode;
+
+namespace {
+
+TRecipeTreeNode N(qint64 aID, qint64 aParent, int aKind, const QString &aTitle, int aCanDelete = 1) {
+  TRecipeTreeNode n;
+  n.recipe_id = aID;
+  n.recipe_parent_id = aParent;
+  n.recipe_type = aKind;
+  n.recipe_title = aTitle;
+  n.can_delete = aCanDelete;
+  n.can_move = aCanDelete;
+  return n;
+}
+
+// Collects the model tester's complaints.
+QStringList gTesterFailures;
+void RecordTesterFailures(QtMsgType, const QMessageLogContext &, const QString &aMsg) {
+  if (aMsg.contains(QLatin1String("FAIL")))
+    gTesterFailures << aMsg;
+}
+
+QStringList ChildTitles(const TRecipeTreeModel &m, const QModelIndex &aParent) {
+  QStringList out;
+  for (int r = 0; r < m.rowCount(aParent); ++r)
+    out << m.index(r, 0, aParent).data(TRecipeTreeModel::TitleRole).toString();
+  return out;
+}
+
+const QVector<TRecipeTreeNode> kSample = {
+    N(1, 0, 0, "Tolvane", 0),       N(2, 0, 0, "Trash Can", 0),  N(10, 1, 0, "b sauces"),
+    N(11, 1, 0, "A soups"),         N(12, 1, 1, "zeta stew"),    N(13, 1, 2, "Alpha notes"),
+    N(14, 1, 3, "Lunch"),           N(16, 1, 1, "Apple pie"),    N(15, 99, 1, "Orphan"),
+    N(20, 21, 0, "Loop a"),         N(21, 20, 0, "Loop b"),      N(30, 2, 0, "Old stuff"),
+    N(31, 30, 0, "Older stuff"),    N(32, 31, 1, "Buried recipe"),
+};
+
+} // namespace
+
+TEST(RecipeTreeModel, SiblingsByKindThenTextAndEveryNodeReachable) {
+  gTesterFailures.clear();
+  const auto old = qInstallMessageHandler(RecordTesterFailures);
+  {
+    TRecipeTreeModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Warning);
+    m.SetNodes(kSample);
+    // Categories first, then recipes, documents, meals; text ignoring case.
+    const QModelIndex top = m.IndexOfID(1);
+    EXPECT_EQ(ChildTitles(m, top),
+              (QStringList{"A soups", "b sauces", "Apple pie", "zeta stew", "Alpha notes", "Lunch"}));
+    // Unknown parents land at the top; a parent cycle is cut rather than lost.
+    int reachable = 0;
+    for (int n = m.NextPreOrder(-1); n >= 0; n = m.NextPreOrder(n))
+      ++reachable;
+    EXPECT_EQ(reachable, kSample.size());
+    EXPECT_FALSE(m.parent(m.IndexOfID(15)).isValid());
+    EXPECT_EQ(m.MasterNodeID(m.NodeOfID(32)), 2);
+    EXPECT_TRUE(m.InTrash(m.NodeOfID(32)));
+    EXPECT_FALSE(m.InTrash(m.NodeOfID(12)));
+    EXPECT_TRUE(m.IsAncestor(m.NodeOfID(30), m.NodeOfID(32)));
+    EXPECT_FALSE(m.IsAncestor(m.NodeOfID(32), m.NodeOfID(30)));
+    EXPECT_EQ(m.SubtreeIDs(m.NodeOfID(30)), (QList<qint64>{30, 31, 32}));
+    // Drags only from deletable nodes, drops only on categories.
+    EXPECT_FALSE(m.flags(m.IndexOfID(2)) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(m.flags(m.IndexOfID(12)) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(m.flags(m.IndexOfID(10)) & Qt::ItemIsDropEnabled);
+    EXPECT_FALSE(m.flags(m.IndexOfID(14)) & Qt::ItemIsDropEnabled);
+    // A drag carries record ids.
+    std::unique_ptr<QMimeData> mime(m.mimeData({m.IndexOfID(12), m.IndexOfID(10)}));
+    EXPECT_EQ(TRecipeTreeModel::IDsFromMime(mime.get()), (QList<qint64>{12, 10}));
+    m.SetNodes({});
+    m.SetNodes(kSample);
+  }
+  qInstallMessageHandler(old);
+  EXPECT_TRUE(gTesterFailures.isEmpty()) << gTesterFailures.join('\n').toStdString();
+}
+
+TEST(RecipeTreeModel, CategoryPickerLeavesOutTheTrashAndEverythingInIt) {
+  TRecipeTreeModel m(TRecipeTreeModel::tmCategories);
+  QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  m.SetNodes(kSample);
+  for (qint64 gone : {2, 30, 31, 32, 12, 13, 14, 15})
+    EXPECT_LT(m.NodeOfID(gone), 0) << gone;
+  for (qint64 kept : {1, 10, 11, 20, 21})
+    EXPECT_GE(m.NodeOfID(kept), 0) << kept;
+  EXPECT_FALSE(m.flags(m.IndexOfID(10)) & Qt::ItemIsDragEnabled);
+}
+
+TEST_F(TreeTest, DisplayTextsCountsAndTheFormsModelPassTheTester) {
+  const qint64 soups = Cat("Soups", kTop);
+  const qint64 cold = Cat("Cold", soups);
+  Rec("Gazpacho", cold, "S-12");
+  Rec("Minestrone", soups);
+  Add(vlk::rtDocument, "Stock notes", soups);
+  Start();
+  QAbstractItemModelTester tester(form->Model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(form->Model->IndexOfID(soups).data().toString(), "Soups [3]");
+  EXPECT_EQ(form->Model->IndexOfID(cold).data().toString(), "Cold [1]");
+  EXPECT_EQ(form->Model->IndexOfID(cold + 1).data().toString(), "S-12 - Gazpacho");
+  EXPECT_EQ(form->Model->IndexOfID(cold + 2).data().toString(), "Minestrone");
+  // The collection is open and the top node ("Meals" sorts first) focused after creation.
+  EXPECT_TRUE(form->IsExpanded(kTop));
+  EXPECT_EQ(form->FocusedID(), db.MenusID());
+  form->show();
+  EXPECT_TRUE(sink.Take().contains(vlk::UM_DISABLE_PASTE));
+  form->RefreshData();
+}
+
+TEST_F(TreeTest, RefreshKeepsExpansionSelectionAndFocusByRecordId) {
+  const qint64 a = Cat("A", kTop);
+  const qint64 b = Cat("B", a);
+  const qint64 r = Rec("Deep", b);
+  const qint64 other = Rec("Other", kTop);
+  Start();
+  form->SetExpanded(a, true);
+  form->SetExpanded(b, true);
+  Select({r, other});
+  // New rows sort in ahead of the kept ones, so positions change.
+  Cat("AA first", kTop);
+  Cat("0 first", a);
+  form->RefreshData();
+  EXPECT_TRUE(form->IsExpanded(a));
+  EXPECT_TRUE(form->IsExpanded(b));
+  EXPECT_EQ(form->FocusedID(), r);
+  EXPECT_EQ(form->SelectedIDs().size(), 2);
+  EXPECT_TRUE(form->SelectedIDs().contains(other));
+  // A UM_REFRESH does the same.
+  Rec("Later", b);
+  QCoreApplication::postEvent(form.get(), new vlk::TVLKMessageEvent(vlk::UM_REFRESH, 0, 0));
+  QCoreApplication::sendPostedEvents(form.get());
+  EXPECT_GE(form->Model->NodeOfID(r + 4), 0);
+  EXPECT_EQ(form->FocusedID(), r);
+}
+
+TEST_F(TreeTest, TypingSearchesTitlesAndExpandsToTheMatch) {
+  const qint64 a = Cat("Breads", kTop);
+  const qint64 b = Cat("Rolls", a);
+  const qint64 target = Rec("Parker House Rolls", b, "B-7");
+  Rec("Pancakes", kTop);
+  Start();
+  ASSERT_FALSE(form->IsExpanded(b));
+  form->tlRecipes->ResetSearch();
+  QTest::keyClicks(form->tlRecipes, "parker");
+  EXPECT_EQ(form->FocusedID(), target);
+  EXPECT_TRUE(form->IsExpanded(a));
+  EXPECT_TRUE(form->IsExpanded(b));
+  // A new search looks past the current node, ignoring case.
+  form->tlRecipes->ResetSearch();
+  QTest::keyClicks(form->tlRecipes, "PAN");
+  EXPECT_EQ(form->FocusedID(), target + 1);
+  // The title is searched, not the display text with the catalogue number.
+  form->tlRecipes->ResetSearch();
+  QTest::keyClicks(form->tlRecipes, "b-7");
+  EXPECT_NE(form->FocusedID(), target);
+}
+
+TEST_F(TreeTest, KeysOpenCloseAndWalkTheTree) {
+  const qint64 a = Cat("A", kTop);
+  const qint64 child = Rec("Child", a);
+  Start();
+  form->show();
+  Select({a});
+  QTest::keyClick(form->tlRecipes, Qt::Key_Right);
+  EXPECT_TRUE(form->IsExpanded(a));
+  QTest::keyClick(form->tlRecipes, Qt::Key_Right);
+  EXPECT_EQ(form->FocusedID(), child);
+  QTest::keyClick(form->tlRecipes, Qt::Key_Right); // a recipe: nothing
+  EXPECT_EQ(form->FocusedID(), child);
+  QTest::keyClick(form->tlRecipes, Qt::Key_Left);
+  EXPECT_EQ(form->FocusedID(), a);
+  QTest::keyClick(form->tlRecipes, Qt::Key_Left);
+  EXPECT_FALSE(form->IsExpanded(a));
+  QTest::keyClick(form->tlRecipes, Qt::Key_Return);
+  EXPECT_TRUE(form->IsExpanded(a));
+  // Enter on an open category does not close it.
+  QTest::keyClick(form->tlRecipes, Qt::Key_Return);
+  EXPECT_TRUE(form->IsExpanded(a));
+  // View toggles a category and steps into it.
+  form->SetExpanded(a, false);
+  Select({a});
+  form->View(false);
+  EXPECT_TRUE(form->IsExpanded(a));
+  EXPECT_EQ(form->FocusedID(), child);
+}
+
+TEST_F(TreeTest, ContextMenuStateFollowsTheSelection) {
+  const qint64 cat = Cat("Soups", kTop);
+  const qint64 rec = Rec("Stew", cat);
+  const qint64 meal = Add(vlk::rtMeal, "Lunch", db.MenusID());
+  const qint64 trashed = Rec("Old", kTrash);
+  Start();
+  struct Case {
+    const char *name;
+    QList<qint64> sel;
+    bool view, nw, edit, del, restore, newMeal;
+    const char *delText;
+  };
+  const Case cases[] = {
+      {"category", {cat}, false, true, false, true, false, false, "Delete"},
+      {"recipe", {rec}, true, true, true, true, false, false, "Delete"},
+      {"meal", {meal}, true, true, true, true, false, true, "Delete"},
+      {"meals root", {db.MenusID()}, false, true, false, true, false, true, "Delete"},
+      {"collection", {kTop}, false, true, false, false, false, false, "Delete"},
+      {"unassigned", {kUnassigned}, false, true, false, false, false, false, "Delete"},
+      {"trash with content", {kTrash}, false, false, false, true, true, false, "Empty Trash"},
+      {"in trash", {trashed}, true, false, true, true, true, false, "Delete"},
+      {"two", {cat, rec}, true, false, false, true, false, false, "Delete"},
+  };
+  for (const Case &c : cases) {
+    Select(c.sel);
+    form->UpdateMenuState();
+    EXPECT_EQ(form->actionView->isEnabled(), c.view) << c.name;
+    EXPECT_EQ(form->actionNew->isEnabled(), c.nw) << c.name;
+    EXPECT_EQ(form->actionEdit->isEnabled(), c.edit) << c.name;
+    EXPECT_EQ(form->actionDelete->isEnabled(), c.del) << c.name;
+    EXPECT_EQ(form->actionDelete->text(), c.delText) << c.name;
+    EXPECT_EQ(form->actionRestore->isEnabled(), c.restore) << c.name;
+    EXPECT_EQ(form->actionNewMeal->isEnabled(), c.newMeal) << c.name;
+    EXPECT_EQ(form->actionNewRecipe->isEnabled(), !c.newMeal) << c.name;
+    EXPECT_TRUE(form->actionRename->isEnabled() && form->actionDuplicate->isEnabled()) << c.name;
+    EXPECT_TRUE(form->actionCopy->isEnabled()) << c.name;
+    EXPECT_FALSE(form->actionPaste->isEnabled()) << c.name;
+  }
+  // An empty trash cannot be emptied; marks enable Paste.
+  Select({rec});
+  form->SetSelected(paCopy);
+  EXPECT_EQ(sink.Take(), QList<int>{vlk::UM_ENABLE_PASTE});
+  ASSERT_TRUE(db.DeleteRecipe(trashed));
+  form->RefreshData();
+  Select({kTrash});
+  form->UpdateMenuState();
+  EXPECT_EQ(form->actionDelete->text(), "Empty Trash");
+  EXPECT_FALSE(form->actionDelete->isEnabled());
+  EXPECT_TRUE(form->actionPaste->isEnabled());
+  // The menu order.
+  QStringList captions;
+  for (QAction *a : form->pmRecipes->actions())
+    captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(captions, (QStringList{"View", "-", "New", "Edit", "Rename...", "-", "Cut", "Copy", "Paste", "Duplicate",
+                                   "-", "Empty Trash", "Restore"}));
+}
