@@ -491,7 +491,7 @@ void TfrmRecipeEditor::actionDeleteIngredientExecute() {
       memtblIngr->removeRow(r);
   gridIngr->clearSelection();
   if (memtblIngr->rowCount() > 0)
-    gridIngr->setCurrentIndex(memtblIngr->index(0, colIngrName));
+    gridIngr->selectionModel()->setCurrentIndex(memtblIngr->index(0, colIngrName), QItemSelectionModel::NoUpdate);
   SetNeedToSave(true);
 }
 

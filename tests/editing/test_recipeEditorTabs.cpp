@@ -1,0 +1,159 @@
+// The recipe editor and the adjust dialog as the workspace tabs use them.
+#include "datamoduleSystem.h"
+#include "datamoduleTolvRecipesSQLite.h"
+#include "editingControls.h"
+#include "editingRegistry.h"
+#include "recipeEditingTestUtil.h"
+#include "unitDlgAdjustRecipe.h"
+#include "unitFormRecipeEditor.h"
+#include "unitFormTabs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace recipeedit;
+
+namespace {
+
+class EditorTabsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.path() + "/"));
+    QDir(root.path()).mkpath("Data");
+    QDir(root.path()).mkpath("Templates");
+    sys.SetDatabaseFile(root.filePath("Data/appsys.db"));
+    sys.SetPassword("k");
+    ASSERT_EQ(sys.OpenDatabase(), 0);
+    rec.SetDatabaseFile(root.filePath("Data/tolv_rec_data.db"));
+    rec.SetPassword("k");
+    rec.SetEnableForeignKeys(true);
+    ASSERT_EQ(rec.OpenDatabase(), 0);
+    ScriptUi().Reset();
+    RegisterEditingWindows(TDataModules{nullptr, &sys, &rec});
+    tabs = std::make_unique<TfrmTabs>(TDataModules{nullptr, &sys, &rec});
+  }
+  void TearDown() override {
+    tabs.reset();
+    rec.CloseDatabase();
+    sys.CloseDatabase();
+    qunsetenv("TOLVANE_DATA_DIR");
+    EXPECT_TRUE(ScriptUi().answers.empty());
+    EXPECT_TRUE(ScriptUi().dialogScripts.empty());
+    ScriptUi().Reset();
+  }
+  // A stored recipe of yield 100, portion 0.5 lb, one line of 10 lb and 2 gal.
+  qint64 StoreRecipe() {
+    vlk::TDM_Tolvane_Ingr_Rec ingr;
+    ingr.ingr_name = "Flour";
+    EXPECT_TRUE(rec.InsertIngredientData(ingr));
+    vlk::TTolvaneRecipe r;
+    r.SetRecipeType(1);
+    r.SetCategoryID(1);
+    r.SetTitle("Soup");
+    r.SetTolv_ID("T1");
+    r.SetYield(100);
+    r.SetPortionAmt(0.5);
+    r.SetPortionType("WT");
+    r.SetCalories(245.9);
+    auto *line = new vlk::TIngredient;
+    line->SetIngr_ID(int(ingr.ingr_id));
+    line->SetIngr_Name("Flour");
+    line->Ingr_WT = 10;
+    line->Ingr_Msr = 2;
+    line->Ingr_MsrType = "MSR";
+    line->SetIngr_Position(1);
+    r.Ingredients().Add(line);
+    r.SetNeedToSave(true);
+    EXPECT_TRUE(rec.SaveRecipe(r, 1));
+    return r.RecipeID();
+  }
+  TfrmRecipeEditor *OpenEditor(qint64 aTag) {
+    tabs->Edit();
+    auto *e = dynamic_cast<TfrmRecipeEditor *>(tabs->EditorByTag(aTag));
+    EXPECT_NE(e, nullptr);
+    return e;
+  }
+  void Pump() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+  }
+
+  QTemporaryDir root;
+  vlk::TdmSystem sys;
+  vlk::TdmTolvRec rec;
+  std::unique_ptr<TfrmTabs> tabs;
+};
+
+TEST_F(EditorTabsTest, ClosingTheEditorWithEditsKeepsThemInTheTab) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  ASSERT_GE(i, 0);
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->editTitle->text(), "Soup");
+  EXPECT_EQ(e->CategoryID(), 1);
+  e->editTitle->setText("Broth");
+  Pump();
+  EXPECT_EQ(tabs->TabCaption(i), "T1 - Soup*");
+  e->close();
+  Pump();
+  EXPECT_EQ(tabs->TabRecipe(i)->Title(), "Broth");
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  EXPECT_EQ(tabs->TabCaption(i), "T1 - Broth*");
+  EXPECT_TRUE(ScriptUi().questions.isEmpty());
+
+  // The tab asks when it is closed.
+  ScriptUi().answers = {vlk::TModalResult::No};
+  EXPECT_TRUE(tabs->CloseTab(TAG_RECIPE + id, true));
+  EXPECT_EQ(ScriptUi().questions, QStringList{"T1 - Broth has changed.  Would you like to save it?"});
+}
+
+TEST_F(EditorTabsTest, SaveFromTheEditorStoresTheRecipeWithExactNutrition) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  e->editTitle->setText("Broth");
+  e->actionSave->trigger();
+  Pump();
+  EXPECT_FALSE(e->NeedToSave());
+  EXPECT_FALSE(tabs->TabNeedsToSave(i));
+  vlk::TTolvaneRecipe stored;
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  EXPECT_EQ(stored.Title(), "Broth");
+  EXPECT_EQ(stored.Calories(), 245.9);
+  ASSERT_EQ(stored.Ingredients().Count(), 1);
+  EXPECT_EQ(stored.Ingredients()[0]->Ingr_WT, 10);
+}
+
+TEST_F(EditorTabsTest, AdjustHalvesTheLinesAndSavesOnlyOnSave) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  ScriptDialog<TdlgAdjustRecipe>([](TdlgAdjustRecipe &d) {
+    d.show();
+    EXPECT_EQ(d.Title(), "T1 - Soup");
+    EXPECT_FALSE(d.AllowPortionTypeChange());
+    d.editYield->setValue(50);
+    d.btnOK->click();
+  });
+  tabs->AdjustRecipe();
+  Pump();
+  vlk::TTolvaneRecipe *item = tabs->TabRecipe(i);
+  EXPECT_EQ(item->Yield(), 50);
+  EXPECT_EQ(item->Ingredients()[0]->Ingr_WT, 5);
+  EXPECT_EQ(item->Ingredients()[0]->Ingr_Msr, 1);
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  vlk::TTolvaneRecipe stored;
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  EXPECT_EQ(stored.Yield(), 100);
+  tabs->Save(TAG_RECIPE + id);
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  EXPECT_EQ(stored.Yield(), 50);
+  EXPECT_EQ(stored.Ingredients()[0]->Ingr_WT, 5);
+}
+
+} // namespace
