@@ -4,12 +4,8 @@
 #include "datamoduleTolvRecipesSQLite.h"
 #include "recipeHtml.h"
 #include "uiService.h"
-#include "unitVLKMessages.h"
-
-#if __has_include("unitFormTabs.h")
 #include "unitFormTabs.h"
-#define TOLV_DOC_EDITOR_HAS_TABS 1
-#endif
+#include "unitVLKMessages.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
@@ -548,7 +544,6 @@ void TfrmDocEditor::SetDocument(const QString &aValue) {
 
 // ---------------------------------------------------------------------------
 void TfrmDocEditor::LoadData(TfrmTabs *aTabs, const TTolvaneRecipe &aItem) {
-#ifdef TOLV_DOC_EDITOR_HAS_TABS
   if (aTabs) {
     QPointer<TfrmTabs> tabs(aTabs);
     fHost.Save = [tabs](qint64 aTag) {
@@ -564,9 +559,6 @@ void TfrmDocEditor::LoadData(TfrmTabs *aTabs, const TTolvaneRecipe &aItem) {
         tabs->LoadDocEditorData(aTag);
     };
   }
-#else
-  Q_UNUSED(aTabs);
-#endif
   IsLoading = true;
   fLoadedCategoryID = aItem.CategoryID();
   fLoadedCategoryName = aItem.CategoryName();
@@ -582,7 +574,9 @@ void TfrmDocEditor::LoadData(TfrmTabs *aTabs, const TTolvaneRecipe &aItem) {
     SetTemplate(templ);
   SetTitle(aItem.Title());
   IsLoading = false;
-  SetNeedToSave(false);
+  // Loading is no save: the tab's own unsaved flag must stay as it is, since
+  // its document may hold edits fetched earlier.
+  ClearNeedToSaveSilently();
   RefreshScreen(isVisible());
 }
 
@@ -616,14 +610,18 @@ void TfrmDocEditor::Clear() {
   edTolvID->clear();
   edTitle->clear();
   IsLoading = wasLoading;
-  if (NeedToSave()) {
-    // The flag goes without telling anyone.
-    const TMessageReceivers receivers = MessageReceivers;
-    MessageReceivers.Clear();
-    TItemEditor::SetNeedToSave(false);
-    MessageReceivers = receivers;
-  }
+  ClearNeedToSaveSilently();
   RefreshScreen(false);
+}
+
+void TfrmDocEditor::ClearNeedToSaveSilently() {
+  if (!NeedToSave())
+    return;
+  const TMessageReceivers receivers = MessageReceivers;
+  MessageReceivers.Clear();
+  TItemEditor::SetNeedToSave(false);
+  MessageReceivers = receivers;
+  actionSave->setEnabled(false);
 }
 
 void TfrmDocEditor::InsertConstant(TDocEditorConstant aConstant) {

@@ -89,8 +89,9 @@ public:
   const TDocEditorHost &Host() const { return fHost; }
 
   // True posts WM_RECIPE_NEED_TO_SAVE every time (the tab re-renders);
-  // false posts WM_RECIPE_SAVED only when the flag was set, so loading an
-  // editor never clears the unsaved flag of its tab. Nothing while loading.
+  // false posts WM_RECIPE_SAVED only when the flag was set. Nothing while
+  // loading; LoadData clears the flag without a message, so loading or
+  // reloading an editor never clears the unsaved flag of its tab.
   void SetNeedToSave(bool aValue) override;
 
   // --- values
@@ -184,6 +185,7 @@ private:
   void ApplySplitterPercent();
   void SwapPanes();
   void FieldChanged(bool aUpdatePreview);
+  void ClearNeedToSaveSilently();
   void PrintSource();
   void ReloadDoc();
   void ClearDoc();

@@ -235,6 +235,13 @@ TEST_F(DocEditorTest, MessagesToTheTab) {
   QCoreApplication::sendPostedEvents(&ed);
   EXPECT_TRUE(ed.NeedToSave());
   EXPECT_TRUE(ed.actionSave->isEnabled());
+  rec.Take();
+
+  // A reload is no save: the tab's document may hold unsaved edits.
+  ui().answers = {TModalResult::Yes};
+  ed.actionReloadDoc->trigger();
+  EXPECT_FALSE(ed.NeedToSave());
+  EXPECT_TRUE(rec.Take().isEmpty());
 }
 
 TEST_F(DocEditorTest, ClosingHandsUnsavedNotesToTheTabUnlessTheTabIsClosing) {

@@ -1,0 +1,119 @@
+#include "docEditorTestUtil.h"
+
+#include "datamoduleSystem.h"
+#include "datamoduleTolvRecipesSQLite.h"
+#include "unitFormTabs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vlk;
+using namespace doctest;
+
+namespace {
+
+// The editor as the workspace tabs open, save, reload and close it.
+class DocEditorTabsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    ui().Reset();
+    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.path() + "/"));
+    QDir(root.path()).mkpath(QStringLiteral("Data"));
+    QDir(root.path()).mkpath(QStringLiteral("Templates"));
+    {
+      QFile f(root.filePath(QStringLiteral("Templates/Document_Template_0.html")));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("<html><body><h1>%VK_TITLE%</h1></body></html>\r\n");
+    }
+    sys.SetDatabaseFile(root.filePath(QStringLiteral("Data/appsys.db")));
+    sys.SetPassword(QStringLiteral("k"));
+    ASSERT_EQ(sys.OpenDatabase(), 0);
+    rec.SetDatabaseFile(root.filePath(QStringLiteral("Data/tolv_rec_data.db")));
+    rec.SetPassword(QStringLiteral("k"));
+    rec.SetEnableForeignKeys(true);
+    ASSERT_EQ(rec.OpenDatabase(), 0);
+    modules = TDataModules{nullptr, &sys, &rec};
+    RegisterEditorFactory([this](int aKind) -> TItemEditor * {
+      return aKind == 2 ? new TfrmDocEditor(modules) : nullptr;
+    });
+    tabs = std::make_unique<TfrmTabs>(modules);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(ui().answers.empty());
+    EXPECT_TRUE(ui().errors.isEmpty()) << ui().errors.join('\n').toStdString();
+    tabs.reset();
+    RegisterEditorFactory({});
+    rec.CloseDatabase();
+    sys.CloseDatabase();
+    qunsetenv("TOLVANE_DATA_DIR");
+  }
+  static tolvtest::TScriptedUi &ui() { return tolvtest::TScriptedUi::Instance(); }
+  TfrmDocEditor *Editor() {
+    TTabPage *p = tabs->Page(tabs->ActiveIndex());
+    return p ? qobject_cast<TfrmDocEditor *>(tabs->EditorByTag(p->Tag)) : nullptr;
+  }
+  TTolvaneRecipe *Item() { return tabs->TabRecipe(tabs->ActiveIndex()); }
+  static void Deliver() { QCoreApplication::sendPostedEvents(); }
+
+  QTemporaryDir root;
+  TdmSystem sys;
+  TdmTolvRec rec;
+  TDataModules modules;
+  std::unique_ptr<TfrmTabs> tabs;
+};
+
+TEST_F(DocEditorTabsTest, NewDocumentIsEditedSavedAndReloaded) {
+  ASSERT_GE(tabs->NewTab(nullptr, TAB_DOCUMENT_ID, 0, 3, QString(), true), 0);
+  TfrmDocEditor *ed = Editor();
+  ASSERT_NE(ed, nullptr) << "a new document opens its editor at once";
+  EXPECT_TRUE(ed->isVisible());
+  EXPECT_EQ(ed->Title(), QStringLiteral("New Document 1"));
+  EXPECT_EQ(ed->Document(), QStringLiteral("<html><body><h1>%VK_TITLE%</h1></body></html>"));
+  EXPECT_EQ(ed->CategoryName(), QStringLiteral("Unassigned"));
+
+  ed->edTitle->setText(QStringLiteral("Soup"));
+  Deliver();
+  EXPECT_TRUE(Item()->NeedToSave()) << "the tab knows of the edit";
+  EXPECT_EQ(PreviewText(*ed).trimmed(), QStringLiteral("Soup"));
+
+  ed->actionSave->trigger();
+  Deliver();
+  EXPECT_FALSE(ed->NeedToSave());
+  EXPECT_FALSE(Item()->NeedToSave());
+  const int id = Item()->RecipeID();
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(ed->Tag(), TAG_DOCUMENT + id);
+  TTolvaneRecipe stored;
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  EXPECT_EQ(stored.Title(), QStringLiteral("Soup"));
+  EXPECT_EQ(stored.Method(), QStringList{QStringLiteral("<html><body><h1>%VK_TITLE%</h1></body></html>")});
+  EXPECT_EQ(stored.RecipeType(), 2);
+
+  // Closing the window hands unsaved notes to the tab; reopening and
+  // reloading shows them and leaves the tab marked unsaved.
+  ed->memoNotes->setPlainText(QStringLiteral("Serve hot"));
+  ed->close();
+  Deliver();
+  EXPECT_EQ(Item()->Notes(), QStringList{QStringLiteral("Serve hot")});
+  EXPECT_TRUE(Item()->NeedToSave());
+  tabs->Edit();
+  ASSERT_EQ(Editor(), ed);
+  ed->edTitle->setText(QStringLiteral("Soup of the day"));
+  ui().answers = {TModalResult::Yes};
+  ed->actionReloadDoc->trigger();
+  Deliver();
+  EXPECT_EQ(ed->Title(), QStringLiteral("Soup"));
+  EXPECT_EQ(ed->Notes(), QStringLiteral("Serve hot"));
+  EXPECT_FALSE(ed->NeedToSave());
+  EXPECT_TRUE(Item()->NeedToSave()) << "the notes are still unsaved";
+  EXPECT_TRUE(tabs->TabCaption(tabs->ActiveIndex()).endsWith(QLatin1Char('*')));
+}
+
+} // namespace
