@@ -463,3 +463,29 @@ TEST_F(TreeTest, CommandsNeedingTheTabsFormDoNothingWithoutIt) {
   form->NewSearch();
   EXPECT_EQ(Count(), before);
 }
+
+// --------------------------------------------------------------------------
+// One transaction per command
+
+TEST_F(TreeTest, AFailingStepUndoesTheWholeCommand) {
+  const qint64 a = Cat("A", kTop);
+  const qint64 first = Rec("First", a);
+  const qint64 blocked = Rec("Blocked", a);
+  ASSERT_TRUE(db.ExecQuery(QStringLiteral("CREATE TRIGGER block_delete BEFORE DELETE ON recipe WHEN old.recipe_id = %1 "
+                                          "BEGIN SELECT RAISE(ABORT, 'blocked'); END")
+                               .arg(blocked)));
+  Start();
+  form->SetExpanded(a, true);
+  Select({first, blocked});
+  Ui().answers = {TModalResult::Yes};
+  form->DeleteSelected(true);
+  // The error was shown, and the first delete went back with the second.
+  EXPECT_FALSE(Ui().errors.isEmpty());
+  Ui().errors.clear();
+  EXPECT_EQ(Where(first), QString("%1/0").arg(a));
+  EXPECT_EQ(Where(blocked), QString("%1/0").arg(a));
+  EXPECT_FALSE(db.InTransaction());
+  // The tree still shows both, and stays open where it was.
+  EXPECT_GE(form->Model->NodeOfID(first), 0);
+  EXPECT_TRUE(form->IsExpanded(a));
+}
