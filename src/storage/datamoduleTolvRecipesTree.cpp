@@ -718,10 +718,14 @@ qint64 TdmTolvRec::DuplicateNode(qint64 aID, qint64 aNewParent, const QString &a
 
 bool TdmTolvRec::FetchRecipe(TTolvaneRecipe &aRecipe, qint64 aID) {
   aRecipe.Clear();
+  // Filling the object is no user change: its window hears nothing of it.
+  const QPointer<QObject> receiver = aRecipe.MsgReceiver;
+  aRecipe.MsgReceiver = nullptr;
   bool ok = FetchRecipeData(aRecipe, aID);
   if (ok && aRecipe.RecipeID() > 0)
     ok = FetchIngredientData(aRecipe, aID);
   aRecipe.SetNeedToSave(false);
+  aRecipe.MsgReceiver = receiver;
   return ok;
 }
 

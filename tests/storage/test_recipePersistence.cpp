@@ -279,3 +279,16 @@ TEST_F(RecipeStore, DuplicateRecipeCopiesRowAndLines) {
   EXPECT_EQ(N("SELECT count(*) FROM recipe WHERE recipe_title = 'Base'"), 2);
   EXPECT_EQ(db.DuplicateRecipe(999, c, "x"), 0);
 }
+
+TEST_F(RecipeStore, LoadingTellsTheWindowNothingAndSavingTellsItOnce) {
+  const qint64 id = Node("Quiet", 1, rtRecipe, 2);
+  TMsgSink sink;
+  TTolvaneRecipe r;
+  r.MsgReceiver = &sink;
+  ASSERT_TRUE(db.FetchRecipe(r, id));
+  EXPECT_TRUE(sink.Take().isEmpty());
+  EXPECT_EQ(r.MsgReceiver.data(), &sink);
+  r.SetTitle("Loud");
+  ASSERT_TRUE(db.SaveRecipe(r));
+  EXPECT_EQ(sink.Take(), (QList<int>{WM_RECIPE_NEED_TO_SAVE, WM_RECIPE_SAVED}));
+}
