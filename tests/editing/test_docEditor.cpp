@@ -361,6 +361,30 @@ TEST_F(DocEditorTest, SourceEditorSettings) {
   ed.editor->setFocus();
   QTest::keyClick(ed.editor, Qt::Key_Tab);
   EXPECT_EQ(ed.Document(), QStringLiteral("\t"));
+  // Text beyond ASCII comes back as it went in.
+  const QString text = QStringLiteral("<p>Cr\u00e8me br\u00fbl\u00e9e \u20ac 5</p>\n<p>\u00c5</p>");
+  ed.SetDocument(text);
+  EXPECT_EQ(ed.Document(), text);
+}
+
+TEST_F(DocEditorTest, EnterMovesThroughTheFieldsInACycle) {
+  TFakeTab tab;
+  MakeDocument(tab.item, {}, QStringLiteral("Doc"), {QStringLiteral("<p/>")});
+  TfrmDocEditor ed({});
+  tab.Attach(ed);
+  ed.show();
+  QApplication::setActiveWindow(&ed);
+  ed.edTolvID->setFocus();
+  ASSERT_TRUE(ed.edTolvID->hasFocus());
+  QTest::keyClick(ed.edTolvID, Qt::Key_Return);
+  EXPECT_TRUE(ed.edTitle->hasFocus());
+  QTest::keyClick(ed.edTitle, Qt::Key_Enter);
+  EXPECT_TRUE(ed.cbCategory->hasFocus());
+  QTest::keyClick(ed.cbCategory, Qt::Key_Return);
+  EXPECT_TRUE(ed.edTolvID->hasFocus());
+  QTest::keyClick(ed.edTolvID, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_TRUE(ed.cbCategory->hasFocus());
+  EXPECT_FALSE(ed.NeedToSave());
 }
 
 } // namespace

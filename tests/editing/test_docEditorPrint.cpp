@@ -111,6 +111,23 @@ TEST_F(DocSourcePrintTest, CancelledDialogPrintsNothing) {
   EXPECT_EQ(ed.LastSourcePageCount(), 0);
 }
 
+TEST_F(DocSourcePrintTest, FailedPrintIsReported) {
+  TFakeTab tab;
+  MakeDocument(tab.item, {}, QStringLiteral("Menu Notes"), {QStringLiteral("<p/>")});
+  TfrmDocEditor ed({});
+  tab.Attach(ed);
+  const QString file = dir.filePath(QStringLiteral("no/such/folder/source.pdf"));
+  ed.SetPrinterSetup([file](QPrinter &p) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(file);
+  });
+  ui().printAnswers = {true};
+  ed.actionSrcPrint->trigger();
+  ASSERT_EQ(ui().errors.size(), 1);
+  EXPECT_TRUE(ui().errors[0].contains(QStringLiteral("Menu Notes (Source)")));
+  ui().errors.clear();
+}
+
 TEST_F(DocSourcePrintTest, PrinterHonoursThePageRangeAndCountsAllPages) {
   QsciScintilla source;
   QStringList lines;
