@@ -359,6 +359,8 @@ void THtmlView::StartPrint(QPrinter *aPrinter) {
 }
 
 void THtmlView::LoadFinished(bool aOk) {
+  if (!aOk && fPage->isLoading())
+    return;  // a page replaced by a newer one: that one's end counts
   fPage->ClearExpectation();
   fLoading = false;
   fLoaded = aOk;

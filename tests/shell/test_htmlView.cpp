@@ -372,6 +372,17 @@ TEST_F(HtmlView, OperationsWithoutADocumentSayNotLoaded) {
   EXPECT_EQ(ui.errors, QStringList(3, QStringLiteral("Document not loaded!")));
 }
 
+TEST_F(HtmlView, ANewPageReplacesOneStillLoading) {
+  QString big;
+  for (int i = 0; i < 3000; ++i)
+    big += QStringLiteral("<p>first page line %1</p>").arg(i);
+  sView->ShowHtml(big);
+  sView->ShowHtml(QStringLiteral("<p>second page</p>"));
+  EXPECT_TRUE(sView->WaitForLoad());
+  EXPECT_TRUE(sView->HasDocument());
+  EXPECT_EQ(PlainText(*sView), QStringLiteral("second page"));
+}
+
 TEST_F(HtmlView, ContextMenuOnlyCopies) {
   std::unique_ptr<QMenu> menu(sView->CreateContextMenu());
   const QList<QAction *> expected{sView->page()->action(QWebEnginePage::Copy),
