@@ -7,6 +7,7 @@
 #include "unitCustomDialogs.h"
 #include "unitDlgTitleEdit.h"
 #include "unitFormCategoryList.h"
+#include "unitFormTabs.h"
 #include "unitRibbon.h"
 #include "unitVLKMessages.h"
 
@@ -22,19 +23,6 @@
 #include <QVBoxLayout>
 #include <optional>
 
-// The tabs form is integrated separately; until it is in the tree the
-// commands that need it do nothing.
-#if __has_include("unitFormTabs.h")
-#include "unitFormTabs.h"
-#define TOLV_HAVE_TABS 1
-#else
-#define TOLV_HAVE_TABS 0
-class TfrmTabs : public QWidget {
-public:
-  int NewTab(QObject *, int, qint64, qint64, const QString &, bool, qint64 = 0) { return -1; }
-  void CloseTabsOfDeleted(const QList<qint64> &) {}
-};
-#endif
 
 using namespace vlk;
 

@@ -1,0 +1,116 @@
+// The tree with the workspace tabs: viewing opens tabs, and deleting for good
+// closes the tabs of everything deleted, however deep in the subtree.
+#include "test_recipeTreeFixture.h"
+
+#include "datamoduleSystem.h"
+#include "unitAppConst.h"
+#include "unitFormTabs.h"
+
+#include <QDir>
+
+using namespace treeui;
+using vlk::TModalResult;
+
+namespace {
+
+class TreeTabsTest : public TreeTest {
+protected:
+  void SetUp() override {
+    TreeTest::SetUp();
+    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(dir.path() + "/"));
+    QDir(dir.path()).mkpath("Data");
+    QDir(dir.path()).mkpath("Templates");
+    sys.SetDatabaseFile(dir.filePath("Data/appsys.db"));
+    sys.SetPassword(kKey);
+    ASSERT_EQ(sys.OpenDatabase(), 0);
+    tabs = std::make_unique<TfrmTabs>(TDataModules{nullptr, &sys, &db});
+  }
+  void TearDown() override {
+    form.reset();
+    tabs.reset();
+    sys.CloseDatabase();
+    qunsetenv("TOLVANE_DATA_DIR");
+    TreeTest::TearDown();
+  }
+  void StartWithTabs() {
+    Start();
+    form->SetTabsForm(tabs.get());
+  }
+  bool HasTab(qint64 aBase, qint64 aID) const { return tabs->TabIDByTag(aBase + aID) >= 0; }
+  // Opens the items' tabs through the tree's View.
+  void Open(const QList<qint64> &aIDs) {
+    Select(aIDs);
+    form->View();
+  }
+
+  vlk::TdmSystem sys;
+  std::unique_ptr<TfrmTabs> tabs;
+};
+
+} // namespace
+
+TEST_F(TreeTabsTest, ViewOpensEachItemOnceAndCategoriesOpenNoTab) {
+  const qint64 cat = Cat("Soups", kTop);
+  const qint64 r = Rec("Stew", cat);
+  const qint64 d = Add(vlk::rtDocument, "Notes", cat);
+  StartWithTabs();
+  Open({r, d, cat});
+  EXPECT_EQ(tabs->TabCount(), 2);
+  EXPECT_TRUE(HasTab(TAG_RECIPE, r));
+  EXPECT_TRUE(HasTab(TAG_DOCUMENT, d));
+  Open({r});
+  EXPECT_EQ(tabs->TabCount(), 2);
+}
+
+TEST_F(TreeTabsTest, PermanentDeletesCloseTheTabsOfTheWholeSubtree) {
+  const qint64 cat = Cat("Soups", kTop);
+  const qint64 sub = Cat("Cold", cat);
+  const qint64 deep = Rec("Gazpacho", sub);
+  const qint64 r = Rec("Stew", cat);
+  const qint64 other = Rec("Other", kTop);
+  StartWithTabs();
+  Open({deep, r, other});
+  ASSERT_EQ(tabs->TabCount(), 3);
+
+  // To the trash: the tabs stay open.
+  Select({cat});
+  Ui().answers = {TModalResult::Yes};
+  form->DeleteSelected(false);
+  EXPECT_EQ(tabs->TabCount(), 3);
+
+  // Deleting the category inside the trash closes the tabs of all it held.
+  Select({cat});
+  Ui().answers = {TModalResult::Yes};
+  form->DeleteSelected(false);
+  EXPECT_FALSE(HasTab(TAG_RECIPE, deep));
+  EXPECT_FALSE(HasTab(TAG_RECIPE, r));
+  EXPECT_TRUE(HasTab(TAG_RECIPE, other));
+
+  // Emptying the trash does the same for what it held.
+  const qint64 binned = Cat("Binned", kTop);
+  const qint64 inBin = Rec("In bin", binned);
+  form->RefreshData();
+  Open({inBin});
+  ASSERT_TRUE(db.MoveToTrash(binned));
+  form->RefreshData();
+  Ui().answers = {TModalResult::Yes};
+  form->EmptyTrash(false);
+  EXPECT_FALSE(HasTab(TAG_RECIPE, inBin));
+  EXPECT_TRUE(HasTab(TAG_RECIPE, other));
+  EXPECT_EQ(tabs->TabCount(), 1);
+}
+
+TEST_F(TreeTabsTest, NewItemsGoToTheChosenCategory) {
+  const qint64 cat = Cat("Soups", kTop);
+  const qint64 r = Rec("Stew", cat);
+  StartWithTabs();
+  Select({r});
+  form->NewRecipe();
+  ASSERT_EQ(tabs->TabCount(), 1);
+  EXPECT_EQ(tabs->TabRecipe(0)->CategoryID(), cat);
+  Select({cat});
+  form->NewDocument();
+  ASSERT_EQ(tabs->TabCount(), 2);
+  EXPECT_EQ(tabs->TabRecipe(1)->CategoryID(), cat);
+  EXPECT_EQ(tabs->TabRecipe(1)->RecipeType(), vlk::rtDocument);
+}
