@@ -375,11 +375,13 @@ bool TdmTolvRec::TaskAfterPost(qint64 aTaskID) {
   // Local time with the zone's full rules, daylight saving included.
   const QDateTime start = task.task_started.toTimeZone(fCalendarZone);
   const QDateTime finish = task.task_finished.toTimeZone(fCalendarZone);
+  // Only an event meal is rewritten, never an item that took a freed id.
   if (!start.isValid() || !finish.isValid())
-    return ExecChanging(QStringLiteral("UPDATE [recipe] SET [recipe_title] = ? WHERE [recipe_id] = ?"),
+    return ExecChanging(QStringLiteral("UPDATE [recipe] SET [recipe_title] = ? WHERE [recipe_id] = ? AND "
+                                       "[recipe_type] = 4"),
                         {task.task_caption, task.task_mealid}, QStringLiteral("The event meal"));
   return ExecChanging(QStringLiteral("UPDATE [recipe] SET [recipe_title] = ?, [recipe_prepare_for_date] = ?, "
-                                     "[recipe_serving_period] = ? WHERE [recipe_id] = ?"),
+                                     "[recipe_serving_period] = ? WHERE [recipe_id] = ? AND [recipe_type] = 4"),
                       {task.task_caption, start.date().toString(QStringLiteral("yyyy-MM-dd")) +
                                               QStringLiteral(" 00:00:00"),
                        start.toString(QStringLiteral("HHmm")) + QLatin1Char('-') +

@@ -289,13 +289,16 @@ void TdmTolvRec::AddAvailableID(int aIDType, qint64 aID) {
 qint64 TdmTolvRec::NextAvailableID(int aIDType) {
   if (!TableExists(kTblAvailableIDs))
     return 0;
-  // Only an id that is really free, and for recipes never one a meal still
-  // names (the meal would silently gain whatever takes the id).
+  // Only an id that is really free, and for recipes never one a meal or a
+  // calendar event still names (it would silently take over whatever new
+  // item gets the id).
   const QString sql =
       aIDType == AVAILABLE_ID_RECIPE
           ? QStringLiteral("SELECT a.[recipe_id] FROM [available_ids] a WHERE a.[id_type] = ? AND a.[recipe_id] > 0 "
                            "AND NOT EXISTS (SELECT 1 FROM [recipe] r WHERE r.[recipe_id] = a.[recipe_id]) AND NOT "
-                           "EXISTS (SELECT 1 FROM [meal] m WHERE m.[recipe_id] = a.[recipe_id]) ORDER BY "
+                           "EXISTS (SELECT 1 FROM [meal] m WHERE m.[recipe_id] = a.[recipe_id]) AND NOT EXISTS "
+                           "(SELECT 1 FROM [tasks] t WHERE t.[task_taskmealid] = a.[recipe_id]) AND NOT EXISTS "
+                           "(SELECT 1 FROM [tasks] t WHERE t.[task_taskmeallink] = a.[recipe_id]) ORDER BY "
                            "a.[recipe_id] LIMIT 1")
           : QStringLiteral("SELECT a.[recipe_id] FROM [available_ids] a WHERE a.[id_type] = ? AND a.[recipe_id] > 0 "
                            "AND NOT EXISTS (SELECT 1 FROM [ingredients] i WHERE i.[ingr_id] = a.[recipe_id]) ORDER "

@@ -135,6 +135,7 @@ void TdmTolvRec::EnsureExtraIndexes() {
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_recipe_parent_id] ON [recipe] ([recipe_parent_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_meal_id] ON [meal] ([meal_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_recipe_id] ON [meal] ([recipe_id])"));
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_tasks_taskmealid] ON [tasks] ([task_taskmealid])"));
   if (TableExists(kTblAvailableIDs))
     ExecQuery(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS [idx_available_ids_type] ON [available_ids] ([id_type], [recipe_id])"));

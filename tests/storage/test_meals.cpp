@@ -344,9 +344,13 @@ TEST_F(Meals, PostingATaskRewritesItsEventMealInLocalTime) {
   ASSERT_TRUE(db.UpdateTask(task));
   EXPECT_EQ(db.RecipeIDbyName("Ignored"), 0);
   db.SetInternalProcessing(false);
-  // The event meal deleted meanwhile: the post fails and nothing is kept.
+  // The event meal deleted meanwhile and its id now a recipe's: the post
+  // fails, the recipe keeps its title and the task is as before.
   ASSERT_TRUE(db.ExecQuery("DELETE FROM recipe WHERE recipe_id = ?", {ev.MenuID}));
+  ASSERT_TRUE(db.ExecQuery("INSERT INTO recipe (recipe_id, recipe_title, recipe_type) VALUES (?, 'Own', 1)",
+                           {ev.MenuID}));
   task.task_caption = "Orphan";
   EXPECT_FALSE(db.UpdateTask(task));
   EXPECT_EQ(S(QStringLiteral("SELECT task_caption FROM tasks WHERE task_id = %1").arg(t)), "Ignored");
+  EXPECT_EQ(S(QStringLiteral("SELECT recipe_title FROM recipe WHERE recipe_id = %1").arg(ev.MenuID)), "Own");
 }

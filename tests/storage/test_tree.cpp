@@ -41,8 +41,12 @@ TEST_F(Tree, NextAvailableIDSkipsIdsInUseOrNamedByAMeal) {
   InsertRaw(db, 40, 1, rtRecipe, "Kept");
   db.AddAvailableID(0, 40); // recorded by mistake: still in use
   db.AddAvailableID(0, 41); // a deleted recipe that an old meal still names
+  db.AddAvailableID(0, 42); // an event meal a calendar event still names
+  db.AddAvailableID(0, 43); // the meal an event was made from
   db.AddAvailableID(0, 45);
   ASSERT_TRUE(db.ExecQuery("INSERT INTO meal (meal_id, recipe_id, recipe_yield) VALUES (4, 41, 10)"));
+  ASSERT_TRUE(db.ExecQuery("INSERT INTO tasks (task_caption, task_taskmealid, task_taskmeallink) VALUES "
+                           "('a', 42, 0), ('b', 0, 43)"));
   EXPECT_EQ(db.NextAvailableID(0), 45);
   EXPECT_EQ(Node("Fresh", 1), 45);
   EXPECT_EQ(db.NextAvailableID(0), 0);
