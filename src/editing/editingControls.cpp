@@ -3,7 +3,7 @@
 #include <QLocale>
 
 namespace {
-constexpr double kNumberLimit = 1e12;
+constexpr double kNumberLimit = 1e9;
 constexpr int kIntLimit = 999999;
 } // namespace
 

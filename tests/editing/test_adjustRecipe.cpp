@@ -4,7 +4,10 @@
 #include "unitDlgAdjustRecipe.h"
 #include "unitDlgModifyPortion.h"
 
+#include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
+#include <QTest>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -138,6 +141,55 @@ TEST_F(AdjustTest, CancelChangesNothing) {
   EXPECT_FALSE(RunAdjustRecipe(nullptr, "Soup", recipe));
   EXPECT_EQ(recipe.Yield(), 100);
   EXPECT_FALSE(recipe.NeedToSave());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AdjustTest, DoubleClickOnThePortionFieldAndEnterInTheYield) {
+  ScriptDialog<TdlgAdjustRecipe>([](TdlgAdjustRecipe &d) {
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.editYield->setFocus();
+    QTest::keyClick(d.editYield, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), d.editYield);
+    EXPECT_TRUE(d.isVisible());
+    ScriptDialog<TdlgModifyPortion>([](TdlgModifyPortion &p) {
+      p.cbOz->setEditText("12");
+      p.btnOK->click();
+    });
+    const QPoint inside = d.editPortion->geometry().center();
+    QTest::mouseDClick(d.GroupBox1, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(d.editPortion->text(), "12 oz");
+    // Outside the field nothing opens.
+    QTest::mouseDClick(d.GroupBox1, Qt::LeftButton, {}, QPoint(2, 2));
+    // Escape does not cancel.
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible());
+    d.btnOK->click();
+  });
+  ASSERT_TRUE(RunAdjustRecipe(nullptr, "Soup", recipe));
+  EXPECT_EQ(recipe.PortionAmt(), 0.75);
+  EXPECT_EQ(recipe.Ingredients()[0]->Ingr_WT, 15);
+}
+
+TEST_F(AdjustTest, NewPortionForARecipeWithoutPortionIsReported) {
+  recipe.SetPortionAmt(0);
+  recipe.SetNeedToSave(false);
+  ScriptDialog<TdlgAdjustRecipe>([](TdlgAdjustRecipe &d) {
+    d.show();
+    ScriptDialog<TdlgModifyPortion>([](TdlgModifyPortion &p) {
+      p.cbOz->setEditText("4");
+      p.btnOK->click();
+    });
+    d.btnModPortion->click();
+    d.btnOK->click();
+  });
+  ASSERT_TRUE(RunAdjustRecipe(nullptr, "Soup", recipe));
+  ASSERT_EQ(ScriptUi().errors.size(), 1);
+  EXPECT_EQ(recipe.Yield(), 100);
+  EXPECT_EQ(recipe.Ingredients()[0]->Ingr_WT, 10);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "unitVLKMessages.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QCoreApplication>
@@ -462,6 +464,27 @@ TEST(RecipeEditorLayout, PaneOrderAndLayoutAreStored) {
     EXPECT_GE(ed.minimumWidth(), 798);
   }
   sys.CloseDatabase();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecipeEditorTest, KeysOfTheFields) {
+  ed->show();
+  QApplication::setActiveWindow(ed);
+  ed->editTitle->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), ed->cbCategory);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), ed->editTitle);
+  EXPECT_EQ(ed->editTitle->text(), "Soup");
+  // Space in the portion field opens the portion dialog.
+  ScriptDialog<TdlgModifyPortion>([](TdlgModifyPortion &d) { d.btnCancel->click(); });
+  ed->editPortion->setFocus();
+  QTest::keyClick(ed->editPortion, Qt::Key_Space);
+  EXPECT_EQ(ed->editPortion->text(), "8 oz");
+  EXPECT_FALSE(ed->NeedToSave());
 }
 
 } // namespace

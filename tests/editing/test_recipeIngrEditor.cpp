@@ -2,7 +2,9 @@
 #include "recipeEditingTestUtil.h"
 #include "unitFormRecipeIngrEditor.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <functional>
 
 using namespace recipeedit;
@@ -276,6 +278,42 @@ TEST_F(IngrEditorTest, EnterOrder) {
   e.editDesc->setText("each");
   EXPECT_EQ(e.NextField(e.editOz, false), e.editOther);
   EXPECT_EQ(e.NextField(e.editOther, true), e.editOz);
+}
+
+} // namespace
+
+namespace {
+
+// Enter and Shift+Enter as the user presses them in the focused field.
+TEST(IngrEditorKeys, EnterMovesTheFocus) {
+  ScriptUi().Reset();
+  TFakeCatalogue catalogue;
+  TfrmRecipeIngrEditor ed(&catalogue);
+  ed.BeginEdit();
+  ed.SetIngrID(11);
+  ed.fMsrType = "MSR";
+  ed.SetIngrMsr(0);
+  ed.SetIngrWt(0);
+  ed.EndEdit();
+  ed.show();
+  QApplication::setActiveWindow(&ed);
+  auto press = [](Qt::KeyboardModifiers aMods) {
+    QWidget *w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, Qt::Key_Return, aMods);
+  };
+  ed.editIngredient->setFocus();
+  press(Qt::NoModifier);
+  EXPECT_EQ(QApplication::focusWidget(), ed.editIssue);
+  press(Qt::NoModifier);
+  EXPECT_TRUE(ed.editLb->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == ed.editLb);
+  press(Qt::NoModifier);
+  EXPECT_TRUE(ed.editOz->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == ed.editOz);
+  press(Qt::ShiftModifier);
+  EXPECT_TRUE(ed.editLb->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == ed.editLb);
+  // Enter never closes the dialog.
+  EXPECT_TRUE(ed.isVisible());
+  EXPECT_EQ(ed.result(), 0);
 }
 
 } // namespace
