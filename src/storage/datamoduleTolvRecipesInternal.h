@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the units of the recipe database module.
+#include "classRecipe.h"
 #include "datamoduleUniSQLiteBase.h"
 
 #include <QDateTime>
@@ -23,5 +24,12 @@ QVariant DateParam(const QDateTime &aValue);
 // (CR LF, CR or LF end a line; a final break adds no empty line).
 QString LinesToText(const QStringList &aLines);
 QStringList TextToLines(const QString &aText);
+
+// The columns of a recipe row (with its parent's title) and of an
+// ingredient line, and readers that fill an object from such a row.
+extern const QString kRecipeRowSelect;
+extern const QString kIngredientRowSelect;
+void ReadRecipeRow(TTolvaneRecipe &aRecipe, const TSqlQuery &aQuery);
+void ReadIngredientRow(TTolvaneRecipe &aRecipe, const TSqlQuery &aQuery);
 
 } // namespace vlk::tolvrecimpl

@@ -4,6 +4,7 @@
 #include "unitUtilities.h"
 
 #include <sqlcipher/sqlite3.h>
+#include <unordered_map>
 
 namespace vlk {
 
@@ -64,11 +65,41 @@ bool TdmTolvRec::FetchMeal(TTolvaneRecipeMenu &aMeal, qint64 aID) {
       if (q.Failed())
         ErrorMsg(q.ErrorText()); // the rows read so far stay
     }
+    // Every member recipe is read once, with two statements for the whole
+    // meal rather than two per member.
+    std::unordered_map<qint64, std::unique_ptr<TTolvaneRecipe>> loaded;
+    const QString members = QStringLiteral(" IN (SELECT [recipe_id] FROM [meal] WHERE [meal_id] = ?)");
+    {
+      TSqlQuery q(*this, kRecipeRowSelect + QStringLiteral(" WHERE r.[recipe_id]") + members, {aID});
+      while (q.Next()) {
+        auto r = std::make_unique<TTolvaneRecipe>();
+        ReadRecipeRow(*r, q);
+        loaded[r->RecipeID()] = std::move(r);
+      }
+      if (q.Failed())
+        ErrorMsg(q.ErrorText());
+    }
+    {
+      TSqlQuery q(*this,
+                  kIngredientRowSelect + QStringLiteral(" WHERE [rec_ingr].[recipe_id]") + members +
+                      QStringLiteral(" ORDER BY [rec_ingr].[recipe_id], [rec_ingr_position]"),
+                  {aID});
+      while (q.Next()) {
+        const auto it = loaded.find(q.Int(0));
+        if (it != loaded.end())
+          ReadIngredientRow(*it->second, q);
+      }
+      if (q.Failed())
+        ErrorMsg(q.ErrorText());
+    }
     for (const TMemberRow &row : std::as_const(rows)) {
       temp.Clear();
+      const auto it = loaded.find(row.RecipeID);
+      if (it != loaded.end())
+        temp.Assign(*it->second);
+      else if (row.RecipeID > 0)
+        temp.SetRecipeType(-1); // deleted since the meal was saved: an empty recipe
       temp.UseMetric = aMeal.UseMetric;
-      // A member deleted since the meal was saved loads as an empty recipe.
-      FetchRecipe(temp, row.RecipeID);
       try {
         temp.AdjustYield(RoundHalfEven(row.Yield));
       } catch (const ERecipeError &e) {

@@ -94,6 +94,66 @@ QStringList TextToLines(const QString &aText) {
   return lines;
 }
 
+const QString kRecipeRowSelect = QStringLiteral(
+    "SELECT r.[recipe_id], r.[recipe_parent_id], r.[recipe_tolv_id], r.[recipe_type], r.[recipe_title], "
+    "r.[recipe_desc], r.[recipe_yield], r.[recipe_portion_amt], r.[recipe_portion_isliquid], r.[recipe_portion_type], "
+    "r.[recipe_calories], r.[recipe_calcium], r.[recipe_carbs], r.[recipe_cholesterol], r.[recipe_fat], "
+    "r.[recipe_protein], r.[recipe_sodium], r.[recipe_method], r.[recipe_notes], r.[recipe_prepare_for_date], "
+    "r.[recipe_preptime], r.[recipe_mealtype], r.[recipe_serving_period], r.[recipe_unit_override], "
+    "p.[recipe_title] FROM [recipe] r LEFT JOIN [recipe] p ON p.[recipe_id] = r.[recipe_parent_id]");
+
+const QString kIngredientRowSelect = QStringLiteral(
+    "SELECT DISTINCT [rec_ingr].[recipe_id], [rec_ingr].[ingr_id], [rec_ingr].[rec_ingr_position], "
+    "[rec_ingr].[rec_ingr_wt], [rec_ingr].[rec_ingr_msr], [rec_ingr].[rec_ingr_msr_type], [rec_ingr].[rec_ingr_issue], "
+    "[rec_ingr].[rec_ingr_process], [ingredients].[ingr_name], [ingredients].[ingr_desc], [ingredients].[ingr_notes], "
+    "[ingredients].[ingr_isliquid] FROM [rec_ingr] INNER JOIN [ingredients] ON [rec_ingr].[ingr_id] = "
+    "[ingredients].[ingr_id]");
+
+void ReadRecipeRow(TTolvaneRecipe &aRecipe, const TSqlQuery &q) {
+  aRecipe.SetRecipeID(int(q.Int(0)));
+  aRecipe.SetCategoryID(int(q.Int(1)));
+  aRecipe.SetTolv_ID(q.Text(2));
+  aRecipe.SetCategoryName(q.Text(24)); // the parent's title; empty when it is missing
+  aRecipe.SetRecipeType(int(q.Int(3)));
+  aRecipe.SetTitle(q.Text(4));
+  aRecipe.SetDesc(q.Text(5));
+  aRecipe.SetYield(q.Double(6));
+  aRecipe.SetPortionAmt(q.Double(7));
+  aRecipe.SetPortionIsLiquid(q.Int(8) == 1);
+  aRecipe.SetPortionType(q.Text(9));
+  aRecipe.SetCalories(q.Double(10));
+  aRecipe.SetCalcium(q.Double(11));
+  aRecipe.SetCarbs(q.Double(12));
+  aRecipe.SetCholesterol(q.Double(13));
+  aRecipe.SetFat(q.Double(14));
+  aRecipe.SetProtein(q.Double(15));
+  aRecipe.SetSodium(q.Double(16));
+  aRecipe.SetMethod(TextToLines(q.Text(17)));
+  aRecipe.SetNotes(TextToLines(q.Text(18)));
+  aRecipe.SetPrepareForDate(StoredDateTime(q, 19));
+  aRecipe.SetPrepTime(StoredDateTime(q, 20));
+  aRecipe.SetMealType(q.Text(21));
+  aRecipe.SetServingPeriod(q.Text(22));
+  aRecipe.SetUnitOverride(q.Text(23));
+}
+
+void ReadIngredientRow(TTolvaneRecipe &aRecipe, const TSqlQuery &q) {
+  auto ingr = std::make_unique<TIngredient>();
+  ingr->SetIngr_ID(int(q.Int(1)));
+  ingr->SetIngr_Position(int(q.Int(2)));
+  ingr->Ingr_WT = q.Double(3);
+  ingr->Ingr_Msr = q.Double(4);
+  ingr->Ingr_MsrType = q.Text(5);
+  ingr->Ingr_Issue = q.Text(6);
+  ingr->Ingr_Process = q.Text(7);
+  ingr->SetIngr_Name(q.Text(8));
+  ingr->SetIngr_Desc(q.Text(9));
+  ingr->SetIngr_Notes(TextToLines(q.Text(10)));
+  ingr->Ingr_IsLiquid = q.Text(11) == QStringLiteral("1");
+  ingr->SetNeedToSave(false);
+  aRecipe.Ingredients().Add(ingr.release());
+}
+
 } // namespace tolvrecimpl
 
 using namespace tolvrecimpl;
@@ -760,47 +820,13 @@ bool TdmTolvRec::FetchRecipeData(TTolvaneRecipe &aRecipe, qint64 aID) {
   aRecipe.SetMethod({});
   aRecipe.SetNotes({});
 
-  // The parent's title comes with the row (a missing parent gives empty).
-  TSqlQuery q(*this,
-              QStringLiteral(
-                  "SELECT r.[recipe_id], r.[recipe_parent_id], r.[recipe_tolv_id], r.[recipe_type], r.[recipe_title], "
-                  "r.[recipe_desc], r.[recipe_yield], r.[recipe_portion_amt], r.[recipe_portion_isliquid], "
-                  "r.[recipe_portion_type], r.[recipe_calories], r.[recipe_calcium], r.[recipe_carbs], "
-                  "r.[recipe_cholesterol], r.[recipe_fat], r.[recipe_protein], r.[recipe_sodium], r.[recipe_method], "
-                  "r.[recipe_notes], r.[recipe_prepare_for_date], r.[recipe_preptime], r.[recipe_mealtype], "
-                  "r.[recipe_serving_period], r.[recipe_unit_override], p.[recipe_title] FROM [recipe] r LEFT JOIN "
-                  "[recipe] p ON p.[recipe_id] = r.[recipe_parent_id] WHERE r.[recipe_id] = ?"),
-              {aID});
+  TSqlQuery q(*this, kRecipeRowSelect + QStringLiteral(" WHERE r.[recipe_id] = ?"), {aID});
   if (!q.Next()) {
     if (q.Failed())
       ErrorMsg(q.ErrorText());
     return false;
   }
-  aRecipe.SetRecipeID(int(q.Int(0)));
-  aRecipe.SetCategoryID(int(q.Int(1)));
-  aRecipe.SetTolv_ID(q.Text(2));
-  aRecipe.SetCategoryName(q.Text(24));
-  aRecipe.SetRecipeType(int(q.Int(3)));
-  aRecipe.SetTitle(q.Text(4));
-  aRecipe.SetDesc(q.Text(5));
-  aRecipe.SetYield(q.Double(6));
-  aRecipe.SetPortionAmt(q.Double(7));
-  aRecipe.SetPortionIsLiquid(q.Int(8) == 1);
-  aRecipe.SetPortionType(q.Text(9));
-  aRecipe.SetCalories(q.Double(10));
-  aRecipe.SetCalcium(q.Double(11));
-  aRecipe.SetCarbs(q.Double(12));
-  aRecipe.SetCholesterol(q.Double(13));
-  aRecipe.SetFat(q.Double(14));
-  aRecipe.SetProtein(q.Double(15));
-  aRecipe.SetSodium(q.Double(16));
-  aRecipe.SetMethod(TextToLines(q.Text(17)));
-  aRecipe.SetNotes(TextToLines(q.Text(18)));
-  aRecipe.SetPrepareForDate(StoredDateTime(q, 19));
-  aRecipe.SetPrepTime(StoredDateTime(q, 20));
-  aRecipe.SetMealType(q.Text(21));
-  aRecipe.SetServingPeriod(q.Text(22));
-  aRecipe.SetUnitOverride(q.Text(23));
+  ReadRecipeRow(aRecipe, q);
   return true;
 }
 
@@ -808,31 +834,11 @@ bool TdmTolvRec::FetchIngredientData(TTolvaneRecipe &aRecipe, qint64 aID) {
   if (aID <= 0)
     return false;
   aRecipe.Ingredients().Clear();
-  TSqlQuery q(*this,
-              QStringLiteral(
-                  "SELECT DISTINCT [rec_ingr].[recipe_id], [rec_ingr].[ingr_id], [rec_ingr].[rec_ingr_position], "
-                  "[rec_ingr].[rec_ingr_wt], [rec_ingr].[rec_ingr_msr], [rec_ingr].[rec_ingr_msr_type], "
-                  "[rec_ingr].[rec_ingr_issue], [rec_ingr].[rec_ingr_process], [ingredients].[ingr_name], "
-                  "[ingredients].[ingr_desc], [ingredients].[ingr_notes], [ingredients].[ingr_isliquid] FROM "
-                  "[rec_ingr] INNER JOIN [ingredients] ON [rec_ingr].[ingr_id] = [ingredients].[ingr_id] WHERE "
-                  "[rec_ingr].[recipe_id] = ? ORDER BY [rec_ingr_position]"),
+  TSqlQuery q(*this, kIngredientRowSelect + QStringLiteral(" WHERE [rec_ingr].[recipe_id] = ? ORDER BY "
+                                                           "[rec_ingr_position]"),
               {aID});
-  while (q.Next()) {
-    auto ingr = std::make_unique<TIngredient>();
-    ingr->SetIngr_ID(int(q.Int(1)));
-    ingr->SetIngr_Position(int(q.Int(2)));
-    ingr->Ingr_WT = q.Double(3);
-    ingr->Ingr_Msr = q.Double(4);
-    ingr->Ingr_MsrType = q.Text(5);
-    ingr->Ingr_Issue = q.Text(6);
-    ingr->Ingr_Process = q.Text(7);
-    ingr->SetIngr_Name(q.Text(8));
-    ingr->SetIngr_Desc(q.Text(9));
-    ingr->SetIngr_Notes(TextToLines(q.Text(10)));
-    ingr->Ingr_IsLiquid = q.Text(11) == QStringLiteral("1");
-    ingr->SetNeedToSave(false);
-    aRecipe.Ingredients().Add(ingr.release());
-  }
+  while (q.Next())
+    ReadIngredientRow(aRecipe, q);
   if (q.Failed()) {
     ErrorMsg(q.ErrorText());
     return false;

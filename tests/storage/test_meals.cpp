@@ -354,3 +354,22 @@ TEST_F(Meals, PostingATaskRewritesItsEventMealInLocalTime) {
   EXPECT_EQ(S(QStringLiteral("SELECT task_caption FROM tasks WHERE task_id = %1").arg(t)), "Ignored");
   EXPECT_EQ(S(QStringLiteral("SELECT recipe_title FROM recipe WHERE recipe_id = %1").arg(ev.MenuID)), "Own");
 }
+
+TEST_F(Meals, ARecipeTwiceInAMealLoadsTwiceWithItsOwnYields) {
+  const qint64 a = Recipe100("Rice");
+  const qint64 doc = Node("Plating guide", 1, rtDocument);
+  TTolvaneRecipeMenu meal;
+  meal.Title = "Double";
+  meal.Recipes().Add(Member(a, 50));
+  meal.Recipes().Add(Member(doc, 10));
+  meal.Recipes().Add(Member(a, 200));
+  ASSERT_TRUE(db.SaveMeal(meal));
+  TTolvaneRecipeMenu back;
+  ASSERT_TRUE(db.FetchMeal(back, meal.MenuID));
+  ASSERT_EQ(back.Recipes().Count(), 3);
+  EXPECT_EQ(back.Recipes()[0]->Ingredients()[0]->Ingr_WT, 5);
+  EXPECT_EQ(back.Recipes()[1]->Title(), "Plating guide");
+  EXPECT_EQ(back.Recipes()[1]->RecipeType(), rtDocument);
+  EXPECT_EQ(back.Recipes()[2]->Ingredients()[0]->Ingr_WT, 20);
+  EXPECT_EQ(back.Recipes()[2]->CategoryName(), "Tolvane");
+}
