@@ -149,7 +149,18 @@ bool TRecipeTreeView::AcceptDrop(QDropEvent *aEvent, qint64 *aTarget, QList<qint
   return fForm->CanDrop(*aTarget, *aNodes, *aCopy);
 }
 
+bool TRecipeTreeView::ExternalDrop(QDropEvent *aEvent, bool aDrop) {
+  if (aEvent->mimeData()->hasFormat(TRecipeTreeModel::kMimeType) || !fForm->fExternalDrop ||
+      !fForm->fExternalDrop(aEvent->mimeData(), aDrop))
+    return false;
+  aEvent->setDropAction(Qt::CopyAction);
+  aEvent->accept();
+  return true;
+}
+
 void TRecipeTreeView::dragEnterEvent(QDragEnterEvent *aEvent) {
+  if (ExternalDrop(aEvent, false))
+    return;
   if ((aEvent->source() == this || aEvent->source() == nullptr) &&
       aEvent->mimeData()->hasFormat(TRecipeTreeModel::kMimeType))
     aEvent->accept();
@@ -158,6 +169,8 @@ void TRecipeTreeView::dragEnterEvent(QDragEnterEvent *aEvent) {
 }
 
 void TRecipeTreeView::dragMoveEvent(QDragMoveEvent *aEvent) {
+  if (ExternalDrop(aEvent, false))
+    return;
   qint64 target = 0;
   QList<qint64> nodes;
   bool copy = false;
@@ -170,6 +183,8 @@ void TRecipeTreeView::dragMoveEvent(QDragMoveEvent *aEvent) {
 }
 
 void TRecipeTreeView::dropEvent(QDropEvent *aEvent) {
+  if (ExternalDrop(aEvent, true))
+    return;
   qint64 target = 0;
   QList<qint64> nodes;
   bool copy = false;

@@ -8,10 +8,12 @@
 #include "unitVLKBaseForm.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
 class QMenu;
+class QMimeData;
 class TfrmTabs;
 class TfrmRecipeList;
 class TRecipeTreeModel;
@@ -34,6 +36,8 @@ protected:
   void startDrag(Qt::DropActions aSupportedActions) override;
 
 private:
+  // A drop offered to the form's external handler; true when it took it.
+  bool ExternalDrop(QDropEvent *aEvent, bool aDrop);
   // The drop target and whether the drop is allowed there.
   bool AcceptDrop(QDropEvent *aEvent, qint64 *aTarget, QList<qint64> *aNodes, bool *aCopy);
   TfrmRecipeList *fForm;
@@ -83,6 +87,11 @@ public:
   bool CanDrop(qint64 aTarget, const QList<qint64> &aNodes, bool aCopy) const;
   // Enabling and captions of the context menu for the current selection.
   void UpdateMenuState();
+  // Drops that do not come from the tree itself (rows dragged out of a meal
+  // editor's grid) go to this handler: with aDrop false it only tells whether
+  // it takes the data, with aDrop true it acts on it.
+  using TExternalDropHandler = std::function<bool(const QMimeData *aData, bool aDrop)>;
+  void SetExternalDropHandler(TExternalDropHandler aHandler) { fExternalDrop = std::move(aHandler); }
 
   // --- selection
   QList<qint64> SelectedIDs() const; // in selection order
@@ -127,4 +136,5 @@ private:
   int fWriteDepth = 0;
   bool fWriteFailed = false;
   QList<qint64> fDeletedIDs; // deleted for good by the running write; their tabs close after commit
+  TExternalDropHandler fExternalDrop;
 };

@@ -489,3 +489,24 @@ TEST_F(TreeTest, AFailingStepUndoesTheWholeCommand) {
   EXPECT_GE(form->Model->NodeOfID(first), 0);
   EXPECT_TRUE(form->IsExpanded(a));
 }
+
+TEST_F(TreeDropTest, RowsFromElsewhereGoToTheExternalHandler) {
+  QList<bool> calls;
+  form->SetExternalDropHandler([&](const QMimeData *aData, bool aDrop) {
+    calls << aDrop;
+    return aData->hasFormat("application/x-meal-rows");
+  });
+  QMimeData rows;
+  rows.setData("application/x-meal-rows", "950000000");
+  const QPointF pos = form->tlRecipes->visualRect(form->Model->IndexOfID(r)).center();
+  QDragMoveEvent move(pos.toPoint(), Qt::MoveAction, &rows, Qt::LeftButton, Qt::NoModifier);
+  form->tlRecipes->dragMoveEvent(&move);
+  QDropEvent drop(pos, Qt::MoveAction, &rows, Qt::LeftButton, Qt::NoModifier);
+  form->tlRecipes->dropEvent(&drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(calls, (QList<bool>{false, true}));
+  // The tree's own drags never reach it.
+  calls.clear();
+  EXPECT_TRUE(Drop({r}, kUnassigned));
+  EXPECT_TRUE(calls.isEmpty());
+}
