@@ -9,12 +9,7 @@
 
 #include <memory>
 
-namespace {
-std::unique_ptr<TTolvRecCatalogue> gCatalogue;
-} // namespace
-
 void RegisterEditingWindows(const TDataModules &aModules) {
-  gCatalogue = std::make_unique<TTolvRecCatalogue>(aModules.dmTolvRec);
   TEditorHostCalls calls;
   calls.Save = [](TfrmTabs *aTabs, qint64 aTag) {
     if (aTabs)
@@ -28,9 +23,10 @@ void RegisterEditingWindows(const TDataModules &aModules) {
 
   SetDocEditorModules(aModules);
   vlk::TdmSystem *settings = aModules.dmSystem;
-  RegisterEditorFactory([settings](int aKind) -> TItemEditor * {
+  vlk::TdmTolvRec *db = aModules.dmTolvRec;
+  RegisterEditorFactory([settings, db](int aKind) -> TItemEditor * {
     if (aKind == 1)
-      return new TfrmRecipeEditor(gCatalogue.get(), settings);
+      return new TfrmRecipeEditor(std::make_unique<TTolvRecCatalogue>(db), settings);
     if (aKind == 2)
       return CreateDocEditor();
     return nullptr;

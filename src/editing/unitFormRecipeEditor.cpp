@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSet>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -259,6 +261,12 @@ TfrmRecipeEditor::TfrmRecipeEditor(TEditingCatalogue *aCatalogue, vlk::TdmSystem
   Clear();
   SetNeedToSave(false);
   IsLoading = false;
+}
+
+TfrmRecipeEditor::TfrmRecipeEditor(std::unique_ptr<TEditingCatalogue> aCatalogue, vlk::TdmSystem *aSettings,
+                                   QWidget *aParent)
+    : TfrmRecipeEditor(aCatalogue.get(), aSettings, aParent) {
+  fOwnedCatalogue = std::move(aCatalogue);
 }
 
 TfrmRecipeEditor::~TfrmRecipeEditor() {
@@ -767,8 +775,12 @@ void TfrmRecipeEditor::RestoreLayout() {
     return;
   const QString &form = vlk::sysdata::kfrmRecipeEditor;
   using namespace vlk::sysdata;
-  const int left = fSettings->fetchSysDataInt(form, kLeft, x());
-  const int top = fSettings->fetchSysDataInt(form, kTop, y());
+  // First use: centred on the screen.
+  QPoint designed = pos();
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    designed = screen->availableGeometry().center() - QPoint(width() / 2, height() / 2);
+  const int left = fSettings->fetchSysDataInt(form, kLeft, designed.x());
+  const int top = fSettings->fetchSysDataInt(form, kTop, designed.y());
   const int height = fSettings->fetchSysDataInt(form, kHeight, this->height());
   const int width = fSettings->fetchSysDataInt(form, kWidth, this->width());
   fSplitterPos = fSettings->fetchSysDataInt(form, kSplitterBasePosition, fSplitterPos);

@@ -54,7 +54,11 @@ public:
     colCount
   };
 
+  // The catalogue is not owned and must outlive the editor.
   TfrmRecipeEditor(TEditingCatalogue *aCatalogue, vlk::TdmSystem *aSettings, QWidget *aParent = nullptr);
+  // The editor owns its catalogue.
+  TfrmRecipeEditor(std::unique_ptr<TEditingCatalogue> aCatalogue, vlk::TdmSystem *aSettings,
+                   QWidget *aParent = nullptr);
   ~TfrmRecipeEditor() override;
 
   // TItemEditor
@@ -146,6 +150,7 @@ private:
   void RestoreLayout();
   void SaveLayout();
 
+  std::unique_ptr<TEditingCatalogue> fOwnedCatalogue;
   TEditingCatalogue *fCatalogue;
   vlk::TdmSystem *fSettings;
   TfrmTabs *fParentDataForm = nullptr;
