@@ -104,7 +104,8 @@ void BM_Tree(benchmark::State &state) {
   state.counters["rows"] = double(rows);
 }
 
-// A refresh: the previous result is handed back and its unchanged texts reused.
+// A refresh: the previous result is handed back and its unchanged texts
+// shared (what the by-value form does between its calls).
 void BM_TreeRefresh(benchmark::State &state) {
   TOpenKitchen &k = Kitchen(int(state.range(0)));
   QVector<TRecipeTreeNode> nodes;

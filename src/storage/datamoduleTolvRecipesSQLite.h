@@ -108,8 +108,10 @@ public:
   QString UniqueRecipeName(const QString &aName);
   // The display text of one tree row (see TRecipeTreeNode::recipe_display).
   QString RecipeDisplay(qint64 aID);
-  // The whole tree (kinds 0 to 3) with display texts, in one load: one scan
-  // of the table, counts computed in memory. Posts the trash state.
+  // The whole tree (kinds 0 to 3, by id) with display texts, in one load:
+  // one scan of the table, counts computed in memory. Posts the trash state.
+  // The texts of rows unchanged since the result passed in (or, for the
+  // second form, since the previous call) are shared, not copied again.
   bool FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes);
   QVector<TRecipeTreeNode> FetchTreeNodes();
   // Master node: the top-level ancestor (the node itself at the top); 0 when
@@ -246,6 +248,7 @@ private:
   bool WriteMealMembers(const TTolvaneRecipeMenu &aMeal);
   QTimeZone fCalendarZone = QTimeZone::systemTimeZone();
   TTaskDialogHandler fTaskDialogHandler;
+  QVector<TRecipeTreeNode> fLastTree; // texts shared by the next load
   // ======================================================================
 };
 

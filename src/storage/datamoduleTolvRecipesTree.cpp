@@ -296,9 +296,11 @@ QString TdmTolvRec::RecipeDisplay(qint64 aID) {
 }
 
 QVector<TRecipeTreeNode> TdmTolvRec::FetchTreeNodes() {
-  QVector<TRecipeTreeNode> nodes;
-  FetchTreeNodes(nodes);
-  return nodes;
+  // The previous result stays here (shared with the caller's copy), so the
+  // next load takes over the texts of the rows that did not change.
+  if (!FetchTreeNodes(fLastTree))
+    fLastTree.clear();
+  return fLastTree;
 }
 
 namespace {

@@ -372,9 +372,14 @@ TEST_F(Tree, ARefreshGivesWhatAFreshLoadGives) {
   ASSERT_TRUE(db.DeleteRecipe(gone));
   Node("Fresh", c); // takes the freed id
   Node("Newest", 1);
-  db.FetchTreeNodes(kept);
-  const QVector<TRecipeTreeNode> fresh = db.FetchTreeNodes();
+  db.FetchTreeNodes(kept);                                    // from the passed result
+  const QVector<TRecipeTreeNode> cached = db.FetchTreeNodes(); // from the previous call's
+  QVector<TRecipeTreeNode> fresh;
+  ASSERT_TRUE(db.FetchTreeNodes(fresh));                      // from nothing
   ASSERT_EQ(kept.size(), fresh.size());
+  ASSERT_EQ(cached.size(), fresh.size());
+  for (int i = 0; i < fresh.size(); ++i)
+    EXPECT_EQ(cached[i].recipe_display, fresh[i].recipe_display) << fresh[i].recipe_id;
   for (int i = 0; i < fresh.size(); ++i) {
     const TRecipeTreeNode &a = kept[i], &b = fresh[i];
     EXPECT_EQ(a.recipe_id, b.recipe_id);
