@@ -68,6 +68,7 @@ public:
 
   void Clear();
   void RefreshScreen();
+  // Without a skin engine the form keeps its own colours.
   void AdaptSkinChange() {}
 
   // Properties through the controls.
