@@ -117,6 +117,7 @@ TRecipeTreeView::TRecipeTreeView(TfrmRecipeList *aForm, QWidget *aParent) : TNod
   setDropIndicatorShown(true);
   setDragDropMode(QAbstractItemView::DragDrop);
   setDefaultDropAction(Qt::MoveAction);
+  setAutoExpandDelay(700); // hovering a closed category while dragging opens it
   setContextMenuPolicy(Qt::CustomContextMenu);
 }
 

@@ -212,6 +212,21 @@ TEST_F(TreeTest, CopyPasteNamesTheCopyOnlyInTheSameCategory) {
   EXPECT_TRUE(form->SelList->IsEmpty());
   form->PasteSelected();
   EXPECT_EQ(Children(b).size(), 2);
+  // The same through the messages.
+  sink.Take();
+  const auto post = [&](int aMsg) {
+    QCoreApplication::postEvent(form.get(), new vlk::TVLKMessageEvent(aMsg, 0, 0));
+    QCoreApplication::sendPostedEvents(form.get());
+  };
+  Select({stew});
+  post(vlk::UM_RECIPE_CUT);
+  EXPECT_EQ(form->SelList->Action, paCut);
+  post(vlk::UM_RECIPE_COPY);
+  EXPECT_EQ(form->SelList->Action, paCopy);
+  Select({b});
+  post(vlk::UM_RECIPE_PASTE);
+  EXPECT_EQ(Children(b), (QStringList{"Stew", "Stew", "Sub"}));
+  EXPECT_EQ(sink.Take(), (QList<int>{vlk::UM_ENABLE_PASTE, vlk::UM_ENABLE_PASTE, vlk::UM_DISABLE_PASTE}));
 }
 
 TEST_F(TreeTest, CutAndPasteTwoLevelsUpMovesTheRecipe) {
