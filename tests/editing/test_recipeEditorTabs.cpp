@@ -6,6 +6,7 @@
 #include "recipeEditingTestUtil.h"
 #include "unitDlgAdjustRecipe.h"
 #include "unitFormRecipeEditor.h"
+#include "unitFormRecipeIngrEditor.h"
 #include "unitFormTabs.h"
 
 #include <QCoreApplication>
@@ -154,6 +155,50 @@ TEST_F(EditorTabsTest, AdjustHalvesTheLinesAndSavesOnlyOnSave) {
   ASSERT_TRUE(rec.FetchRecipe(stored, id));
   EXPECT_EQ(stored.Yield(), 50);
   EXPECT_EQ(stored.Ingredients()[0]->Ingr_WT, 5);
+}
+
+TEST_F(EditorTabsTest, CatalogueOfTheRecipeDatabase) {
+  TTolvRecCatalogue catalogue(&rec);
+  EXPECT_GT(catalogue.InsertIngredient("Salt"), 0);
+  const qint64 flour = catalogue.InsertIngredient("Flour");
+  EXPECT_GT(flour, 0);
+  EXPECT_EQ(catalogue.InsertIngredient("  "), 0);
+  const QVector<TCatalogueIngredient> list = catalogue.Ingredients();
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(list[0].Name, "Flour");
+  EXPECT_EQ(list[0].ID, flour);
+  EXPECT_EQ(list[1].Name, "Salt");
+  bool unassigned = false;
+  for (const TCategoryEntry &c : catalogue.Categories())
+    unassigned |= c.ID == 3 && c.Title == "Unassigned";
+  EXPECT_TRUE(unassigned);
+  EXPECT_TRUE(ScriptUi().errors.isEmpty());
+}
+
+TEST_F(EditorTabsTest, NewIngredientAddedInTheLineEditorIsSaved) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  ScriptDialog<TfrmRecipeIngrEditor>([](TfrmRecipeIngrEditor &d) {
+    d.editIngredient->setEditText("Saffron");
+    d.editOz->setEditText("1/2");
+    d.btnSave->click();
+  });
+  ScriptUi().answers = {vlk::TModalResult::Yes, vlk::TModalResult::No};
+  e->actionAddIngredientExecute();
+  EXPECT_EQ(ScriptUi().questions.value(0), "Saffron is not in the database.  Would you like to add it?");
+  const qint64 saffron = rec.IngredientIDByName("Saffron");
+  EXPECT_GT(saffron, 0);
+  e->actionSave->trigger();
+  Pump();
+  EXPECT_FALSE(tabs->TabNeedsToSave(i));
+  vlk::TTolvaneRecipe stored;
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  ASSERT_EQ(stored.Ingredients().Count(), 2);
+  EXPECT_EQ(stored.Ingredients()[1]->Ingr_ID(), saffron);
+  EXPECT_EQ(stored.Ingredients()[1]->Ingr_Name(), "Saffron");
+  EXPECT_EQ(stored.Ingredients()[1]->Ingr_WT, 0.5 * 0.0625);
 }
 
 } // namespace
