@@ -123,7 +123,9 @@ public:
   // Parent 2 records the old parent in restore_to; any other parent clears it.
   bool MoveRecipe(qint64 aID, qint64 aNewParent);
   // Back under aRestoreTo (0: the root); the target must be the root or an
-  // existing category. restore_to is cleared. False (reported) otherwise.
+  // existing category. restore_to is cleared. A missing target gives false
+  // without a message (the caller reports it; see RestoreTrash); a refused
+  // move or a database error is shown.
   bool RestoreRecipe(qint64 aID, qint64 aRestoreTo);
   // Restores every child of the trash to its restore_to; the ids that could
   // not be restored go to aNotRestored. True when all were restored.
