@@ -101,7 +101,12 @@ bool RemoveTempFolder(const QString &aFolder) {
   return QDir(aFolder).removeRecursively();
 }
 
+// The resources live in this static library: make sure they are linked in
+// and registered, whoever links us.
+static void InitShellResources() { Q_INIT_RESOURCE(resources); }
+
 QStringList InstallTemplates(const QString &aFolder) {
+  InitShellResources();
   QStringList failed;
   const QDir target(aFolder);
   for (const char *name : {"Recipe_Template_0.html", "Document_Template_0.html",

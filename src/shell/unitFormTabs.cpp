@@ -300,6 +300,13 @@ void TfrmTabs::Edit() {
   if (!p)
     return;
   if (TItemEditor *e = EditorByTag(p->Tag)) {
+    // A closed editor handed its edits to the tab; show the tab's current state.
+    if (!e->isVisible()) {
+      if (p->Kind == TAB_RECIPE_ID)
+        LoadRecipeEditorData(p->Tag);
+      else
+        LoadDocEditorData(p->Tag);
+    }
     e->show();
     e->raise();
     e->activateWindow();

@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -48,6 +49,8 @@ protected:
   }
   void Start() {
     window = std::make_unique<TfrmMainRibbon>(TDataModules{&skins, &sys, &rec});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::sendPostedEvents();
   }
   QString Data(const char *aFile) const { return root.filePath("pdd/Data/") + aFile; }
@@ -166,23 +169,30 @@ TEST_F(MainWindowTest, RibbonLayoutLogoAndMessages) {
   EXPECT_TRUE(window->imgLogo->pixmap().isNull());
   window->SetLogo(root.filePath("missing.png"));
   EXPECT_FALSE(window->imgLogo->pixmap().isNull());
-  EXPECT_EQ(sys.fetchSysDataValue("frmMain", "Logo", "x", false), "");
+  EXPECT_EQ(sys.FetchSysData("frmMain", "Logo").Value, "");
   const QString pic = root.filePath("pdd/Logos/logo.png");
   QPixmap pm(20, 10);
   pm.fill(Qt::red);
   ASSERT_TRUE(pm.save(pic));
   window->SetLogo(" " + pic + " ");
   EXPECT_EQ(window->imgLogo->pixmap().width(), 20);
-  EXPECT_EQ(sys.fetchSysDataValue("frmMain", "Logo", "x", false), pic);
+  EXPECT_EQ(sys.FetchSysData("frmMain", "Logo").Value, pic);
 
   // Messages follow the ribbon; commands not built yet stay disabled.
   vlk::PostVLKMessage(window.get(), vlk::UM_ENABLE_SAVE);
   vlk::PostVLKMessage(window.get(), vlk::UM_ENABLE_EXPORT);
-  vlk::PostVLKMessage(window.get(), vlk::UM_TRASH_FULL);
+  vlk::PostVLKMessage(window.get(), vlk::UM_TRASH_EMPTY);
+  vlk::PostVLKMessage(window.get(), vlk::UM_ENABLE_DELETE);
+  vlk::PostVLKMessage(window.get(), vlk::UM_ENABLE_SAVEAS);
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(window->actionFileSave->isEnabled());
   EXPECT_TRUE(window->btnExport->isEnabled());
   EXPECT_FALSE(window->actionEditRestore->isEnabled());
+  EXPECT_TRUE(window->actionEditDelete->isEnabled());
+  EXPECT_FALSE(window->actionViewCalendar->isEnabled()); // its window is not built yet
+  vlk::PostVLKMessage(window.get(), vlk::UM_TRASH_FULL);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window->actionEditRestore->isEnabled());
 }
 
 TEST(MainWindowHelpers, ClockTextAndAutoCheck) {

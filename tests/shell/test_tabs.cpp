@@ -26,7 +26,9 @@ public:
     return QObject::event(e);
   }
   QList<int> Take() {
-    QCoreApplication::sendPostedEvents();
+    // Handlers post further messages; deliver until the queue is quiet.
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::sendPostedEvents();
     QList<int> r = got;
     got.clear();
     return r;
@@ -103,6 +105,7 @@ TEST_F(TabsTest, ExistingItemOpensOnceWithCaptionAndRibbonState) {
   EXPECT_TRUE(tabs->TabNeedsToSave(first));
 
   ASSERT_TRUE(tabs->CloseAllTabs(true));
+  ribbon.Take();
   ribbon.Take();
   tabs->RefreshScreen();
   const QList<int> none{UM_DISABLE_SAVE,  UM_DISABLE_ADJUST,  UM_DISABLE_EDIT,   UM_DISABLE_PRINT,
