@@ -3,6 +3,7 @@
 #include "test_recipeTreeFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -149,6 +150,9 @@ TEST_F(TreeTest, TypingSearchesTitlesAndExpandsToTheMatch) {
   Rec("Pancakes", kTop);
   Start();
   ASSERT_FALSE(form->IsExpanded(b));
+  // A busy machine must not split the typed word into two searches.
+  const int interval = QApplication::keyboardInputInterval();
+  QApplication::setKeyboardInputInterval(60000);
   form->tlRecipes->ResetSearch();
   QTest::keyClicks(form->tlRecipes, "parker");
   EXPECT_EQ(form->FocusedID(), target);
@@ -162,6 +166,7 @@ TEST_F(TreeTest, TypingSearchesTitlesAndExpandsToTheMatch) {
   form->tlRecipes->ResetSearch();
   QTest::keyClicks(form->tlRecipes, "b-7");
   EXPECT_NE(form->FocusedID(), target);
+  QApplication::setKeyboardInputInterval(interval);
 }
 
 TEST_F(TreeTest, KeysOpenCloseAndWalkTheTree) {
