@@ -375,6 +375,20 @@ void BM_FetchMealRaw(benchmark::State &state) {
   }
 }
 
+// ----------------------------------------- catalogue look-up ignoring case
+
+void BM_IngredientIDByName(benchmark::State &state) {
+  TOpenKitchen &k = Kitchen(int(state.range(0)));
+  const QString name = k.Db->FetchScalar(QStringLiteral("SELECT lower(ingr_name) FROM ingredients WHERE ingr_id = "
+                                                        "(SELECT max(ingr_id) FROM ingredients)"))
+                           ->toString();
+  qint64 id = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(id = k.Db->IngredientIDByName(name));
+  if (id <= 0)
+    state.SkipWithError("not found");
+}
+
 void Sizes(benchmark::internal::Benchmark *b) { b->Arg(5000)->Arg(45000); }
 
 BENCHMARK(BM_Tree)->Apply(Sizes)->Unit(benchmark::kMillisecond);
@@ -388,6 +402,7 @@ BENCHMARK(BM_DuplicateSubtree)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_DuplicateSubtreeRaw)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EmptyTrash)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EmptyTrashRaw)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_IngredientIDByName)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FetchMeal)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FetchMealRaw)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 

@@ -196,6 +196,8 @@ void TdmTolvRec::EnsureExtraIndexes() {
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_meal_id] ON [meal] ([meal_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_recipe_id] ON [meal] ([recipe_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_tasks_taskmealid] ON [tasks] ([task_taskmealid])"));
+  // Name look-ups ignoring case (imports ask once per ingredient line).
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_ingr_name_upper] ON [ingredients] (UPPER([ingr_name]))"));
   if (TableExists(kTblAvailableIDs))
     ExecQuery(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS [idx_available_ids_type] ON [available_ids] ([id_type], [recipe_id])"));
