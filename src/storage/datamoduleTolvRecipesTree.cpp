@@ -667,7 +667,22 @@ bool TdmTolvRec::DeleteRecipe(qint64 aID, QList<qint64> *aDeleted) {
   if (!trans.Active())
     return false;
   bool ok = true;
-  {
+  // Without foreign keys the lines and member rows would stay behind and
+  // come back with whatever new recipe takes a freed id.
+  const bool cascades = FetchScalar(QStringLiteral("PRAGMA foreign_keys")).value_or(0).toInt() == 1;
+  if (!cascades) {
+    TSqlQuery lines(*this, QStringLiteral("DELETE FROM [rec_ingr] WHERE [recipe_id] = ?"));
+    TSqlQuery members(*this, QStringLiteral("DELETE FROM [meal] WHERE [meal_id] = ?"));
+    for (qint64 id : std::as_const(order)) {
+      if (!lines.Reset() || !lines.Bind(1, id) || !lines.Exec() || !members.Reset() || !members.Bind(1, id) ||
+          !members.Exec()) {
+        ErrorMsg(lines.Failed() ? lines.ErrorText() : members.ErrorText());
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (ok) {
     TSqlQuery del(*this, QStringLiteral("DELETE FROM [recipe] WHERE [recipe_id] = ?"));
     for (qint64 id : std::as_const(order)) {
       if (!del.Reset() || !del.Bind(1, id) || !del.Exec()) {

@@ -397,3 +397,24 @@ TEST_F(Tree, ARefreshGivesWhatAFreshLoadGives) {
   EXPECT_EQ(display.value(d), "D-1 - Doc");
   EXPECT_EQ(display.value(gone), "Fresh");
 }
+
+TEST_F(Tree, WithoutForeignKeysADeleteStillTakesLinesAndMembersAlong) {
+  const qint64 r = Node("Lined", 1, rtRecipe, 3);
+  TTolvaneRecipeMenu meal;
+  meal.Title = "M";
+  auto *m = new TTolvaneRecipe;
+  m->SetRecipeID(int(r));
+  meal.Recipes().Add(m);
+  ASSERT_TRUE(db.SaveMeal(meal));
+  db.SetEnableForeignKeys(false);
+  ASSERT_TRUE(db.DeleteRecipe(meal.MenuID));
+  ASSERT_TRUE(db.DeleteRecipe(r));
+  EXPECT_EQ(N("SELECT count(*) FROM rec_ingr"), 0);
+  EXPECT_EQ(N("SELECT count(*) FROM meal"), 0);
+  // The freed id comes back without the old lines.
+  const qint64 again = Node("Clean", 1);
+  EXPECT_TRUE(again == r || again == meal.MenuID);
+  TTolvaneRecipe back;
+  ASSERT_TRUE(db.FetchRecipe(back, again));
+  EXPECT_EQ(back.Ingredients().Count(), 0);
+}
