@@ -300,17 +300,15 @@ void TfrmTabs::Edit() {
   if (!p)
     return;
   if (TItemEditor *e = EditorByTag(p->Tag)) {
-    // A closed editor handed its edits to the tab; show the tab's current state.
-    if (!e->isVisible()) {
-      if (p->Kind == TAB_RECIPE_ID)
-        LoadRecipeEditorData(p->Tag);
-      else
-        LoadDocEditorData(p->Tag);
+    if (e->isVisible()) {
+      e->raise();
+      e->activateWindow();
+      return;
     }
-    e->show();
-    e->raise();
-    e->activateWindow();
-    return;
+    // A closed editor handed its edits to the tab; a fresh one shows the
+    // tab's current item.
+    fEditors.removeAll(e);
+    e->deleteLater();
   }
   const TEditorFactory factory = EditorFactory();
   if (!p->Item || (p->Kind != TAB_RECIPE_ID && p->Kind != TAB_DOCUMENT_ID) || !factory)
@@ -339,10 +337,10 @@ void TfrmTabs::LoadRecipeEditorData(qint64 aTagID) {
 void TfrmTabs::LoadDocEditorData(qint64 aTagID) {
   TItemEditor *e = EditorByTag(aTagID);
   TTolvaneRecipe *item = TabRecipe(TabIDByTag(aTagID));
-  if (e && item) {
+  // Loading leaves the editor unchanged without telling the tab "saved": the
+  // tab's item may still hold edits of an earlier editor.
+  if (e && item)
     e->LoadData(this, *item);
-    e->SetNeedToSave(false);
-  }
 }
 
 void TfrmTabs::UpdateRecObj(qint64 aTagID) {
