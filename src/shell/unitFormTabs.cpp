@@ -295,6 +295,24 @@ void TfrmTabs::RefreshScreen() {
   SendMsgToReceivers(AnyTabNeedToSave() ? UM_ENABLE_SAVEALL : UM_DISABLE_SAVEALL);
 }
 
+void TfrmTabs::ItemRenamed(qint64 aID, int aKind, const QString &aTolvID, const QString &aTitle,
+                           bool aTolvIDShown) {
+  const qint64 base = TagBaseOfKind(aKind);
+  const int i = base ? TabIDByTag(base + aID) : -1;
+  TTolvaneRecipe *item = TabRecipe(i);
+  if (!item)
+    return;
+  const bool changed = item->NeedToSave();
+  item->SetTitle(aTitle);
+  if (aTolvIDShown)
+    item->SetTolv_ID(aTolvID);
+  item->SetNeedToSave(changed);
+  TItemEditor *e = EditorByTag(base + aID);
+  if (e && !e->NeedToSave())
+    e->LoadData(this, *item);
+  RefreshView(qint64(i));
+}
+
 void TfrmTabs::Edit() {
   TTabPage *p = Page(pcMain->currentIndex());
   if (!p)

@@ -44,6 +44,10 @@ public:
   // Closes without questions the tabs of every item id given (any kind): the
   // items were deleted for good.
   void CloseTabsOfDeleted(const QList<qint64> &aIDs);
+  // The tree renamed a node: an open tab of it takes the new title (and
+  // catalogue number when aTolvIDShown) without becoming unsaved.
+  void ItemRenamed(qint64 aID, int aKind, const QString &aTolvID, const QString &aTitle,
+                   bool aTolvIDShown);
   void Edit();
   void LoadRecipeEditorData(qint64 aTagID);
   void LoadDocEditorData(qint64 aTagID);

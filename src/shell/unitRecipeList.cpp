@@ -478,9 +478,14 @@ void TfrmRecipeList::Rename() {
   dlg.SetShowTolvID(node.recipe_type != rtCategory);
   if (Ui().ExecDialog(&dlg) != QDialog::Accepted)
     return;
-  TWriteScope scope(*this);
-  if (scope.Ok())
-    scope.Check(RenameTreeNode(*fModules.dmTolvRec, node.recipe_id, dlg.Title(), dlg.TolvID(), dlg.ShowTolvID()));
+  {
+    TWriteScope scope(*this);
+    if (scope.Ok())
+      scope.Check(RenameTreeNode(*fModules.dmTolvRec, node.recipe_id, dlg.Title(), dlg.TolvID(), dlg.ShowTolvID()));
+  }
+  // An open tab takes the new name, or its next save would write the old one back.
+  if (!fWriteFailed && fTabs)
+    fTabs->ItemRenamed(node.recipe_id, node.recipe_type, dlg.TolvID(), dlg.Title(), dlg.ShowTolvID());
 }
 
 // --------------------------------------------------------------------------

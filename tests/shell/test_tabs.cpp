@@ -176,3 +176,18 @@ TEST_F(TabsTest, OverrideYieldScalesWithoutMarkingChanged) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TabsTest, RenameFromTheTreeReachesTheOpenTab) {
+  const int id = StoreRecipe("Chili", "C-1");
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  tabs->ItemRenamed(id, 1, "C-2", "Chili con carne", true);
+  EXPECT_EQ(tabs->TabCaption(i), "C-2 - Chili con carne");
+  EXPECT_FALSE(tabs->TabNeedsToSave(i));
+  // A document's rename never touches a recipe tab of the same id.
+  tabs->ItemRenamed(id, 2, "", "Other", false);
+  EXPECT_EQ(tabs->TabRecipe(i)->Title(), "Chili con carne");
+}
+
+} // namespace
