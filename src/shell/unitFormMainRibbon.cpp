@@ -7,6 +7,7 @@
 #include "unitCustomDialogs.h"
 #include "unitFileIOUtils.h"
 #include "unitFormTabs.h"
+#include "unitHtmlView.h"
 #include "unitRecipeList.h"
 #include "unitRibbon.h"
 #include "unitVLKMessages.h"
@@ -438,6 +439,8 @@ void TfrmMainRibbon::LoadSettings() {
   tmpDirectory = PrepareTempFolder(sys->fetchSetting(kSystem, kTempDir), ProgramDataDir());
   if (tmpDirectory.isEmpty())
     ShowErrorMessage(tr("The temporary folder could not be created."), true);
+  else
+    vlk::THtmlView::SetTempFolder(tmpDirectory);
 
   SetSkinName(sys->fetchSetting(kSystem, kSkin));
 

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
@@ -28,6 +29,15 @@ QStringList LoadTextFile(const QString &aFile) {
   if (aFile.trimmed().isEmpty() || !ReadHtmlFile(aFile.trimmed(), text, error))
     return {};
   return TextToLines(text);
+}
+
+// The folder a page may load files from: its template's folder, else the
+// data folder's templates.
+QString TemplatesFolderOf(const QString &aTemplateFile) {
+  const QString f = aTemplateFile.trimmed();
+  if (!f.isEmpty() && QFileInfo(f).isFile())
+    return QFileInfo(f).absolutePath() + QLatin1Char('/');
+  return vlk::ProgramDataDir() + QStringLiteral("Templates/");
 }
 
 } // namespace
@@ -219,7 +229,8 @@ int TfrmTabs::NewTab(QObject *, int aTabType, qint64 aRecipeID, qint64 aCategory
 
   auto *page = new TTabPage(tag, aTabType, pcMain);
   page->View = new THtmlView(page);
-  page->View->SetTemplatesFolder(vlk::ProgramDataDir() + QStringLiteral("Templates/"));
+  // Files beside the page's template (a stylesheet, a logo) may be used by it.
+  page->View->SetTemplatesFolder(TemplatesFolderOf(item->TemplateFileName()));
   page->layout()->addWidget(page->View);
   page->Item = std::move(item);
   const int image = aTabType == TAB_RECIPE_ID ? IMG_RECIPE : IMG_DOCUMENT;
