@@ -326,9 +326,25 @@ private:
   int fRc = SQLITE_ERROR;
 };
 
+// Whether a stored UTF-8 text equals a QString. Plain ASCII (nearly every
+// title) is compared byte for char; anything else is decoded.
+bool SameText(const QString &aText, QUtf8StringView aValue) {
+  if (aText.size() != aValue.size()) {
+    // Only non-ASCII text can differ in length between the two encodings.
+    for (char c : aValue)
+      if (static_cast<unsigned char>(c) >= 0x80)
+        return QAnyStringView::equal(aText, aValue);
+    return false;
+  }
+  for (char c : aValue)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false; // same length only when ASCII; this text is not
+  return aText == QLatin1StringView(aValue.data(), aValue.size());
+}
+
 // The previous text when it is unchanged (shared, no copy), else a new one.
 void TakeText(QString &aTarget, QUtf8StringView aValue, const QString *aPrevious) {
-  if (aPrevious && QAnyStringView::equal(*aPrevious, aValue))
+  if (aPrevious && SameText(*aPrevious, aValue))
     aTarget = *aPrevious;
   else if (!aValue.isEmpty())
     aTarget = QString::fromUtf8(aValue.data(), aValue.size());

@@ -365,7 +365,12 @@ TEST_F(Tree, ARefreshGivesWhatAFreshLoadGives) {
   const qint64 r = Node("Stew", c);
   const qint64 d = Node("Doc", 1, rtDocument);
   const qint64 gone = Node("Gone", c);
+  const qint64 accents = Node(QStringLiteral("Cr\u00e8me br\u00fbl\u00e9e"), c);
+  // Its new UTF-8 bytes read as Latin-1 would spell the old title.
+  const qint64 mojibake = Node(QStringLiteral("\u00c3\u00a9clair"), 1);
   QVector<TRecipeTreeNode> kept = db.FetchTreeNodes();
+  ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_title = ? WHERE recipe_id = ?",
+                           {QStringLiteral("\u00e9clair"), mojibake}));
   ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_title = 'Stew II' WHERE recipe_id = ?", {r}));
   ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_tolv_id = 'D-1', recipe_desc = 'new' WHERE recipe_id = ?", {d}));
   ASSERT_TRUE(db.MoveRecipe(d, c));
@@ -393,7 +398,9 @@ TEST_F(Tree, ARefreshGivesWhatAFreshLoadGives) {
   QHash<qint64, QString> display;
   for (const TRecipeTreeNode &n : kept)
     display.insert(n.recipe_id, n.recipe_display);
-  EXPECT_EQ(display.value(c), "Soups [3]");
+  EXPECT_EQ(display.value(c), "Soups [4]");
+  EXPECT_EQ(display.value(accents), QStringLiteral("Cr\u00e8me br\u00fbl\u00e9e"));
+  EXPECT_EQ(display.value(mojibake), QStringLiteral("\u00e9clair"));
   EXPECT_EQ(display.value(d), "D-1 - Doc");
   EXPECT_EQ(display.value(gone), "Fresh");
 }
