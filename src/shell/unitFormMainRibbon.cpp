@@ -317,7 +317,9 @@ void TfrmMainRibbon::CreateLayout() {
   StatusKeys = new QLabel(this);
   StatusKeys->setFixedWidth(127);
   StatusClock = new QLabel(this);
-  StatusClock->setFixedWidth(150);
+  // Wide enough for the clock text in the user's font.
+  StatusClock->setFixedWidth(qMax(150, StatusClock->fontMetrics().horizontalAdvance(
+                                           ClockText(QDateTime(QDate(2000, 9, 30), QTime(23, 59)))) + 12));
   statusBar()->addWidget(StatusHint, 1);
   statusBar()->addPermanentWidget(StatusKeys);
   statusBar()->addPermanentWidget(StatusClock);
@@ -452,7 +454,7 @@ void TfrmMainRibbon::LoadSettings() {
   setGeometry(left, top, qMax(width, 200), qMax(height, 150));
   const bool maxed = Fetch(kfrmMain, kMaxed, QStringLiteral("0")) != QLatin1String("0");
   setWindowState(maxed ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
-  const int pos = ReadInt(kfrmMain, kSplitterMainPosition, splitterMain->sizes().value(0, 178));
+  const int pos = ReadInt(kfrmMain, kSplitterMainPosition, 178);
   splitterMain->setSizes({pos, qMax(0, width - pos)});
   SetLogo(Fetch(kfrmMain, kLogo, QString()));
 

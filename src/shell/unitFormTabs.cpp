@@ -99,7 +99,14 @@ TTabPage *TfrmTabs::Page(int aIndex) const {
 
 int TfrmTabs::ActiveIndex() const { return pcMain->currentIndex(); }
 
-QString TfrmTabs::TabCaption(int aIndex) const { return pcMain->tabText(aIndex); }
+// Tab texts treat "&" as a shortcut mark; captions are shown as typed.
+QString TfrmTabs::TabCaption(int aIndex) const {
+  return pcMain->tabText(aIndex).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+void TfrmTabs::SetTabCaption(int aIndex, const QString &aCaption) {
+  pcMain->setTabText(aIndex, QString(aCaption).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
 
 int TfrmTabs::TabIDByTag(qint64 aTag) const {
   for (int i = 0; i < pcMain->count(); ++i)
@@ -234,7 +241,8 @@ int TfrmTabs::NewTab(QObject *, int aTabType, qint64 aRecipeID, qint64 aCategory
   page->layout()->addWidget(page->View);
   page->Item = std::move(item);
   const int image = aTabType == TAB_RECIPE_ID ? IMG_RECIPE : IMG_DOCUMENT;
-  const int index = pcMain->addTab(page, TImageList::Icon(image), ItemCaption(*page->Item));
+  const int index = pcMain->addTab(page, TImageList::Icon(image), QString());
+  SetTabCaption(index, ItemCaption(*page->Item));
   RefreshView(page->View, page->Item.get());
   if (aSetActive)
     pcMain->setCurrentIndex(index);
@@ -258,7 +266,7 @@ void TfrmTabs::RefreshView(qint64 aTabID) {
   if (!p)
     return;
   if (p->Item && p->View) {
-    pcMain->setTabText(i, ItemCaption(*p->Item));
+    SetTabCaption(i, ItemCaption(*p->Item));
     RefreshView(p->View, p->Item.get());
     return;
   }
@@ -453,7 +461,7 @@ void TfrmTabs::AdjustRecipe() {
   const TAdjustRunner run = AdjustRunner();
   if (!p || !p->Item || !run)
     return;
-  if (run(this, pcMain->tabText(pcMain->currentIndex()), *p->Item))
+  if (run(this, TabCaption(pcMain->currentIndex()), *p->Item))
     RefreshView(qint64(pcMain->currentIndex()));
 }
 
@@ -481,7 +489,7 @@ bool TfrmTabs::pcMainCanCloseEx(int aIndex) {
   }
   if (!p->Item->NeedToSave())
     return true;
-  QString caption = pcMain->tabText(aIndex);
+  QString caption = TabCaption(aIndex);
   if (caption.endsWith(QLatin1Char('*')))
     caption.chop(1);
   if (caption.isEmpty())

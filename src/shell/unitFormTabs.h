@@ -77,6 +77,7 @@ public:
   TItemEditor *EditorByTag(qint64 aTag) const;
   int ActiveIndex() const;
   QString TabCaption(int aIndex) const;
+  void SetTabCaption(int aIndex, const QString &aCaption);
 
   QTabWidget *pcMain = nullptr;
   int RecipeCount = 0, DocCount = 0, SearchCount = 0, MenuCount = 0;

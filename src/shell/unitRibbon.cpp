@@ -27,7 +27,7 @@ const TImageDef kImages[TImageList::Count] = {
     {"\u2398", 0xFF8064A2}, // 6 paste
     {"\u2716", 0xFFC0504D}, // 7 delete
     {"\u270E", 0xFF3C9A4A}, // 8 edit
-    {"\u2399", 0xFF4F6228}, // 9 print
+    {"P", 0xFF4F6228},      // 9 print
     {"\u2315", 0xFF4F6228}, // 10 preview
     {"\u25C9", 0xFF4A7FC1}, // 11 view
     {"\u2696", 0xFFE0A030}, // 12 adjust
