@@ -77,7 +77,10 @@ bool SaveRecipe(TdmTolvRec &aDb, TRandom &r, const QList<qint64> &aIngredients, 
   rec.SetTolv_ID(QStringLiteral("K-%1").arg(aNo, 5, 10, QLatin1Char('0')));
   rec.SetCategoryID(int(aParent));
   rec.SetRecipeType(rtRecipe);
-  rec.SetDesc(QStringLiteral("Serves institutional lines; %1 portions.").arg(100));
+  // Imported catalogue recipes carry no description; about one in ten,
+  // written in the kitchen, has one.
+  if (r.Range(0, 9) == 0)
+    rec.SetDesc(QStringLiteral("House recipe %1, serves the main line.").arg(aNo));
   rec.SetYield(100);
   rec.SetPortionAmt(r.Real(0.1, 1.0));
   rec.SetPortionType(r.Range(0, 1) ? QStringLiteral("WT") : QStringLiteral("MSR"));
@@ -259,7 +262,10 @@ QString CacheDir() {
   return env.isEmpty() ? QStringLiteral("/tmp/tolv_bench") : env;
 }
 
-QString KitchenFile(int aRecipes) { return QDir(CacheDir()).filePath(QStringLiteral("kitchen_%1.db").arg(aRecipes)); }
+// The version in the name changes with the generator, so old caches are not used.
+QString KitchenFile(int aRecipes) {
+  return QDir(CacheDir()).filePath(QStringLiteral("kitchen_v2_%1.db").arg(aRecipes));
+}
 
 QString BenchKey() { return QStringLiteral("BenchKey01"); }
 
