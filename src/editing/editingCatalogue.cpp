@@ -6,18 +6,14 @@ namespace {
 
 const QString kIngredientsSql = QStringLiteral("SELECT ingr_id, ingr_name FROM ingredients ORDER BY ingr_name");
 
-const QString kCategoriesSql = QStringLiteral("SELECT\n"
-                                              "recipe.recipe_id,\n"
-                                              "recipe.recipe_parent_id,\n"
-                                              "recipe.recipe_title,\n"
-                                              "recipe.recipe_type,\n"
-                                              "recipe.recipe_desc\n"
-                                              "FROM\n"
-                                              "recipe\n"
-                                              "WHERE\n"
-                                              "recipe.recipe_type = 0\n"
-                                              "ORDER BY\n"
-                                              "recipe.recipe_title");
+// Categories a new or edited item may be filed in: never the trash or
+// anything inside it (UNION stops at a cycle in a damaged file).
+const QString kCategoriesSql = QStringLiteral(
+    "WITH RECURSIVE trashed(id) AS (SELECT 2 UNION SELECT r.recipe_id FROM recipe r JOIN trashed t "
+    "ON r.recipe_parent_id = t.id) "
+    "SELECT recipe_id, recipe_parent_id, recipe_title FROM recipe "
+    "WHERE recipe_type = 0 AND recipe_id NOT IN (SELECT id FROM trashed) "
+    "ORDER BY recipe_title");
 
 } // namespace
 

@@ -28,7 +28,7 @@ public:
   // Adds a catalogue ingredient with empty description and notes; its id,
   // 0 when it could not be added (the failure has been reported).
   virtual qint64 InsertIngredient(const QString &aName) = 0;
-  // Every category ordered by title.
+  // Every category outside the trash, ordered by title.
   virtual QVector<TCategoryEntry> Categories() = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "unitFormDocEditor.h"
 
+#include "editingCatalogue.h"
+
 #include "datamoduleSystem.h"
 #include "datamoduleTolvRecipesSQLite.h"
 #include "recipeHtml.h"
@@ -42,19 +44,6 @@ constexpr int kCategoryIdRole = Qt::UserRole + 1;
 const QString kReloadQuestion =
     QStringLiteral("This will restore your document to the last saved state.  Do you wish to continue?");
 const QString kClearQuestion = QStringLiteral("Are you sure you want to clear the document?");
-
-const QString kCategoriesSql = QStringLiteral("SELECT\n"
-                                              "recipe.recipe_id,\n"
-                                              "recipe.recipe_parent_id,\n"
-                                              "recipe.recipe_title,\n"
-                                              "recipe.recipe_type,\n"
-                                              "recipe.recipe_desc\n"
-                                              "FROM\n"
-                                              "recipe\n"
-                                              "WHERE\n"
-                                              "recipe.recipe_type = 0\n"
-                                              "ORDER BY\n"
-                                              "recipe.recipe_title");
 
 QFont EditorFont() {
   QFont f(QStringLiteral("Courier New"));
@@ -443,13 +432,8 @@ void TfrmDocEditor::LoadCategories() {
       QString title;
     };
     QVector<TRow> rows;
-    TSqlQuery q(*db, kCategoriesSql);
-    while (q.Next())
-      rows.push_back({q.Int(0), q.Int(1), q.Text(2)});
-    if (q.Failed()) {
-      db->ErrorMsg(q.ErrorText());
-      rows.clear();
-    }
+    for (const TCategoryEntry &c : TTolvRecCatalogue(db).Categories())
+      rows.push_back({c.ID, c.ParentID, c.Title});
     // The tree below the root value 0, siblings in title order; rows that
     // do not reach the root are left out (and a cycle cannot loop).
     QHash<qint64, QVector<int>> children;
