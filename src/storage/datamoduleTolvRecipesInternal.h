@@ -15,6 +15,8 @@ QString FoldAscii(const QString &aText);
 // A stored date: text "yyyy-mm-dd hh:nn:ss" (or another ISO form), the
 // number 0 (no date) or a day count since 30 December 1899. Null: no date.
 QDateTime StoredDateTime(const TSqlQuery &aQuery, int aCol);
+// The same as a date and a time of no zone; false for no date.
+bool StoredDateParts(const TSqlQuery &aQuery, int aCol, QDate &aDate, QTime &aTime);
 // A date worth writing: valid and after the zero date (30 December 1899 00:00).
 bool IsSetDate(const QDateTime &aValue);
 // The stored text of a date, or 0 for no date.

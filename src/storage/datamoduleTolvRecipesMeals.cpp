@@ -19,10 +19,9 @@ QVariant UtcParam(const QDateTime &aValue) {
 }
 
 QDateTime StoredUtc(const TSqlQuery &aQuery, int aCol) {
-  if (aQuery.IsNull(aCol))
-    return {};
-  const QDateTime d = StoredDateTime(aQuery, aCol); // read as wall time
-  return d.isValid() ? QDateTime(d.date(), d.time(), Qt::UTC) : QDateTime();
+  QDate d;
+  QTime t;
+  return StoredDateParts(aQuery, aCol, d, t) ? QDateTime(d, t, Qt::UTC) : QDateTime();
 }
 
 struct TMemberRow {

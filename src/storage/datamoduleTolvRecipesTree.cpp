@@ -33,34 +33,44 @@ const QDateTime &ZeroDate() {
   return zero;
 }
 
-QDateTime FromDayCount(double aDays) {
+bool FromDayCount(double aDays, QDate &aDate, QTime &aTime) {
   if (!(aDays > 0) || aDays > 2958465.0) // beyond 9999-12-31
-    return {};
+    return false;
   const qint64 ms = qint64(aDays * 86400000.0 + 0.5);
-  return QDateTime(QDate(1899, 12, 30).addDays(ms / 86400000), QTime(0, 0).addMSecs(int(ms % 86400000)));
+  aDate = QDate(1899, 12, 30).addDays(ms / 86400000);
+  aTime = QTime(0, 0).addMSecs(int(ms % 86400000));
+  return true;
 }
 } // namespace
 
-QDateTime StoredDateTime(const TSqlQuery &aQuery, int aCol) {
+// Date and time as stored, without any zone: a stored universal time must
+// not pass through local time (a daylight-saving gap would move it).
+bool StoredDateParts(const TSqlQuery &aQuery, int aCol, QDate &aDate, QTime &aTime) {
   const QVariant v = aQuery.Value(aCol);
-  QDateTime d;
+  bool ok = false;
   switch (v.typeId()) {
   case QMetaType::LongLong:
   case QMetaType::Double:
-    d = FromDayCount(v.toDouble());
+    ok = FromDayCount(v.toDouble(), aDate, aTime);
     break;
   case QMetaType::QString: {
     const QString t = v.toString().trimmed();
     if (t.isEmpty())
       break;
-    d = QDateTime::fromString(t, kStoredDateTimeFormat);
-    if (!d.isValid()) {
+    aDate = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    aTime = t.size() == 19 && t.at(10) == QLatin1Char(' ') ? QTime::fromString(t.mid(11), QStringLiteral("hh:mm:ss"))
+                                                           : QTime();
+    ok = aDate.isValid() && aTime.isValid();
+    if (!ok) {
       try {
-        d = IsoTextToDateTime(t);
+        const QDateTime d = IsoTextToDateTime(t);
+        aDate = d.date();
+        aTime = d.time();
+        ok = d.isValid();
       } catch (const EConvertError &) {
         bool isNumber = false;
         const double days = t.toDouble(&isNumber);
-        d = isNumber ? FromDayCount(days) : QDateTime();
+        ok = isNumber && FromDayCount(days, aDate, aTime);
       }
     }
     break;
@@ -68,7 +78,14 @@ QDateTime StoredDateTime(const TSqlQuery &aQuery, int aCol) {
   default:
     break;
   }
-  return IsSetDate(d) ? d : QDateTime();
+  // 30 December 1899 00:00 (and anything before) is "no date".
+  return ok && (aDate > QDate(1899, 12, 30) || (aDate == QDate(1899, 12, 30) && aTime > QTime(0, 0)));
+}
+
+QDateTime StoredDateTime(const TSqlQuery &aQuery, int aCol) {
+  QDate d;
+  QTime t;
+  return StoredDateParts(aQuery, aCol, d, t) ? QDateTime(d, t) : QDateTime();
 }
 
 bool IsSetDate(const QDateTime &aValue) { return aValue.isValid() && aValue > ZeroDate(); }

@@ -373,3 +373,15 @@ TEST_F(Meals, ARecipeTwiceInAMealLoadsTwiceWithItsOwnYields) {
   EXPECT_EQ(back.Recipes()[2]->Ingredients()[0]->Ingr_WT, 20);
   EXPECT_EQ(back.Recipes()[2]->CategoryName(), "Tolvane");
 }
+
+TEST_F(Meals, StoredUniversalTimesAreReadAsTheyAre) {
+  // 02:30 on 10 March 2024 does not exist as New York local time (the
+  // clocks jump from 02:00 to 03:00); as universal time it must survive.
+  ASSERT_TRUE(db.ExecQuery("INSERT INTO tasks (task_caption, task_started, task_finished) VALUES "
+                           "('gap', '2024-03-10 02:30:00', '2024-03-10 03:15:00')"));
+  TDM_Tolvane_Task_Rec t;
+  ASSERT_TRUE(db.FetchTask(t, N("SELECT max(task_id) FROM tasks")));
+  EXPECT_EQ(t.task_started, Utc(2024, 3, 10, 2, 30));
+  EXPECT_EQ(t.task_finished, Utc(2024, 3, 10, 3, 15));
+  EXPECT_EQ(t.task_started.toUTC().time(), QTime(2, 30));
+}
