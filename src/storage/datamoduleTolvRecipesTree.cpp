@@ -366,6 +366,20 @@ void TakeText(QString &aTarget, QUtf8StringView aValue, const QString *aPrevious
   else if (!aValue.isEmpty())
     aTarget = QString::fromUtf8(aValue.data(), aValue.size());
 }
+
+// The display text, taken over from the previous row when nothing it is
+// made of changed (same texts share their storage, so pointer equality
+// means unchanged).
+void SetDisplay(TRecipeTreeNode &aNode, const TRecipeTreeNode *aPrevious) {
+  if (aPrevious && aPrevious->recipe_type == aNode.recipe_type &&
+      aPrevious->content_count == aNode.content_count &&
+      aPrevious->recipe_title.constData() == aNode.recipe_title.constData() &&
+      aPrevious->recipe_tolv_id.constData() == aNode.recipe_tolv_id.constData())
+    aNode.recipe_display = aPrevious->recipe_display;
+  else
+    aNode.recipe_display =
+        DisplayText(aNode.recipe_type, aNode.recipe_title, aNode.recipe_tolv_id, aNode.content_count);
+}
 } // namespace
 
 bool TdmTolvRec::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
@@ -400,6 +414,10 @@ bool TdmTolvRec::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
       n.can_delete = sqlite3_column_int(st, 6);
       n.can_move = sqlite3_column_int(st, 7);
       n.restore_to = sqlite3_column_int64(st, 8);
+      // Other nodes get their text now, while their texts are at hand;
+      // categories once their counts are known.
+      if (n.recipe_type != rtCategory)
+        SetDisplay(n, prev);
     }
     if (rc != SQLITE_DONE) {
       ErrorMsg(QString::fromUtf8(sqlite3_errmsg(Handle())));
@@ -477,15 +495,10 @@ bool TdmTolvRec::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
   }
   for (int i = 0; i < n; ++i) {
     TRecipeTreeNode &x = aNodes[i];
-    x.content_count = x.recipe_type == rtCategory ? total[i] : 0;
-    const TRecipeTreeNode *prev = prevOf[i] >= 0 ? &old[prevOf[i]] : nullptr;
-    // Same texts share their storage, so pointer equality means unchanged.
-    if (prev && prev->recipe_type == x.recipe_type && prev->content_count == x.content_count &&
-        prev->recipe_title.constData() == x.recipe_title.constData() &&
-        prev->recipe_tolv_id.constData() == x.recipe_tolv_id.constData())
-      x.recipe_display = prev->recipe_display;
-    else
-      x.recipe_display = DisplayText(x.recipe_type, x.recipe_title, x.recipe_tolv_id, x.content_count);
+    if (x.recipe_type != rtCategory)
+      continue;
+    x.content_count = total[i];
+    SetDisplay(x, prevOf[i] >= 0 ? &old[prevOf[i]] : nullptr);
   }
   PostTrashState();
   return true;
