@@ -346,6 +346,16 @@ void TdmTolvRec::BeforeDisconnect() {
   TdmUniSQLiteBase::BeforeDisconnect();
 }
 
-void TdmTolvRec::AfterSequenceReset() { ResetAvailableIDs(); }
+void TdmTolvRec::AfterSequenceReset() {
+  // Meal member rows and calendar events keep naming deleted ids; a counter
+  // reset below them would hand such an id to the next new recipe, and the
+  // old meal or event would silently take it over.
+  if (TableExists(kTblMeal) && TableExists(kTblTasks))
+    ExecQuery(QStringLiteral("UPDATE [sqlite_sequence] SET [seq] = MAX([seq], (SELECT IFNULL(MAX([recipe_id]), 0) "
+                             "FROM [meal]), (SELECT IFNULL(MAX([task_taskmealid]), 0) FROM [tasks]), (SELECT "
+                             "IFNULL(MAX([task_taskmeallink]), 0) FROM [tasks])) WHERE [name] = ?"),
+              {kTblRecipe});
+  ResetAvailableIDs();
+}
 
 } // namespace vlk

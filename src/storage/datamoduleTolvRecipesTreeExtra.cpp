@@ -2,17 +2,28 @@
 
 #include "datamoduleTolvRecipesSQLite.h"
 
+#include <sqlcipher/sqlite3.h>
+
 namespace vlk {
 
 bool RenameTreeNode(TdmTolvRec &aDb, qint64 aID, const QString &aTitle, const QString &aTolvID, bool aSetTolvID) {
   if (aID <= 0)
     return false;
-  if (aSetTolvID)
-    return aDb.ExecQuery(
-        QStringLiteral("UPDATE [recipe] SET [recipe_tolv_id] = ?, [recipe_title] = ? WHERE [recipe_id] = ?"),
-        {aTolvID, aTitle, aID});
-  return aDb.ExecQuery(QStringLiteral("UPDATE [recipe] SET [recipe_title] = ? WHERE [recipe_id] = ?"),
-                       {aTitle, aID});
+  const bool ok =
+      aSetTolvID
+          ? aDb.ExecQuery(
+                QStringLiteral("UPDATE [recipe] SET [recipe_tolv_id] = ?, [recipe_title] = ? WHERE [recipe_id] = ?"),
+                {aTolvID, aTitle, aID})
+          : aDb.ExecQuery(QStringLiteral("UPDATE [recipe] SET [recipe_title] = ? WHERE [recipe_id] = ?"),
+                          {aTitle, aID});
+  if (!ok)
+    return false;
+  // No row renamed: the node was deleted meanwhile.
+  if (sqlite3_changes(aDb.Handle()) == 0) {
+    aDb.ErrorMsg(QStringLiteral("The item no longer exists in the database; it was not renamed."));
+    return false;
+  }
+  return true;
 }
 
 } // namespace vlk

@@ -1,4 +1,5 @@
 // Tree nodes, trash, moves, freed ids and the tree's display texts.
+#include "datamoduleTolvRecipesTreeExtra.h"
 #include "test_treeFixture.h"
 
 #include <algorithm>
@@ -63,6 +64,21 @@ TEST_F(Tree, FreedIdsAboveTheCountersAreDroppedAtClose) {
   EXPECT_EQ(Freed(), QList<qint64>{7});
   EXPECT_EQ(Node("Next", 1), 7);
   EXPECT_EQ(Node("After", 1), 9); // the counter was reset to 8
+}
+
+// The counter reset at close must not hand a new recipe the id of a deleted
+// one that a meal or a calendar event still names.
+TEST_F(Tree, CounterResetAtCloseNeverReissuesAnIdStillNamed) {
+  for (int id = 6; id <= 9; ++id)
+    InsertRaw(db, id, 1, rtRecipe, QStringLiteral("R%1").arg(id));
+  ASSERT_TRUE(db.ExecQuery("INSERT INTO meal (meal_id, recipe_id, recipe_yield) VALUES (6, 9, 10)"));
+  ASSERT_TRUE(db.ExecQuery("INSERT INTO tasks (task_caption, task_taskmealid) VALUES ('a', 8)"));
+  for (qint64 id : {8, 9})
+    ASSERT_TRUE(db.DeleteRecipe(id));
+  db.SetResetSeqOnClose(true);
+  ASSERT_TRUE(db.CloseDatabase());
+  Open();
+  EXPECT_EQ(Node("Next", 1), 10);
 }
 
 TEST_F(Tree, TrashAndRestoreFollowRestoreTo) {
@@ -424,4 +440,16 @@ TEST_F(Tree, WithoutForeignKeysADeleteStillTakesLinesAndMembersAlong) {
   TTolvaneRecipe back;
   ASSERT_TRUE(db.FetchRecipe(back, again));
   EXPECT_EQ(back.Ingredients().Count(), 0);
+}
+
+TEST_F(Tree, RenamingANodeDeletedMeanwhileFails) {
+  const qint64 id = Node("Stew", 1);
+  ASSERT_TRUE(RenameTreeNode(db, id, "Beef Stew", "B-1", true));
+  EXPECT_EQ(S(QStringLiteral("SELECT recipe_tolv_id || ' ' || recipe_title FROM recipe WHERE recipe_id = %1").arg(id)),
+            "B-1 Beef Stew");
+  ASSERT_TRUE(db.DeleteRecipe(id));
+  storagetest::Ui().Reset();
+  for (bool setTolvID : {false, true})
+    EXPECT_FALSE(RenameTreeNode(db, id, "Ghost", "G", setTolvID));
+  EXPECT_EQ(Errors().size(), 2);
 }
