@@ -318,7 +318,16 @@ void TfrmRecipeEditor::DoLoadData(bool aFromSelf, const vlk::TTolvaneRecipe &aIt
   if (memtblIngr->rowCount() > 0)
     gridIngr->setCurrentIndex(memtblIngr->index(0, colIngrName));
   gridIngr->setUpdatesEnabled(true);
-  SetNeedToSave(false);
+  if (oRecipe->NeedToSave() && NeedToSave()) {
+    // The tab's item already held unsaved edits when it was loaded: dropping
+    // this editor's own edits must not report the item saved.
+    const vlk::TMessageReceivers receivers = MessageReceivers;
+    MessageReceivers.Clear();
+    SetNeedToSave(false);
+    MessageReceivers = receivers;
+  } else {
+    SetNeedToSave(false);
+  }
   IsLoading = false;
 }
 

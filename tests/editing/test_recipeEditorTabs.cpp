@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -199,6 +200,48 @@ TEST_F(EditorTabsTest, NewIngredientAddedInTheLineEditorIsSaved) {
   EXPECT_EQ(stored.Ingredients()[1]->Ingr_ID(), saffron);
   EXPECT_EQ(stored.Ingredients()[1]->Ingr_Name(), "Saffron");
   EXPECT_EQ(stored.Ingredients()[1]->Ingr_WT, 0.5 * 0.0625);
+}
+
+TEST_F(EditorTabsTest, ReloadKeepsTheEditsTheTabAlreadyHolds) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  TfrmRecipeEditor *first = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(first, nullptr);
+  first->editTitle->setText("Broth");
+  first->close();
+  Pump();
+  ASSERT_TRUE(tabs->TabNeedsToSave(i));
+
+  // A new editor shows the unsaved item; reloading it drops only its own
+  // edits, the tab still holds "Broth" unsaved.
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->NeedToSave());
+  e->memoNotes->setPlainText("stir");
+  Pump();
+  e->actionReload->trigger();
+  Pump();
+  EXPECT_FALSE(e->NeedToSave());
+  EXPECT_EQ(e->editTitle->text(), "Broth");
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  EXPECT_EQ(tabs->TabCaption(i), "T1 - Broth*");
+  ScriptUi().answers = {vlk::TModalResult::No};
+  EXPECT_TRUE(tabs->CloseTab(TAG_RECIPE + id, true));
+  EXPECT_EQ(ScriptUi().questions, QStringList{"T1 - Broth has changed.  Would you like to save it?"});
+}
+
+TEST_F(EditorTabsTest, ReloadOfASavedItemLeavesTheTabSaved) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  e->editTitle->setText("Broth");
+  Pump();
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  e->actionReload->trigger();
+  Pump();
+  EXPECT_FALSE(tabs->TabNeedsToSave(i));
+  EXPECT_EQ(tabs->TabCaption(i), "T1 - Soup");
 }
 
 } // namespace
