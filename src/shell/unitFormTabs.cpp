@@ -143,6 +143,26 @@ TItemEditor *TfrmTabs::EditorByTag(qint64 aTag) const {
   return nullptr;
 }
 
+TItemEditor *TfrmTabs::OpenEditorByTag(qint64 aTag) const {
+  TItemEditor *e = EditorByTag(aTag);
+  return e && e->isVisible() ? e : nullptr;
+}
+
+TItemEditor *TfrmTabs::PullEditorEdits(TTabPage *aPage) {
+  TItemEditor *e = aPage ? OpenEditorByTag(aPage->Tag) : nullptr;
+  if (e && aPage->Item && e->NeedToSave())
+    e->FetchData(*aPage->Item);
+  return e;
+}
+
+void TfrmTabs::ReloadEditor(TTabPage *aPage, TItemEditor *aEditor) {
+  if (!aEditor || !aPage->Item)
+    return;
+  aEditor->LoadData(this, *aPage->Item);
+  if (aPage->Item->NeedToSave())
+    aEditor->SetNeedToSave(true);
+}
+
 int TfrmTabs::ResolveIndex(qint64 aTabID) const {
   if (aTabID < 0)
     return pcMain->currentIndex();
@@ -321,14 +341,14 @@ void TfrmTabs::ItemRenamed(qint64 aID, int aKind, const QString &aTolvID, const 
   TTolvaneRecipe *item = TabRecipe(i);
   if (!item)
     return;
+  // The editor's own edits are kept; the new name is already stored.
+  TItemEditor *e = PullEditorEdits(Page(i));
   const bool changed = item->NeedToSave();
   item->SetTitle(aTitle);
   if (aTolvIDShown)
     item->SetTolv_ID(aTolvID);
   item->SetNeedToSave(changed);
-  TItemEditor *e = EditorByTag(base + aID);
-  if (e && !e->NeedToSave())
-    e->LoadData(this, *item);
+  ReloadEditor(Page(i), e);
   RefreshView(qint64(i));
 }
 
@@ -417,9 +437,10 @@ bool TfrmTabs::SaveTab(int aIndex) {
   TTabPage *p = Page(aIndex);
   if (!p || !p->Item || !fModules.dmTolvRec)
     return false;
+  // Only an open editor's unsaved edits: anything else would overwrite what
+  // the tab's item took on since (scaling, a rename) with stale values.
+  PullEditorEdits(p);
   TItemEditor *e = EditorByTag(p->Tag);
-  if (e)
-    e->FetchData(*p->Item);
   bool ok = false;
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -449,9 +470,8 @@ void TfrmTabs::SaveAll() {
     TTabPage *p = Page(i);
     if (!p)
       continue;
-    if (TItemEditor *e = EditorByTag(p->Tag); e && p->Item)
-      e->FetchData(*p->Item);
-    if (TabNeedsToSave(i))
+    const TItemEditor *e = OpenEditorByTag(p->Tag);
+    if (TabNeedsToSave(i) || (e && p->Item && e->NeedToSave()))
       SaveTab(i);
   }
 }
@@ -461,8 +481,13 @@ void TfrmTabs::AdjustRecipe() {
   const TAdjustRunner run = AdjustRunner();
   if (!p || !p->Item || !run)
     return;
-  if (run(this, TabCaption(pcMain->currentIndex()), *p->Item))
+  // Scaling starts from the editor's edits and the editor shows the result,
+  // so a later save cannot bring back the unscaled values.
+  TItemEditor *e = PullEditorEdits(p);
+  if (run(this, TabCaption(pcMain->currentIndex()), *p->Item)) {
+    ReloadEditor(p, e);
     RefreshView(qint64(pcMain->currentIndex()));
+  }
 }
 
 void TfrmTabs::PrintDocument(bool aPreview) {
@@ -481,12 +506,10 @@ bool TfrmTabs::pcMainCanCloseEx(int aIndex) {
     return true;
   if (!p->Item)
     return true;
+  PullEditorEdits(p);
   TItemEditor *e = EditorByTag(p->Tag);
-  if (e) {
+  if (e)
     e->TabClosing(true);
-    if (e->NeedToSave())
-      e->FetchData(*p->Item);
-  }
   if (!p->Item->NeedToSave())
     return true;
   QString caption = TabCaption(aIndex);

@@ -75,6 +75,9 @@ public:
   vlk::TTolvaneRecipe *TabRecipe(int aIndex) const;
   TTabPage *Page(int aIndex) const;
   TItemEditor *EditorByTag(qint64 aTag) const;
+  // The editor window of a tab while it is open; a closed one handed its
+  // edits to the tab when it closed and is stale since.
+  TItemEditor *OpenEditorByTag(qint64 aTag) const;
   int ActiveIndex() const;
   QString TabCaption(int aIndex) const;
   void SetTabCaption(int aIndex, const QString &aCaption);
@@ -95,6 +98,11 @@ private:
   QString ItemCaption(const vlk::TTolvaneRecipe &aItem) const;
   QString Setting(const QString &aName);
   void RetagAfterSave(TTabPage *aPage);
+  // Edits still only in the open editor of the tab; they go into the item first.
+  TItemEditor *PullEditorEdits(TTabPage *aPage);
+  // After the item changed outside it, the open editor shows the item again
+  // and stays marked while the tab is unsaved.
+  void ReloadEditor(TTabPage *aPage, TItemEditor *aEditor);
 
   TDataModules fModules;
   bool fUseMetric = false;

@@ -383,6 +383,23 @@ TEST_F(HtmlView, ANewPageReplacesOneStillLoading) {
   EXPECT_EQ(PlainText(*sView), QStringLiteral("second page"));
 }
 
+// A message handled while a page loads may show a newer page in the same
+// view (a save re-renders its tab while the editor's "saved" message arrives):
+// both waits end with the newer page and no error is shown.
+TEST_F(HtmlView, ANewPageShownDuringTheWaitEndsBothWaitsWell) {
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  ui.Reset();
+  QString big;
+  for (int i = 0; i < 3000; ++i)
+    big += QStringLiteral("<p>first page line %1</p>").arg(i);
+  bool inner = false;
+  QTimer::singleShot(0, sView, [&] { inner = LoadHtmlIntoBrowser(sView, QStringLiteral("<p>newer page</p>"), {}); });
+  EXPECT_TRUE(LoadHtmlIntoBrowser(sView, big, {}));
+  EXPECT_TRUE(inner);
+  EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+  EXPECT_EQ(PlainText(*sView), QStringLiteral("newer page"));
+}
+
 TEST_F(HtmlView, ContextMenuOnlyCopies) {
   std::unique_ptr<QMenu> menu(sView->CreateContextMenu());
   const QList<QAction *> expected{sView->page()->action(QWebEnginePage::Copy),

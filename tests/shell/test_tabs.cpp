@@ -5,6 +5,7 @@
 #include "unitFormTabs.h"
 #include "unitVLKMessages.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -188,6 +189,135 @@ TEST_F(TabsTest, RenameFromTheTreeReachesTheOpenTab) {
   // A document's rename never touches a recipe tab of the same id.
   tabs->ItemRenamed(id, 2, "", "Other", false);
   EXPECT_EQ(tabs->TabRecipe(i)->Title(), "Chili con carne");
+}
+
+} // namespace
+
+namespace {
+
+// An editor that shows a recipe's title and yield; closing it hands its
+// unsaved edits to the tab, as the real editors do.
+class TTitleYieldEditor final : public TItemEditor {
+public:
+  QString title;
+  double yield = 0;
+  void LoadData(TfrmTabs *aTabs, const TTolvaneRecipe &aItem) override {
+    fTabs = aTabs;
+    title = aItem.Title();
+    yield = aItem.Yield();
+    SetNeedToSave(false);
+  }
+  void FetchData(TTolvaneRecipe &aItem) override {
+    aItem.SetTitle(title);
+    aItem.SetYield(yield);
+  }
+  void Type(const QString &aTitle) {
+    title = aTitle;
+    SetNeedToSave(true);
+  }
+
+protected:
+  void closeEvent(QCloseEvent *aEvent) override {
+    if (!IsTabClosing() && NeedToSave() && fTabs)
+      fTabs->UpdateRecObj(Tag());
+    aEvent->accept();
+  }
+
+private:
+  TfrmTabs *fTabs = nullptr;
+};
+
+// Changes made to the tab's item outside its editor (scaling, a rename in the
+// tree) survive the next save, whether the editor is open, closed or holds
+// edits of its own.
+class TabsEditorTest : public TabsTest {
+protected:
+  void SetUp() override {
+    TabsTest::SetUp();
+    RegisterEditorFactory([](int) -> TItemEditor * { return new TTitleYieldEditor; });
+    RegisterAdjustRunner([](QWidget *, const QString &, TTolvaneRecipe &aItem) {
+      aItem.AdjustYield(250);
+      return true;
+    });
+  }
+  void TearDown() override {
+    TabsTest::TearDown();
+    RegisterEditorFactory(nullptr);
+    RegisterAdjustRunner(nullptr);
+  }
+  static void Deliver() {
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::sendPostedEvents();
+  }
+  TTitleYieldEditor *Editor(qint64 aTag) { return static_cast<TTitleYieldEditor *>(tabs->EditorByTag(aTag)); }
+};
+
+TEST_F(TabsEditorTest, ScalingAndRenamingSurviveSaveWithTheEditorInAnyState) {
+  enum TEditorState { esOpen, esOpenWithEdits, esClosedWithEdits };
+  for (TEditorState state : {esOpen, esOpenWithEdits, esClosedWithEdits}) {
+    SCOPED_TRACE(int(state));
+    const int id = StoreRecipe("Rice", "");
+    const qint64 tag = TAG_RECIPE + id;
+    const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+    tabs->Edit();
+    ASSERT_NE(Editor(tag), nullptr);
+    const QString title = state == esOpen ? "Rice" : "Rice pilaf";
+    if (state != esOpen)
+      Editor(tag)->Type(title);
+    if (state == esClosedWithEdits)
+      Editor(tag)->close();
+    Deliver();
+
+    tabs->AdjustRecipe();
+    Deliver();
+    EXPECT_DOUBLE_EQ(tabs->TabRecipe(i)->Yield(), 250);
+    EXPECT_TRUE(tabs->TabNeedsToSave(i));
+    tabs->Save(tag);
+    Deliver();
+    TTolvaneRecipe stored;
+    ASSERT_TRUE(rec.FetchRecipe(stored, id));
+    EXPECT_DOUBLE_EQ(stored.Yield(), 250);
+    EXPECT_EQ(stored.Title(), title);
+    EXPECT_FALSE(tabs->TabNeedsToSave(i));
+
+    // A rename in the tree while the editor holds other edits.
+    if (state != esClosedWithEdits) {
+      Editor(tag)->yield = 300;
+      Editor(tag)->SetNeedToSave(true);
+      Deliver();
+      tabs->ItemRenamed(id, 1, "", "Brown rice", false);
+      Deliver();
+      EXPECT_TRUE(tabs->TabNeedsToSave(i));
+      tabs->SaveAll();
+      Deliver();
+      ASSERT_TRUE(rec.FetchRecipe(stored, id));
+      EXPECT_EQ(stored.Title(), "Brown rice");
+      EXPECT_DOUBLE_EQ(stored.Yield(), 300);
+    }
+    ASSERT_TRUE(tabs->CloseAllTabs(true));
+  }
+  EXPECT_TRUE(tolvtest::TScriptedUi::Instance().errors.isEmpty());
+}
+
+// Closing a tab with Yes after scaling stores the scaled recipe, not the
+// values a closed editor held.
+TEST_F(TabsEditorTest, YesToTheCloseQuestionStoresWhatTheTabShows) {
+  const int id = StoreRecipe("Beans", "");
+  const qint64 tag = TAG_RECIPE + id;
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  tabs->Edit();
+  Editor(tag)->Type("Black beans");
+  Editor(tag)->close();
+  Deliver();
+  tabs->AdjustRecipe();
+  Deliver();
+  ASSERT_EQ(tabs->TabRecipe(i)->Title(), "Black beans");
+  tolvtest::TScriptedUi::Instance().answers = {TModalResult::Yes};
+  EXPECT_TRUE(tabs->CloseTab(tag, true));
+  TTolvaneRecipe stored;
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  EXPECT_EQ(stored.Title(), "Black beans");
+  EXPECT_DOUBLE_EQ(stored.Yield(), 250);
 }
 
 } // namespace
