@@ -924,6 +924,16 @@ bool TdmTolvRec::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
       return false;
     }
   }
+  // A category deleted since the object was loaded would leave the row under
+  // no visible node (or under whatever later takes the freed id).
+  const int parent = aRecipe.CategoryID();
+  if (parent > 0 && aRecipe.RecipeType() != rtEventMeal && !RecipeIDExists(parent)) {
+    ErrorMsg(QStringLiteral("\"%1\" was not saved: its category no longer exists. Choose another category and "
+                            "save again.")
+                 .arg(aRecipe.Title()));
+    aRecipe.SetNeedToSave(true);
+    return false;
+  }
 
   TDM_Tolvane_Recipe_Rec rec;
   rec.recipe_id = aRecipe.RecipeID();

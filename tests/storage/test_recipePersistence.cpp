@@ -168,6 +168,35 @@ TEST_F(RecipeStore, SavingANodeDeletedMeanwhileFails) {
   EXPECT_FALSE(db.UpdateIngredient(ingr));
 }
 
+// An object still naming a category deleted since it was loaded would be
+// stored under no visible node: the save is refused instead.
+TEST_F(RecipeStore, SavingIntoACategoryDeletedMeanwhileIsRefused) {
+  const qint64 gone = Cat("Soups", 1);
+  const qint64 kept = Cat("Stews", 1);
+  TTolvaneRecipe fresh;
+  fresh.SetTitle("Chowder");
+  fresh.SetCategoryID(int(gone));
+  fresh.SetYield(100);
+  const qint64 id = Node("Goulash", gone);
+  TTolvaneRecipe stored;
+  ASSERT_TRUE(db.FetchRecipe(stored, id));
+  ASSERT_TRUE(db.MoveRecipe(id, kept));
+  ASSERT_TRUE(db.DeleteRecipe(gone));
+  stored.SetTitle("Beef Goulash");
+  storagetest::Ui().Reset();
+  const QStringList before = Dump();
+  for (TTolvaneRecipe *r : {&fresh, &stored}) {
+    EXPECT_FALSE(db.SaveRecipe(*r)) << r->Title().toStdString();
+    EXPECT_TRUE(r->NeedToSave());
+  }
+  EXPECT_EQ(Dump(), before);
+  EXPECT_EQ(fresh.RecipeID(), 0);
+  EXPECT_EQ(Errors().size(), 2);
+  stored.SetCategoryID(int(kept));
+  EXPECT_TRUE(db.SaveRecipe(stored));
+  EXPECT_EQ(Parent(id), QStringLiteral("%1/0").arg(kept));
+}
+
 TEST_F(RecipeStore, DatesReadAsTextAndAsZeroAndZeroNeverClears) {
   const qint64 id = Node("Dated", 1);
   const struct {
