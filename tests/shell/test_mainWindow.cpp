@@ -121,6 +121,23 @@ TEST_F(MainWindowTest, FirstStartCreatesEncryptedFilesSettingsAndTempAndCloseCle
   EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
 }
 
+// The layout written at close is the layout of the next start.
+TEST_F(MainWindowTest, LayoutIsRestoredAtTheNextStart) {
+  Start();
+  window->setGeometry(40, 50, 900, 600);
+  window->splitterMain->setSizes({260, 640});
+  QCoreApplication::processEvents();
+  const QRect closedAt = window->geometry();
+  window->close();
+  window.reset();
+
+  Start();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->geometry(), closedAt);
+  EXPECT_EQ(window->splitterMain->sizes().value(0), 260);
+  EXPECT_FALSE(window->isMaximized());
+}
+
 TEST_F(MainWindowTest, ForeignTempFolderIsNeverDeleted) {
   // A settings file pointing at somebody's folder must not cost their files.
   const QString precious = root.filePath("precious/");

@@ -321,3 +321,26 @@ TEST_F(TabsEditorTest, YesToTheCloseQuestionStoresWhatTheTabShows) {
 }
 
 } // namespace
+
+namespace {
+
+// A save that fails keeps the tab, its edits and the program open.
+TEST_F(TabsTest, YesWithAFailingSaveKeepsTheTabAndTheProgram) {
+  const int id = StoreRecipe("Stew", "");
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  auto *line = new TIngredient;
+  line->SetIngr_Name("Unknown root"); // not in the catalogue: the save refuses
+  tabs->TabRecipe(i)->Ingredients().Add(line);
+  tabs->TabRecipe(i)->SetNeedToSave(true);
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  ui.answers = {TModalResult::Yes, TModalResult::Yes};
+  EXPECT_FALSE(tabs->CloseTab(TAG_RECIPE + id, true));
+  EXPECT_FALSE(tabs->CanClose());
+  EXPECT_EQ(tabs->TabCount(), 1);
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  EXPECT_EQ(ui.questions.size(), 2);
+  EXPECT_EQ(ui.errors.size(), 2);
+  ui.errors.clear();
+}
+
+} // namespace
