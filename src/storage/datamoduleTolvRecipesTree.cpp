@@ -925,9 +925,9 @@ bool TdmTolvRec::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
     }
   }
   // A category deleted since the object was loaded would leave the row under
-  // no visible node (or under whatever later takes the freed id).
+  // no visible node, or under whatever item later took the freed id.
   const int parent = aRecipe.CategoryID();
-  if (parent > 0 && aRecipe.RecipeType() != rtEventMeal && !RecipeIDExists(parent)) {
+  if (parent > 0 && aRecipe.RecipeType() != rtEventMeal && !IsCategoryRow(parent)) {
     ErrorMsg(QStringLiteral("\"%1\" was not saved: its category no longer exists. Choose another category and "
                             "save again.")
                  .arg(aRecipe.Title()));

@@ -192,6 +192,11 @@ TEST_F(RecipeStore, SavingIntoACategoryDeletedMeanwhileIsRefused) {
   EXPECT_EQ(Dump(), before);
   EXPECT_EQ(fresh.RecipeID(), 0);
   EXPECT_EQ(Errors().size(), 2);
+  // Nor under an item that took the freed id of the category.
+  EXPECT_EQ(Node("Took the id", kept), gone);
+  storagetest::Ui().Reset();
+  EXPECT_FALSE(db.SaveRecipe(fresh));
+  EXPECT_EQ(Errors().size(), 1);
   stored.SetCategoryID(int(kept));
   EXPECT_TRUE(db.SaveRecipe(stored));
   EXPECT_EQ(Parent(id), QStringLiteral("%1/0").arg(kept));
