@@ -146,12 +146,12 @@ TdlgModifyPortion::TdlgModifyPortion(QWidget *aParent)
         e->setValue(0);
         return;
       }
-      AmountEdited();
+      AmountEdited(e == editPounds ? 0 : 1);
     });
-  for (QComboBox *c : {cbOz, cbTsp})
-    connect(c, &QComboBox::editTextChanged, this, &TdlgModifyPortion::AmountEdited);
-  connect(editOtherQty, &QDoubleSpinBox::valueChanged, this, &TdlgModifyPortion::AmountEdited);
-  connect(editOtherDesc, &QLineEdit::textChanged, this, &TdlgModifyPortion::AmountEdited);
+  connect(cbOz, &QComboBox::editTextChanged, this, [this] { AmountEdited(0); });
+  connect(cbTsp, &QComboBox::editTextChanged, this, [this] { AmountEdited(1); });
+  connect(editOtherQty, &QDoubleSpinBox::valueChanged, this, [this] { AmountEdited(2); });
+  connect(editOtherDesc, &QLineEdit::textChanged, this, [this] { AmountEdited(2); });
   connect(btnOK, &QPushButton::clicked, this, &TdlgModifyPortion::OKBtnClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -161,12 +161,16 @@ TdlgModifyPortion::TdlgModifyPortion(QWidget *aParent)
   ClearEdits();
   IsLoading = false;
   fShownKind = 1;
-  fTouched = false;
 }
 
-void TdlgModifyPortion::AmountEdited() {
+void TdlgModifyPortion::AmountEdited(int aKind) {
   if (!IsLoading)
-    fTouched = true;
+    fTouched[aKind] = true;
+}
+
+bool TdlgModifyPortion::ReadsFields() const {
+  const int kind = CheckedKind();
+  return fTouched[kind] || kind != fShownKind;
 }
 
 bool TdlgModifyPortion::IsLiquid() const { return chkLiquid->isChecked(); }
@@ -260,13 +264,14 @@ void TdlgModifyPortion::ShowAmount() {
   }
   IsLoading = wasLoading;
   fShownKind = CheckedKind();
-  fTouched = false;
+  for (bool &t : fTouched)
+    t = false;
 }
 
 void TdlgModifyPortion::ReadAmount() {
-  const int kind = CheckedKind();
-  if (!fTouched && kind == fShownKind)
+  if (!ReadsFields())
     return;
+  const int kind = CheckedKind();
   double amount = 0.0;
   QString type;
   switch (kind) {
@@ -287,12 +292,12 @@ void TdlgModifyPortion::ReadAmount() {
   fPortion = amount;
   fPortionType = type;
   fShownKind = kind;
-  fTouched = false;
+  for (bool &t : fTouched)
+    t = false;
 }
 
 void TdlgModifyPortion::OKBtnClick() {
-  const bool fromFields = fTouched || CheckedKind() != fShownKind;
-  if (fromFields && CheckedKind() == 2 && editOtherQty->Exact() > 0.0 && editOtherDesc->text().trimmed().isEmpty()) {
+  if (ReadsFields() && CheckedKind() == 2 && editOtherQty->Exact() > 0.0 && editOtherDesc->text().trimmed().isEmpty()) {
     vlk::Ui().ShowErrorMessage(
         QStringLiteral("The Other quantity needs its unit: please enter it in Desc, or clear the quantity."));
     editOtherDesc->setFocus();

@@ -61,13 +61,15 @@ public:
 
 private:
   int CheckedKind() const;
-  void AmountEdited();
+  void AmountEdited(int aKind);
+  bool ReadsFields() const;
 
   double fPortion = 0.0;
   QString fPortionType;
   bool fAllowChangeType = true;
   bool IsLoading = false;
-  // The kind ShowAmount selected and whether any amount field changed since.
+  // The kind ShowAmount selected and, per kind, whether a field of its panel
+  // changed since.
   int fShownKind = 1;
-  bool fTouched = false;
+  bool fTouched[3] = {false, false, false};
 };

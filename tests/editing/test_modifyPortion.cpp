@@ -147,6 +147,17 @@ TEST_F(PortionTest, ResultsOfTypedAmounts) {
   }
 }
 
+TEST_F(PortionTest, TypingInAnotherPanelLeavesTheShownAmountExact) {
+  // 1.3 gal read back through its fields would give 1.2999739575.
+  Open(1.3, "MSR");
+  dlg.rbWeight->click();
+  dlg.editPounds->setValue(1);
+  dlg.rbMeasure->click();
+  ASSERT_TRUE(OK());
+  EXPECT_EQ(dlg.Portion(), 1.3);
+  EXPECT_EQ(dlg.PortionType(), "MSR");
+}
+
 TEST_F(PortionTest, FixedKindStillLetsTheUnitChange) {
   Open(2, "slice", false, false);
   for (QRadioButton *rb : {dlg.rbWeight, dlg.rbMeasure, dlg.rbOther})
