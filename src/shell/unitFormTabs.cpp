@@ -501,13 +501,13 @@ void TfrmTabs::PrintDocument(bool aPreview) {
 }
 
 bool TfrmTabs::pcMainCanCloseEx(int aIndex) {
-  TTabPage *p = Page(aIndex);
+  const QPointer<TTabPage> p = Page(aIndex);
   if (!p)
     return true;
   if (!p->Item)
     return true;
   PullEditorEdits(p);
-  TItemEditor *e = EditorByTag(p->Tag);
+  const QPointer<TItemEditor> e = EditorByTag(p->Tag);
   if (e)
     e->TabClosing(true);
   if (!p->Item->NeedToSave())
@@ -517,10 +517,18 @@ bool TfrmTabs::pcMainCanCloseEx(int aIndex) {
     caption.chop(1);
   if (caption.isEmpty())
     caption = p->Item->Title();
-  switch (AskYesNoCancel(caption + QStringLiteral(" has changed.  Would you like to save it?"), true)) {
+  // The question (and a save's page load) runs an event loop that may remove
+  // this tab, e.g. a second close of the program: then nothing is decided
+  // here, and the caller must not close whatever tab took its place.
+  const auto stillHere = [&] { return p && Page(aIndex) == p; };
+  const TModalResult answer =
+      AskYesNoCancel(caption + QStringLiteral(" has changed.  Would you like to save it?"), true);
+  if (!stillHere())
+    return false;
+  switch (answer) {
   case TModalResult::Yes:
     if (SaveTab(aIndex))
-      return true;
+      return stillHere();
     // A failed save keeps the tab and its data.
     if (e)
       e->TabClosing(false);

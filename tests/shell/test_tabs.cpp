@@ -1,6 +1,7 @@
 #include "appConfig.h"
 #include "datamoduleSystem.h"
 #include "datamoduleTolvRecipesSQLite.h"
+#include "questionHook.h"
 #include "scriptedUi.h"
 #include "unitFormTabs.h"
 #include "unitVLKMessages.h"
@@ -341,6 +342,38 @@ TEST_F(TabsTest, YesWithAFailingSaveKeepsTheTabAndTheProgram) {
   EXPECT_EQ(ui.questions.size(), 2);
   EXPECT_EQ(ui.errors.size(), 2);
   ui.errors.clear();
+}
+
+} // namespace
+
+namespace {
+
+// A tab removed while its close question is open (a second close of the
+// program, handled inside the question's event loop) takes no other tab
+// with it, and nothing of the removed tab is touched afterwards.
+TEST_F(TabsTest, ATabRemovedWhileAskingTakesNoOtherTabWithIt) {
+  for (TModalResult answer : {TModalResult::No, TModalResult::Yes, TModalResult::Cancel}) {
+    SCOPED_TRACE(int(answer));
+    const int a = StoreRecipe("Apple pie", "");
+    const int b = StoreRecipe("Bread", "");
+    for (int id : {a, b}) {
+      const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+      tabs->Edit();
+      tabs->TabRecipe(i)->SetTitle(tabs->TabRecipe(i)->Title() + " (changed)");
+    }
+    TQuestionHook hook;
+    hook.whileAsking = [&] { tabs->CloseTab(TAG_RECIPE + a, false); };
+    tolvtest::TScriptedUi::Instance().answers = {answer};
+    tabs->CloseTab(TAG_RECIPE + a, true);
+    ASSERT_EQ(tabs->TabCount(), 1);
+    EXPECT_EQ(tabs->Page(0)->Tag, TAG_RECIPE + b);
+    EXPECT_TRUE(tabs->TabNeedsToSave(0));
+    EXPECT_NE(tabs->EditorByTag(TAG_RECIPE + b), nullptr);
+    TTolvaneRecipe stored;
+    ASSERT_TRUE(rec.FetchRecipe(stored, b));
+    EXPECT_EQ(stored.Title(), "Bread");
+    ASSERT_TRUE(tabs->CloseAllTabs(true));
+  }
 }
 
 } // namespace
