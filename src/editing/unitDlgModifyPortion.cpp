@@ -276,12 +276,12 @@ void TdlgModifyPortion::ReadAmount() {
   QString type;
   switch (kind) {
   case 0:
-    amount = vlk::PoundsFromFields(editPounds->value(), cbOz->currentText());
+    amount = ReadPoundFields(editPounds->value(), cbOz->currentText());
     type = QStringLiteral("WT");
     break;
   case 1:
-    amount = vlk::GallonsFromFields(editGal->value(), editQt->value(), editPt->value(), editCup->value(),
-                                    editTbsp->value(), cbTsp->currentText());
+    amount = ReadGallonFields(editGal->value(), editQt->value(), editPt->value(), editCup->value(),
+                              editTbsp->value(), cbTsp->currentText());
     type = QStringLiteral("MSR");
     break;
   default:

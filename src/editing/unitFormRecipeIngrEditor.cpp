@@ -1,5 +1,6 @@
 #include "unitFormRecipeIngrEditor.h"
 
+#include "classRecipeUtils.h"
 #include "editingCatalogue.h"
 #include "editingControls.h"
 #include "kitchenMeasures.h"
@@ -47,6 +48,38 @@ const QStringList &OunceTexts() {
 const QStringList &TeaspoonTexts() {
   static const QStringList texts = OunceTexts().mid(0, 54);
   return texts;
+}
+
+namespace {
+
+// The fraction of a "w f" text (or "w-f" for ounces) must be a listed one.
+void CheckFraction(const QString &aNumber, bool aDashToo) {
+  const QString n = aNumber.trimmed();
+  if (!n.contains(QLatin1Char('/')))
+    return;
+  qsizetype sep = n.indexOf(QLatin1Char(' '));
+  if (sep < 0 && aDashToo)
+    sep = n.indexOf(QLatin1Char('-'));
+  const QString fraction = (sep >= 0 ? n.mid(sep + 1) : n).trimmed();
+  if (vlk::FractionHundredths(fraction) <= 0)
+    throw vlk::EConvertError(QStringLiteral("'%1' is not a valid fraction").arg(fraction));
+}
+
+} // namespace
+
+double ReadPoundFields(int aLb, const QString &aOzText) {
+  const QString t = aOzText.trimmed().toLower();
+  // A text naming pounds as well is left to the weight parser.
+  if (!t.contains(QLatin1String("lb"))) {
+    const qsizetype oz = t.indexOf(QLatin1String("oz"));
+    CheckFraction(oz >= 0 ? t.left(oz) : t, true);
+  }
+  return vlk::PoundsFromFields(aLb, aOzText);
+}
+
+double ReadGallonFields(int aGal, int aQt, int aPt, int aCup, int aTbsp, const QString &aTspText) {
+  CheckFraction(aTspText, false);
+  return vlk::GallonsFromFields(aGal, aQt, aPt, aCup, aTbsp, aTspText);
 }
 
 TfrmRecipeIngrEditor::TfrmRecipeIngrEditor(TEditingCatalogue *aCatalogue, QWidget *aParent)
@@ -350,8 +383,8 @@ double TfrmRecipeIngrEditor::IngrMsr() const {
     return fLoadedMsr;
   if (!editGal->isEnabled())
     return editOther->Exact();
-  return vlk::GallonsFromFields(editGal->value(), editQt->value(), editPt->value(), editCup->value(),
-                                editTbsp->value(), editTsp->currentText());
+  return ReadGallonFields(editGal->value(), editQt->value(), editPt->value(), editCup->value(), editTbsp->value(),
+                          editTsp->currentText());
 }
 
 QString TfrmRecipeIngrEditor::MsrType() const {
@@ -367,7 +400,7 @@ QString TfrmRecipeIngrEditor::MsrType() const {
 double TfrmRecipeIngrEditor::IngrWt() const {
   if (!fWtTouched)
     return fLoadedWt;
-  return vlk::PoundsFromFields(editLb->value(), editOz->currentText());
+  return ReadPoundFields(editLb->value(), editOz->currentText());
 }
 
 void TfrmRecipeIngrEditor::ClampNegative(TIntEdit *aEdit) {

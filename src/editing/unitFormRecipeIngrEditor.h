@@ -19,6 +19,14 @@ class TLookupCombo;
 const QStringList &OunceTexts();
 const QStringList &TeaspoonTexts();
 
+// Gallons of the volume fields; unlike GallonsFromFields it refuses a
+// teaspoon fraction outside the list (EConvertError), which would otherwise
+// count as no teaspoons at all.
+double ReadGallonFields(int aGal, int aQt, int aPt, int aCup, int aTbsp, const QString &aTspText);
+// Pounds of the weight fields; likewise refuses an ounce fraction outside
+// the list.
+double ReadPoundFields(int aLb, const QString &aOzText);
+
 class TfrmRecipeIngrEditor : public QDialog {
   Q_OBJECT
 public:

@@ -185,6 +185,22 @@ TEST_F(PortionTest, ConversionErrorKeepsDialogOpenAndValues) {
   EXPECT_EQ(dlg.Portion(), 0.25);
 }
 
+TEST_F(PortionTest, TeaspoonFractionOutsideTheListIsRefused) {
+  Open(0.25, "MSR");
+  dlg.cbTsp->setEditText("1 1/5");
+  EXPECT_FALSE(OK());
+  ASSERT_EQ(ScriptUi().errors.size(), 1);
+  EXPECT_TRUE(ScriptUi().errors[0].startsWith("The portion amount cannot be read"));
+  EXPECT_EQ(dlg.Portion(), 0.25);
+
+  ScriptUi().Reset();
+  dlg.rbWeight->click();
+  dlg.cbOz->setEditText("1/5");
+  EXPECT_FALSE(OK());
+  ASSERT_EQ(ScriptUi().errors.size(), 1);
+  EXPECT_EQ(dlg.Portion(), 0.25);
+}
+
 TEST_F(PortionTest, OtherQuantityNeedsItsUnit) {
   Open(0.5, "WT");
   dlg.rbOther->click();

@@ -193,6 +193,36 @@ TEST_F(IngrEditorTest, UnreadableOunceOrTeaspoonTextKeepsTheDialogOpen) {
   EXPECT_DOUBLE_EQ(ed.IngrWt(), 1.25);
 }
 
+TEST_F(IngrEditorTest, TeaspoonFractionOutsideTheListIsRefused) {
+  // Such a fraction would count as no teaspoons at all.
+  for (const char *tsp : {"1/5", "2 2/4", "1 1/2 x"}) {
+    SCOPED_TRACE(tsp);
+    ScriptUi().Reset();
+    Load(11, "MSR", 0, 0);
+    ed.editTsp->setEditText(tsp);
+    EXPECT_FALSE(Save());
+    ASSERT_EQ(ScriptUi().errors.size(), 1);
+    EXPECT_TRUE(ScriptUi().errors[0].startsWith("The teaspoons cannot be read"));
+  }
+  ed.editTsp->setEditText("2 1/3");
+  EXPECT_TRUE(Save());
+  EXPECT_DOUBLE_EQ(ed.IngrMsr(), 2 * 0.001302083 + 0.33 * 0.001302083);
+
+  // The same for ounces.
+  for (const char *oz : {"1/5", "3 2/4", "3-1/5 oz"}) {
+    SCOPED_TRACE(oz);
+    ScriptUi().Reset();
+    Load(11, "MSR", 0, 0);
+    ed.editOz->setEditText(oz);
+    EXPECT_FALSE(Save());
+    ASSERT_EQ(ScriptUi().errors.size(), 1);
+    EXPECT_TRUE(ScriptUi().errors[0].startsWith("The ounces cannot be read"));
+  }
+  ed.editOz->setEditText("3-1/2 oz");
+  EXPECT_TRUE(Save());
+  EXPECT_DOUBLE_EQ(ed.IngrWt(), 3.5 * 0.0625);
+}
+
 TEST_F(IngrEditorTest, NegativeValuesBecomeZero) {
   Load(11, "MSR", 0, 0);
   ed.editLb->setValue(-3);
