@@ -1,6 +1,7 @@
 #include "editingControls.h"
 
 #include <QLocale>
+#include <QTimer>
 
 namespace {
 constexpr double kNumberLimit = 1e9;
@@ -50,5 +51,7 @@ TLookupCombo::TLookupCombo(QWidget *aParent) : QComboBox(aParent) {
 
 void TLookupCombo::hidePopup() {
   QComboBox::hidePopup();
-  emit closedUp();
+  // The list hides before a picked entry is applied: report the close once
+  // the field shows the pick, not the text typed before it.
+  QTimer::singleShot(0, this, [this] { emit closedUp(); });
 }

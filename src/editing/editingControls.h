@@ -34,7 +34,8 @@ public:
   explicit TIntEdit(QWidget *aParent = nullptr);
 };
 
-// A drop-down with typing that reports when its list closes.
+// A drop-down with typing that reports when its list has closed (after a
+// picked entry is shown).
 class TLookupCombo : public QComboBox {
   Q_OBJECT
 public:

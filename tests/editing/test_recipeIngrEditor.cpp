@@ -2,6 +2,7 @@
 #include "recipeEditingTestUtil.h"
 #include "unitFormRecipeIngrEditor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -221,6 +222,34 @@ TEST_F(IngrEditorTest, TeaspoonFractionOutsideTheListIsRefused) {
   ed.editOz->setEditText("3-1/2 oz");
   EXPECT_TRUE(Save());
   EXPECT_DOUBLE_EQ(ed.IngrWt(), 3.5 * 0.0625);
+}
+
+TEST_F(IngrEditorTest, PickingFromTheListAfterTypingAsksNothing) {
+  Load(0, "", 0, 0);
+  ed.show();
+  ed.editIngredient->setFocus();
+  QTest::keyClicks(ed.editIngredient->lineEdit(), "Sxx");
+  ed.editIngredient->showPopup();
+  QAbstractItemView *view = ed.editIngredient->view();
+  ASSERT_TRUE(view->isVisible());
+  const QModelIndex salt = view->model()->index(1, 0);
+  view->setCurrentIndex(salt);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(salt).center());
+  QApplication::processEvents();
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_TRUE(ScriptUi().questions.isEmpty());
+  EXPECT_EQ(ed.IngrName(), "Salt");
+  EXPECT_EQ(ed.IngrID(), 12);
+
+  // Closing the list over a new name still asks, once.
+  ed.editIngredient->setEditText("Saffron");
+  ed.editIngredient->showPopup();
+  ed.editIngredient->hidePopup();
+  ScriptUi().answers = {vlk::TModalResult::No};
+  QApplication::processEvents();
+  EXPECT_EQ(ScriptUi().questions, QStringList{"Saffron is not in the database.  Would you like to add it?"});
+  EXPECT_EQ(ed.IngrID(), 0);
+  ed.hide();
 }
 
 TEST_F(IngrEditorTest, NegativeValuesBecomeZero) {
