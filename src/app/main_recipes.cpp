@@ -8,6 +8,8 @@
 #include "unitWinUtilities.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
@@ -21,6 +23,20 @@ int main(int argc, char **argv) {
     return 0;
   instance.Listen();
 
+  // Watching for SIGTERM/SIGINT starts before anything is opened: a signal
+  // that arrives while the main window is still being built waits in the
+  // watcher and closes the window once the message loop runs, instead of
+  // killing the program with its databases open.
+  QPointer<QWidget> mainWindow;
+  bool stopRequested = false;
+  TSignalWatcher sigWatch;
+  QObject::connect(&sigWatch, &TSignalWatcher::TerminationRequested, &app, [&](int) {
+    if (mainWindow)
+      mainWindow->close();
+    else
+      stopRequested = true;
+  });
+
   TWidgetUiService ui;
   vlk::SetUiService(&ui);
 
@@ -32,10 +48,10 @@ int main(int argc, char **argv) {
   {
     TfrmMainRibbon frmMain({&dmSkins, &dmSystem, &dmTolvRec});
     instance.SetWindow(&frmMain);
-    TSignalWatcher sigWatch;
-    QObject::connect(&sigWatch, &TSignalWatcher::TerminationRequested, &frmMain,
-                     [&frmMain](int) { frmMain.close(); });
+    mainWindow = &frmMain;
     frmMain.show();
+    if (stopRequested)
+      QTimer::singleShot(0, &frmMain, &QWidget::close);
     rc = QApplication::exec();
   }
   vlk::SetUiService(nullptr);

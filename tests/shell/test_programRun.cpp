@@ -67,4 +67,29 @@ TEST(ProgramRun, SecondStartHandsOverAndSignalShutsDownCleanly) {
   qunsetenv("TOLVANE_CONFIG");
 }
 
+// A signal that arrives while the main window is still being built (the
+// databases already open) still runs the whole shutdown.
+TEST(ProgramRun, SignalDuringStartUpShutsDownCleanly) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  QDir(root.path()).mkpath("tmp");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  env.insert("TOLVANE_DATA_DIR", root.filePath("pdd") + "/");
+  env.insert("TOLVANE_CONFIG", root.filePath("tolvane.ini"));
+  env.insert("TMPDIR", root.filePath("tmp"));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(TOLV_MAIN_EXE), {});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  const QString db = root.filePath("pdd/Data/appsys.db");
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(db); }, 30000)) << "no database";
+  ::kill(pid_t(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(root.filePath("tmp/tolv_temp")));
+}
+
 } // namespace
