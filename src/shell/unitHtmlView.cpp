@@ -129,8 +129,11 @@ bool HasOutput(const QPrinter &aPrinter) {
 }
 
 bool EnsureDocument(THtmlView *aView) {
+  const QPointer<THtmlView> view(aView);
   if (aView->IsLoading())
     aView->WaitForLoad();
+  if (!view)
+    return false; // closed while loading
   if (!aView->HasDocument()) {
     Ui().ShowErrorMessage(MSG_NOT_LOADED);
     return false;
@@ -347,6 +350,8 @@ bool THtmlView::WaitForLoad(int aTimeoutMs) {
   QPointer<THtmlView> self(this);
   QEventLoop loop;
   connect(this, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+  // A view freed meanwhile (its tab closed by a signal's shutdown) ends the wait.
+  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
   QTimer::singleShot(aTimeoutMs, &loop, &QEventLoop::quit);
   // Painting goes on; input waits, so nothing can close the view meanwhile.
   loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -399,8 +404,11 @@ bool LoadHtmlIntoBrowser(THtmlView *aView, const QString &aHtml, const QString &
   QString page;
   if (!aHtml.trimmed().isEmpty())
     page = aTitle.trimmed().isEmpty() ? aHtml : HtmlWithTitle(aHtml, aTitle);
+  const QPointer<THtmlView> view(aView);
   aView->ShowHtml(page);
   if (!aView->WaitForLoad()) {
+    if (!view)
+      return false; // closed while loading: nothing is left to show
     Ui().ShowErrorMessage(MSG_SHOW_FAIL);
     return false;
   }
@@ -437,12 +445,14 @@ bool PreviewBrowser(THtmlView *aView, const TPrinterSetup &aSetup) {
     if (PrintAndWait(aView, aPrinter, nullptr) == TPrintResult::Failed)
       Ui().ShowErrorMessage(MSG_PRINT_FAIL);
   });
+  const QPointer<THtmlView> view(aView);
   Ui().ExecDialog(dialog);
-  if (aView->IsPrinting() && dialogRef)
+  // The view may have closed with its tab while the preview was open.
+  if (view && aView->IsPrinting() && dialogRef)
     // A render that outran its wait still paints on the dialog's printer.
     QObject::connect(aView, &QWebEngineView::printFinished, dialog, &QObject::deleteLater);
   else
-    delete dialog;
+    delete dialogRef.data();
   return true;
 }
 

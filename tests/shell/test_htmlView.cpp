@@ -400,6 +400,33 @@ TEST_F(HtmlView, ANewPageShownDuringTheWaitEndsBothWaitsWell) {
   EXPECT_EQ(PlainText(*sView), QStringLiteral("newer page"));
 }
 
+// A view closed with its tab while an operation waits on it (the program
+// closing on a signal) ends the wait quietly: nothing is left to show or print.
+TEST_F(HtmlView, AViewDeletedDuringItsWaitEndsItQuietly) {
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  ui.Reset();
+  QPointer<THtmlView> view(new THtmlView);
+  QTimer::singleShot(0, view.data(), [&] { delete view.data(); });
+  EXPECT_FALSE(LoadHtmlIntoBrowser(view.data(), QStringLiteral("<p>going</p>"), QStringLiteral("Gone")));
+  EXPECT_TRUE(view.isNull());
+
+  // The same while a save waits for the page, and while the preview is open.
+  view = new THtmlView;
+  view->ShowHtml(QStringLiteral("<p>saving</p>"));
+  QTimer::singleShot(0, view.data(), [&] { delete view.data(); });
+  EXPECT_FALSE(SaveBrowserAsHtml(view.data(), sDir->filePath(QStringLiteral("never.html"))));
+  EXPECT_TRUE(view.isNull());
+  view = new THtmlView;
+  ASSERT_TRUE(LoadHtmlIntoBrowser(view.data(), QStringLiteral("<p>preview</p>"), {}));
+  ui.dialogScripts = {[&](QDialog *) {
+    delete view.data();
+    return 0;
+  }};
+  EXPECT_TRUE(PreviewBrowser(view.data()));
+  EXPECT_TRUE(view.isNull());
+  EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+}
+
 TEST_F(HtmlView, ContextMenuOnlyCopies) {
   std::unique_ptr<QMenu> menu(sView->CreateContextMenu());
   const QList<QAction *> expected{sView->page()->action(QWebEnginePage::Copy),
