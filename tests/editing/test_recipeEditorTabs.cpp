@@ -244,4 +244,24 @@ TEST_F(EditorTabsTest, ReloadOfASavedItemLeavesTheTabSaved) {
   EXPECT_EQ(tabs->TabCaption(i), "T1 - Soup");
 }
 
+TEST_F(EditorTabsTest, ReloadAfterAdjustKeepsTheScaledItemUnsaved) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  ScriptDialog<TdlgAdjustRecipe>([](TdlgAdjustRecipe &d) {
+    d.show();
+    d.editYield->setValue(50);
+    d.btnOK->click();
+  });
+  tabs->AdjustRecipe();
+  Pump();
+  EXPECT_EQ(e->Yield(), 50);
+  e->actionReload->trigger();
+  Pump();
+  EXPECT_EQ(e->Yield(), 50);
+  EXPECT_EQ(tabs->TabRecipe(i)->Yield(), 50);
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+}
+
 } // namespace
