@@ -425,8 +425,9 @@ bool PrintBrowserWithDialog(THtmlView *aView, const TPrinterSetup &aSetup) {
   if (!ReadyToPrint(aView))
     return false;
   auto printer = NewPrinter(aSetup);
-  if (!Ui().ExecPrintDialog(printer.get(), aView->window()))
-    return false;
+  const QPointer<THtmlView> view(aView);
+  if (!Ui().ExecPrintDialog(printer.get(), aView->window()) || !view)
+    return false; // cancelled, or the view closed with its tab meanwhile
   return RunPrint(aView, printer);
 }
 

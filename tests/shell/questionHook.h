@@ -1,13 +1,13 @@
 #pragma once
-// A UI service that runs a step while a question is open (as a nested event
-// loop would), then answers from the scripted UI.
+// A UI service that runs a step while a question or a print dialog is open
+// (as its event loop would), then answers from the scripted UI.
 #include "scriptedUi.h"
 
 #include <functional>
 
 class TQuestionHook final : public vlk::TUiService {
 public:
-  std::function<void()> whileAsking; // runs once, at the next question
+  std::function<void()> whileAsking; // runs once, at the next question or print dialog
 
   TQuestionHook() { vlk::SetUiService(this); }
   ~TQuestionHook() override { vlk::SetUiService(&S()); }
@@ -34,6 +34,7 @@ public:
     return S().GetExistingDirectory(aParent, aCaption, aDir);
   }
   bool ExecPrintDialog(QPrinter *aPrinter, QWidget *aParent) override {
+    RunHook();
     return S().ExecPrintDialog(aPrinter, aParent);
   }
   int ExecDialog(QDialog *aDialog) override { return S().ExecDialog(aDialog); }

@@ -1,5 +1,6 @@
 #include "classRecipe.h"
 #include "recipeHtml.h"
+#include "questionHook.h"
 #include "scriptedUi.h"
 #include "unitHtmlView.h"
 
@@ -423,6 +424,18 @@ TEST_F(HtmlView, AViewDeletedDuringItsWaitEndsItQuietly) {
     return 0;
   }};
   EXPECT_TRUE(PreviewBrowser(view.data()));
+  EXPECT_TRUE(view.isNull());
+  view = new THtmlView;
+  ASSERT_TRUE(LoadHtmlIntoBrowser(view.data(), QStringLiteral("<p>print</p>"), {}));
+  {
+    TQuestionHook hook;
+    hook.whileAsking = [&] { delete view.data(); };
+    ui.printAnswers.push_back(true);
+    EXPECT_FALSE(PrintBrowserWithDialog(view.data(), [&](QPrinter &aPrinter) {
+      aPrinter.setOutputFormat(QPrinter::PdfFormat);
+      aPrinter.setOutputFileName(sDir->filePath(QStringLiteral("never.pdf")));
+    }));
+  }
   EXPECT_TRUE(view.isNull());
   EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
 }
