@@ -569,6 +569,13 @@ void TfrmRecipeEditor::Clear() {
 }
 
 void TfrmRecipeEditor::SetNeedToSave(bool aValue) {
+  // Outside loading, false means the host stored the item: a later Reload
+  // may report it saved again.
+  if (!aValue && !IsLoading && oRecipe && oRecipe->NeedToSave()) {
+    oRecipe->MsgReceiver = nullptr;
+    oRecipe->SetNeedToSave(false);
+    oRecipe->MsgReceiver = this;
+  }
   TItemEditor::SetNeedToSave(aValue);
   RefreshScreen();
 }

@@ -230,6 +230,28 @@ TEST_F(EditorTabsTest, ReloadKeepsTheEditsTheTabAlreadyHolds) {
   EXPECT_EQ(ScriptUi().questions, QStringList{"T1 - Broth has changed.  Would you like to save it?"});
 }
 
+TEST_F(EditorTabsTest, ReloadAfterSavingTheHeldEditsLeavesTheTabSaved) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  TfrmRecipeEditor *first = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(first, nullptr);
+  first->editTitle->setText("Broth");
+  first->close();
+  Pump();
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  tabs->Save(TAG_RECIPE + id); // the ribbon's Save
+  Pump();
+  ASSERT_FALSE(tabs->TabNeedsToSave(i));
+  e->memoNotes->setPlainText("stir");
+  Pump();
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  e->actionReload->trigger();
+  Pump();
+  EXPECT_FALSE(tabs->TabNeedsToSave(i));
+  EXPECT_EQ(tabs->TabCaption(i), "T1 - Broth");
+}
+
 TEST_F(EditorTabsTest, ReloadOfASavedItemLeavesTheTabSaved) {
   const qint64 id = StoreRecipe();
   const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
