@@ -4,6 +4,8 @@
 #include "datamoduleTolvRecipesSQLite.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QDir>
 #include <QSplitter>
@@ -113,6 +115,36 @@ TEST_F(DocEditorStoreTest, CategorySelectorListsTheCategoryTree) {
   ed.FetchData(tab.item);
   EXPECT_EQ(tab.item.CategoryID(), int(soups.recipe_id));
   EXPECT_EQ(tab.item.CategoryName(), QStringLiteral("Soups"));
+}
+
+TEST_F(DocEditorStoreTest, NestedCategoryPickedInTheList) {
+  TDM_Tolvane_Recipe_Rec soups;
+  soups.Clear();
+  soups.recipe_title = QStringLiteral("Soups");
+  soups.recipe_parent_id = 3;
+  soups.recipe_type = 0;
+  ASSERT_TRUE(rec.InsertCategory(soups));
+  TFakeTab tab;
+  MakeDocument(tab.item, QStringLiteral("D-1"), QStringLiteral("Stock"), {QStringLiteral("<p>x</p>")});
+  tab.item.SetCategoryID(3);
+  tab.item.SetCategoryName(QStringLiteral("Unassigned"));
+  TfrmDocEditor ed(modules);
+  tab.Attach(ed);
+  ed.show();
+  ed.cbCategory->showPopup();
+  QAbstractItemView *view = ed.cbCategory->view();
+  ASSERT_TRUE(view->isVisible());
+  const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                     QStringLiteral("Soups"), 1, Qt::MatchRecursive);
+  ASSERT_EQ(found.size(), 1);
+  view->scrollTo(found.first());
+  view->setCurrentIndex(found.first());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(found.first()).center());
+  QApplication::processEvents();
+  EXPECT_EQ(ed.CategoryID(), int(soups.recipe_id));
+  EXPECT_EQ(ed.CategoryName(), QStringLiteral("Soups"));
+  EXPECT_TRUE(ed.NeedToSave());
+  ed.hide();
 }
 
 } // namespace
