@@ -352,6 +352,22 @@ void TfrmTabs::ItemRenamed(qint64 aID, int aKind, const QString &aTolvID, const 
   RefreshView(qint64(i));
 }
 
+void TfrmTabs::ItemMoved(qint64 aID, int aKind, qint64 aNewParent) {
+  const qint64 base = TagBaseOfKind(aKind);
+  const int i = base ? TabIDByTag(base + aID) : -1;
+  TTolvaneRecipe *item = TabRecipe(i);
+  if (!item || item->CategoryID() == aNewParent)
+    return;
+  TItemEditor *e = PullEditorEdits(Page(i));
+  const bool changed = item->NeedToSave();
+  item->SetCategoryID(int(aNewParent));
+  if (fModules.dmTolvRec)
+    item->SetCategoryName(fModules.dmTolvRec->CategoryNameByID(aNewParent, aNewParent));
+  item->SetNeedToSave(changed);
+  ReloadEditor(Page(i), e);
+  RefreshView(qint64(i));
+}
+
 void TfrmTabs::Edit() {
   TTabPage *p = Page(pcMain->currentIndex());
   if (!p)

@@ -48,6 +48,10 @@ public:
   // catalogue number when aTolvIDShown) without becoming unsaved.
   void ItemRenamed(qint64 aID, int aKind, const QString &aTolvID, const QString &aTitle,
                    bool aTolvIDShown);
+  // The tree moved a node (drop, paste, trash, restore): an open tab of it
+  // takes the new category without becoming unsaved, so its next save
+  // leaves the item where the tree put it.
+  void ItemMoved(qint64 aID, int aKind, qint64 aNewParent);
   void Edit();
   void LoadRecipeEditorData(qint64 aTagID);
   void LoadDocEditorData(qint64 aTagID);

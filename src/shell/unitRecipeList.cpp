@@ -58,6 +58,7 @@ public:
       return;
     fForm.fWriteFailed = false;
     fForm.fDeletedIDs.clear();
+    fForm.fMovedIDs.clear();
     fCursor.emplace();
     fForm.tlRecipes->setUpdatesEnabled(false);
     if (fForm.fModules.dmTolvRec) {
@@ -81,10 +82,18 @@ public:
     }
     fTrans.reset();
     const QList<qint64> deleted = std::exchange(fForm.fDeletedIDs, {});
+    const QList<qint64> moved = std::exchange(fForm.fMovedIDs, {});
     if (committed && !deleted.isEmpty())
       if (TfrmTabs *tabs = fForm.TabsForm())
         tabs->CloseTabsOfDeleted(deleted);
     fForm.RefreshData();
+    // Open tabs of moved items take their new place, or their next save
+    // would put them back.
+    if (committed)
+      if (TfrmTabs *tabs = fForm.TabsForm())
+        for (qint64 id : moved)
+          if (const int n = fForm.NodeOf(id); n >= 0)
+            tabs->ItemMoved(id, fForm.Model->Node(n).recipe_type, fForm.Model->Node(n).recipe_parent_id);
     fForm.tlRecipes->setUpdatesEnabled(true);
   }
   TWriteScope(const TWriteScope &) = delete;
@@ -506,8 +515,8 @@ void TfrmRecipeList::MoveRec(qint64 aNode, qint64 aNewParentID, const QString &)
   if (n < 0 || !fModules.dmTolvRec)
     return;
   TWriteScope scope(*this);
-  if (scope.Ok())
-    scope.Check(fModules.dmTolvRec->MoveRecipe(aNode, aNewParentID));
+  if (scope.Ok() && scope.Check(fModules.dmTolvRec->MoveRecipe(aNode, aNewParentID)))
+    fMovedIDs << aNode;
 }
 
 void TfrmRecipeList::Duplicate() {
@@ -655,8 +664,8 @@ void TfrmRecipeList::DeleteSelected(bool aPermanent) {
         continue;
       if (aPermanent || Model->InTrash(n))
         scope.Check(fModules.dmTolvRec->DeleteRecipe(id, &fDeletedIDs));
-      else
-        scope.Check(fModules.dmTolvRec->MoveToTrash(id));
+      else if (scope.Check(fModules.dmTolvRec->MoveToTrash(id)))
+        fMovedIDs << id;
     }
   }
   if (focusAfter == 0 || !FocusID(focusAfter))
@@ -717,7 +726,8 @@ void TfrmRecipeList::Restore(bool aFromRibbon) {
     const bool placeExists = dest >= 0 && Model->Node(dest).recipe_type == rtCategory;
     if (!toRoot && !placeExists)
       continue;
-    scope.Check(fModules.dmTolvRec->RestoreRecipe(id, node.restore_to));
+    if (scope.Check(fModules.dmTolvRec->RestoreRecipe(id, node.restore_to)))
+      fMovedIDs << id;
   }
 }
 

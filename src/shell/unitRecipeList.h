@@ -136,5 +136,6 @@ private:
   int fWriteDepth = 0;
   bool fWriteFailed = false;
   QList<qint64> fDeletedIDs; // deleted for good by the running write; their tabs close after commit
+  QList<qint64> fMovedIDs;   // given a new parent by the running write; their tabs learn it after commit
   TExternalDropHandler fExternalDrop;
 };

@@ -114,3 +114,37 @@ TEST_F(TreeTabsTest, NewItemsGoToTheChosenCategory) {
   EXPECT_EQ(tabs->TabRecipe(1)->CategoryID(), cat);
   EXPECT_EQ(tabs->TabRecipe(1)->RecipeType(), vlk::rtDocument);
 }
+
+// Moving an item in the tree (drop, cut and paste, to the trash, restore)
+// while its tab is open: saving the tab later keeps it where the tree put it.
+TEST_F(TreeTabsTest, SavingAnOpenTabKeepsTheItemWhereTheTreeMovedIt) {
+  const qint64 soups = Cat("Soups", kTop);
+  const qint64 stews = Cat("Stews", kTop);
+  const qint64 r = Rec("Goulash", soups);
+  StartWithTabs();
+  Open({r});
+  const auto saveChanged = [&](const QString &aTitle) {
+    vlk::TTolvaneRecipe *item = tabs->TabRecipe(tabs->TabIDByTag(TAG_RECIPE + r));
+    ASSERT_NE(item, nullptr);
+    item->SetTitle(aTitle);
+    tabs->Save(TAG_RECIPE + r);
+  };
+
+  ASSERT_TRUE(form->tlRecipesMoveTo(stews, {r}, false));
+  saveChanged("Goulash 2");
+  EXPECT_EQ(Where(r), QString("%1/0").arg(stews));
+  EXPECT_EQ(tabs->TabRecipe(0)->CategoryName(), "Stews");
+
+  Select({r});
+  Ui().answers = {TModalResult::Yes};
+  form->DeleteSelected(false);
+  saveChanged("Goulash 3");
+  EXPECT_EQ(Where(r), QString("%1/%2").arg(kTrash).arg(stews));
+
+  Select({r});
+  Ui().answers = {TModalResult::Yes};
+  form->Restore(false);
+  saveChanged("Goulash 4");
+  EXPECT_EQ(Where(r), QString("%1/0").arg(stews));
+  EXPECT_EQ(Title(r), "Goulash 4");
+}
