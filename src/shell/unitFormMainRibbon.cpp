@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -451,7 +452,16 @@ void TfrmMainRibbon::LoadSettings() {
   const int top = ReadInt(kfrmMain, kTop, g.top());
   const int height = ReadInt(kfrmMain, kHeight, g.height());
   const int width = ReadInt(kfrmMain, kWidth, g.width());
-  setGeometry(left, top, qMax(width, 200), qMax(height, 150));
+  QRect bounds(left, top, qMax(width, 200), qMax(height, 150));
+  // A place on a screen that is no longer there (a monitor unplugged) would
+  // leave the window out of sight: centre it on the primary screen instead.
+  bool onScreen = false;
+  for (const QScreen *screen : QGuiApplication::screens())
+    onScreen = onScreen || screen->availableGeometry().intersects(bounds);
+  if (!onScreen)
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+      bounds.moveCenter(primary->availableGeometry().center());
+  setGeometry(bounds);
   const bool maxed = Fetch(kfrmMain, kMaxed, QStringLiteral("0")) != QLatin1String("0");
   setWindowState(maxed ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
   const int pos = ReadInt(kfrmMain, kSplitterMainPosition, 178);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -136,6 +137,16 @@ TEST_F(MainWindowTest, LayoutIsRestoredAtTheNextStart) {
   EXPECT_EQ(window->geometry(), closedAt);
   EXPECT_EQ(window->splitterMain->sizes().value(0), 260);
   EXPECT_FALSE(window->isMaximized());
+
+  // A place on a screen that is gone (a monitor unplugged) is not restored:
+  // the window comes up where it can be seen.
+  window->setGeometry(9000, 7000, 900, 600);
+  window->close();
+  window.reset();
+  Start();
+  const QRect screen = window->screen()->availableGeometry();
+  EXPECT_TRUE(screen.intersects(window->geometry())) << window->geometry().x() << "," << window->geometry().y();
+  EXPECT_EQ(window->geometry().size(), QSize(900, 600));
 }
 
 TEST_F(MainWindowTest, ForeignTempFolderIsNeverDeleted) {
