@@ -534,7 +534,7 @@ bool TfrmTabs::pcMainCanCloseEx(int aIndex) {
   if (caption.isEmpty())
     caption = p->Item->Title();
   // The question (and a save's page load) runs an event loop that may remove
-  // this tab, e.g. a second close of the program: then nothing is decided
+  // this tab, e.g. the program closing on a signal: then nothing is decided
   // here, and the caller must not close whatever tab took its place.
   const auto stillHere = [&] { return p && Page(aIndex) == p; };
   const TModalResult answer =

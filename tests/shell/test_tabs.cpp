@@ -348,9 +348,9 @@ TEST_F(TabsTest, YesWithAFailingSaveKeepsTheTabAndTheProgram) {
 
 namespace {
 
-// A tab removed while its close question is open (a second close of the
-// program, handled inside the question's event loop) takes no other tab
-// with it, and nothing of the removed tab is touched afterwards.
+// A tab removed while its close question is open (the program closing on a
+// signal, handled inside the question's event loop) takes no other tab with
+// it, and nothing of the removed tab is touched afterwards.
 TEST_F(TabsTest, ATabRemovedWhileAskingTakesNoOtherTabWithIt) {
   for (TModalResult answer : {TModalResult::No, TModalResult::Yes, TModalResult::Cancel}) {
     SCOPED_TRACE(int(answer));
