@@ -444,6 +444,10 @@ qint64 TfrmRecipeList::TargetCategory() const {
   if (n < 0)
     return kUnassignedID;
   const TRecipeTreeNode &node = Model->Node(n);
+  // New items never start in the trash (the ribbon's New reaches here
+  // whatever is selected); they go to "Unassigned" instead.
+  if (Model->InTrash(n))
+    return kUnassignedID;
   return node.recipe_type == rtCategory ? node.recipe_id : node.recipe_parent_id;
 }
 

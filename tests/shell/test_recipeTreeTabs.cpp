@@ -148,3 +148,20 @@ TEST_F(TreeTabsTest, SavingAnOpenTabKeepsTheItemWhereTheTreeMovedIt) {
   EXPECT_EQ(Where(r), QString("%1/0").arg(stews));
   EXPECT_EQ(Title(r), "Goulash 4");
 }
+
+// The ribbon's New commands reach the tree whatever is selected; a new item
+// never goes into the trash (its context menu offers no New there).
+TEST_F(TreeTabsTest, NewItemsNeverGoIntoTheTrash) {
+  const qint64 binned = Cat("Binned", kTop);
+  const qint64 r = Rec("Old stew", binned);
+  ASSERT_TRUE(db.MoveToTrash(binned));
+  StartWithTabs();
+  for (qint64 selected : {kTrash, binned, r}) {
+    Select({selected});
+    form->NewRecipe();
+    form->NewDocument();
+  }
+  ASSERT_EQ(tabs->TabCount(), 6);
+  for (int i = 0; i < tabs->TabCount(); ++i)
+    EXPECT_EQ(tabs->TabRecipe(i)->CategoryID(), kUnassigned) << i;
+}
