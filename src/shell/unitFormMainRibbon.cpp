@@ -636,7 +636,7 @@ void TfrmMainRibbon::HandleMessage(const vlk::TVLKMessageEvent &m) {
   switch (m.msg()) {
   case vlk::UM_REFRESH:
     if (TfrmRecipeList *t = Tree())
-      t->RefreshData();
+      t->RequestRefresh();
     if (TfrmTabs *t = Tabs(); t && t->TabCount() > 0)
       t->RefreshView(qint64(m.wParam));
     break;

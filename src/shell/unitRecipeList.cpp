@@ -299,7 +299,7 @@ void TfrmRecipeList::showEvent(QShowEvent *aEvent) {
 
 void TfrmRecipeList::HandleMessage(const TVLKMessageEvent &m) {
   switch (m.msg()) {
-  case UM_REFRESH: RefreshData(); break;
+  case UM_REFRESH: RequestRefresh(); break;
   case UM_RECIPE_COPY: SetSelected(paCopy); break;
   case UM_RECIPE_CUT: SetSelected(paCut); break;
   case UM_RECIPE_PASTE: PasteSelected(); break;
@@ -478,6 +478,19 @@ void TfrmRecipeList::NewCategory() {
   RefreshData();
   if (chosen > 0)
     FocusID(chosen);
+}
+
+void TfrmRecipeList::RequestRefresh() {
+  if (fRefreshQueued)
+    return;
+  fRefreshQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        fRefreshQueued = false;
+        RefreshData();
+      },
+      Qt::QueuedConnection);
 }
 
 void TfrmRecipeList::Rename() {

@@ -56,6 +56,9 @@ public:
   // --- public operations (nodes are record ids)
   // Reloads the tree in one pass; expansion, selection and focus are kept by id.
   void RefreshData();
+  // A reload soon: requests arriving together (the tabs form tells both the
+  // main window and the tree after a save) give one reload.
+  void RequestRefresh();
   void SetSelected(TPossibleAction aSelAction);
   void PasteSelected();
   void EmptyTrash(bool aSilent);
@@ -133,6 +136,7 @@ private:
   TDataModules fModules;
   QPointer<TfrmTabs> fTabs;
   bool fShown = false;
+  bool fRefreshQueued = false;
   int fWriteDepth = 0;
   bool fWriteFailed = false;
   QList<qint64> fDeletedIDs; // deleted for good by the running write; their tabs close after commit

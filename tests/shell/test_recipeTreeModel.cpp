@@ -138,7 +138,12 @@ TEST_F(TreeTest, RefreshKeepsExpansionSelectionAndFocusByRecordId) {
   // A UM_REFRESH does the same.
   Rec("Later", b);
   QCoreApplication::postEvent(form.get(), new vlk::TVLKMessageEvent(vlk::UM_REFRESH, 0, 0));
-  QCoreApplication::sendPostedEvents(form.get());
+  QCoreApplication::postEvent(form.get(), new vlk::TVLKMessageEvent(vlk::UM_REFRESH, 0, 0));
+  int reloads = 0;
+  QObject::connect(form->Model, &QAbstractItemModel::modelReset, form.get(), [&] { ++reloads; });
+  for (int i = 0; i < 3; ++i)
+    QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(reloads, 1); // two requests together reload once
   EXPECT_GE(form->Model->NodeOfID(r + 4), 0);
   EXPECT_EQ(form->FocusedID(), r);
 }
