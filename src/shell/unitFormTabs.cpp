@@ -199,7 +199,7 @@ int TfrmTabs::NewTab(QObject *, int aTabType, qint64 aRecipeID, qint64 aCategory
   if (aTabType < 0 || aTabType > TAB_MENUEVENT_ID)
     return -1;
   // Search, meal and calendar tabs get their forms with their own windows.
-  if (aTabType != TAB_RECIPE_ID && aTabType != TAB_DOCUMENT_ID)
+  if (!Supports(aTabType))
     return -1;
   const bool isNew = aRecipeID <= 0;
   const qint64 base = aTabType == TAB_RECIPE_ID ? TAG_RECIPE : TAG_DOCUMENT;

@@ -36,6 +36,9 @@ public:
   explicit TfrmTabs(const TDataModules &aModules, QWidget *aParent = nullptr);
   ~TfrmTabs() override;
 
+  // Whether NewTab can open tabs of this kind in this build.
+  static bool Supports(int aTabType) { return aTabType == TAB_RECIPE_ID || aTabType == TAB_DOCUMENT_ID; }
+
   int NewTab(QObject *aSender, int aTabType, qint64 aRecipeID, qint64 aCategoryID,
              const QString &aTitle, bool aSetActive, qint64 aEventID = 0);
   bool CloseTab(qint64 aDocType, qint64 aDocID, bool aSaveData);
