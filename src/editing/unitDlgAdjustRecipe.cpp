@@ -1,5 +1,7 @@
 #include "unitDlgAdjustRecipe.h"
 
+#include "kitchenMeasures.h"
+
 #include "classRecipe.h"
 #include "classRecipeUtils.h"
 #include "editingControls.h"
@@ -25,35 +27,17 @@ QString Num(double aValue) { return vlk::FloatToStr(aValue); }
 QString AdjustVolumeText(double aGallons) {
   if (!(aGallons > 0.0))
     return QString();
-  double a = aGallons;
-  const double gal = std::floor(a);
-  a = (a - gal) * 4.0;
-  const double qt = std::floor(a);
-  a = (a - qt) * 2.0;
-  const double pt = std::floor(a);
-  a = (a - pt) * 2.0;
-  const double cup = std::floor(a);
-  a = (a - cup) * 16.0;
-  const double tbsp = std::floor(a);
-  a = (a - tbsp) * 3.0;
-  double tsp = std::floor(a);
-  double r = a - tsp;
-  if (r > vlk::TSP_ROUND_UP_REMAINDER) {
-    tsp += 1.0;
-    r = 0.0;
-  }
+  // The kitchen split of the line editor, written the dialog's way.
+  const vlk::TGallonFields f = vlk::SplitGallons(aGallons);
   QString s;
-  const std::pair<double, const char *> parts[] = {
-      {gal, " Gal"}, {qt, " Qts"}, {pt, " Pts"}, {cup, " Cup"}, {tbsp, " Tbsp"}};
+  const std::pair<int, const char *> parts[] = {
+      {f.Gal, " Gal"}, {f.Qt, " Qts"}, {f.Pt, " Pts"}, {f.Cup, " Cup"}, {f.Tbsp, " Tbsp"}};
   for (const auto &[n, unit] : parts)
-    if (n > 0.0)
-      s += QLatin1Char(' ') + Num(n) + QString::fromLatin1(unit);
-  if (tsp > 0.0)
-    s += QLatin1Char(' ') + Num(tsp);
-  if (r > 0.0)
-    s += QLatin1Char(' ') + vlk::FractionOf(r) + QStringLiteral(" Tsp");
-  else if (tsp > 0.0)
-    s += QStringLiteral(" Tsp");
+    if (n > 0)
+      s += QLatin1Char(' ') + QString::number(n) + QString::fromLatin1(unit);
+  const QString tsp = vlk::TeaspoonText(aGallons);
+  if (tsp != QLatin1String("0"))
+    s += QLatin1Char(' ') + tsp + QStringLiteral(" Tsp");
   return s;
 }
 
