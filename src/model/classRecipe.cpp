@@ -134,7 +134,7 @@ void TRecipe::Clear() {
   fRecipeID = 0;
   fCategoryID = 0;
   fCategoryName.clear();
-  fRecipeType = NODE_RECIPE;
+  fRecipeType = rtRecipe;
   fTitle.clear();
   fDesc.clear();
   fYield = 0.0;
@@ -365,7 +365,7 @@ void TTolvaneRecipeMenu::Clear() {
   MealTypeBreakfast = MealTypeLunch = MealTypeDinner = MealTypeBrunch = false;
   MealTypeSupper = MealTypeShortOrder = MealTypeNight = MealTypeBoxLunch = false;
   PrepareForDate = QDateTime();
-  RecordType = NODE_MEAL;
+  RecordType = rtMeal;
   fRecipes.Clear();
   Notes.clear();
   NeedToSave = false;

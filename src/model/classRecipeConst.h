@@ -68,12 +68,12 @@ enum TIngrSortBy : int {
 };
 
 // Node kinds (column recipe_type).
-enum TRecipeNodeKind : int {
-  NODE_CATEGORY = 0,
-  NODE_RECIPE = 1,
-  NODE_DOCUMENT = 2,
-  NODE_MEAL = 3,
-  NODE_EVENT_MEAL = 4,
+enum TRecipeNodeType : int {
+  rtCategory = 0,
+  rtRecipe = 1,
+  rtDocument = 2,
+  rtMeal = 3,
+  rtEventMeal = 4,
 };
 
 // Positions (0-based) of the meal-type flags in the stored "Y"/"N" text.

@@ -2,19 +2,12 @@
 // Constants of the recipe database: table and column names, the exact CREATE
 // texts, the system rows, the upgrade steps and the parameter records.
 #include <QDateTime>
+#include "classRecipeConst.h"
+
 #include <QString>
 #include <array>
 
 namespace vlk {
-
-// Node kinds (column recipe_type).
-enum TRecipeNodeType : int {
-  rtCategory = 0,
-  rtRecipe = 1,
-  rtDocument = 2,
-  rtMeal = 3,
-  rtEventMeal = 4,
-};
 
 // Fixed system rows.
 constexpr int TRASH_CATEGORY_ID = 2;
