@@ -22,17 +22,23 @@ bool WaitFor(const std::function<bool()> &aCond, int aMs) {
   return aCond();
 }
 
+// A private data folder, configuration and temp folder for one program run.
+QProcessEnvironment RunEnvironment(const QTemporaryDir &aRoot) {
+  QDir(aRoot.path()).mkpath("tmp");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  env.insert("TOLVANE_DATA_DIR", aRoot.filePath("pdd") + "/");
+  env.insert("TOLVANE_CONFIG", aRoot.filePath("tolvane.ini"));
+  env.insert("TMPDIR", aRoot.filePath("tmp"));
+  return env;
+}
+
 // The real program, started twice and stopped by a signal.
 TEST(ProgramRun, SecondStartHandsOverAndSignalShutsDownCleanly) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
-  QDir(root.path()).mkpath("tmp");
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  env.insert("TOLVANE_DATA_DIR", root.filePath("pdd") + "/");
-  env.insert("TOLVANE_CONFIG", root.filePath("tolvane.ini"));
-  env.insert("TMPDIR", root.filePath("tmp"));
+  const QProcessEnvironment env = RunEnvironment(root);
 
   QProcess first;
   first.setProcessEnvironment(env);
@@ -72,13 +78,7 @@ TEST(ProgramRun, SecondStartHandsOverAndSignalShutsDownCleanly) {
 TEST(ProgramRun, SignalDuringStartUpShutsDownCleanly) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
-  QDir(root.path()).mkpath("tmp");
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  env.insert("TOLVANE_DATA_DIR", root.filePath("pdd") + "/");
-  env.insert("TOLVANE_CONFIG", root.filePath("tolvane.ini"));
-  env.insert("TMPDIR", root.filePath("tmp"));
+  const QProcessEnvironment env = RunEnvironment(root);
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(TOLV_MAIN_EXE), {});
