@@ -13,7 +13,7 @@ using namespace vlk;
 namespace {
 
 QString TemplatesDir() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../data/templates/");
+  return QStringLiteral(TOLV_SOURCE_DIR "/data/templates/");
 }
 
 std::unique_ptr<TTolvaneRecipe> MakeRecipe(int aLines) {

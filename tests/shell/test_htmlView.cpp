@@ -28,7 +28,7 @@ using namespace vlk;
 namespace {
 
 QString TemplatesDir() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../data/templates/");
+  return QStringLiteral(TOLV_SOURCE_DIR "/data/templates/");
 }
 
 void WriteText(const QString &aFile, const QByteArray &aText) {
