@@ -88,10 +88,13 @@ TfrmMainRibbon::TfrmMainRibbon(const TDataModules &aModules, QWidget *aParent)
   CreateRibbon();
   CreateLayout();
   setWindowIcon(TImageList::AppIcon());
-  // First start: most of the screen, centred; later starts restore the last layout.
+  // First start: most of the screen, centred; later starts restore the last
+  // layout. The window is never narrower than the ribbon (as far as the
+  // screen allows), so no caption is cut.
   if (const QScreen *s = screen()) {
     const QRect area = s->availableGeometry();
-    QRect first(QPoint(), (area.size() * 0.8).expandedTo(minimumSizeHint()).boundedTo(area.size()));
+    setMinimumWidth(qMin(Ribbon->minimumSizeHint().width(), area.width()));
+    QRect first(QPoint(), (area.size() * 0.8).expandedTo(minimumSize()).boundedTo(area.size()));
     first.moveCenter(area.center());
     setGeometry(first);
   }
@@ -338,6 +341,7 @@ void TfrmMainRibbon::CreateLayout() {
   imgLogo = new QLabel(pnlClient);
   imgLogo->setObjectName(QStringLiteral("imgLogo"));
   imgLogo->setAlignment(Qt::AlignCenter);
+  imgLogo->setMinimumSize(1, 1); // a narrow window crops the logo instead of the tree
   imgLogo->setContextMenuPolicy(Qt::ActionsContextMenu);
   imgLogo->addActions({actionLogoLoad, actionLogoDefault, actionLogoClear});
   stack->addWidget(imgLogo);

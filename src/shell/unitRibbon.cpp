@@ -251,22 +251,38 @@ TRibbonGroup::TRibbonGroup(const QString &aCaption, QWidget *aParent)
   v->addWidget(cap);
 }
 
+namespace {
+
+// A large ribbon button: at least the designed 56 pixels wide, and never
+// narrower than its caption needs.
+class TRibbonButton final : public QToolButton {
+public:
+  using QToolButton::QToolButton;
+  QSize sizeHint() const override {
+    QSize s = QToolButton::sizeHint();
+    s.setWidth(qMax(s.width(), 56));
+    return s;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
+
 QToolButton *TRibbonGroup::AddLarge(QAction *aAction) {
-  auto *b = new QToolButton(this);
+  auto *b = new TRibbonButton(this);
   aAction->setIconText(RibbonCaption(aAction->text()));
   b->setDefaultAction(aAction);
   b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setIconSize(QSize(32, 32));
   b->setAutoRaise(true);
-  b->setMinimumWidth(56);
   fItems->addWidget(b);
   return b;
 }
 
 QToolButton *TRibbonGroup::AddMenu(const QString &aCaption, int aImage,
                                    const QList<QAction *> &aActions) {
-  auto *b = new QToolButton(this);
+  auto *b = new TRibbonButton(this);
   auto *m = new QMenu(b);
   m->addActions(aActions);
   b->setMenu(m);
@@ -278,7 +294,6 @@ QToolButton *TRibbonGroup::AddMenu(const QString &aCaption, int aImage,
   b->setToolButtonStyle(aImage >= 0 ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextOnly);
   b->setIconSize(QSize(32, 32));
   b->setAutoRaise(true);
-  b->setMinimumWidth(56);
   fItems->addWidget(b);
   return b;
 }
