@@ -288,6 +288,8 @@ TfrmRecipeEditor::TfrmRecipeEditor(TEditingCatalogue *aCatalogue, vlk::TdmSystem
   pcPages->setCurrentIndex(0);
   oRecipe = std::make_unique<vlk::TTolvaneRecipe>();
   oRecipe->MsgReceiver = this;
+  // The designed size, grown to what the desktop's font needs (both tool bars in full).
+  resize(QSize(kDesignedWidth, kDesignedHeight).expandedTo(sizeHint()));
   RestoreLayout();
   Clear();
   SetNeedToSave(false);

@@ -355,10 +355,10 @@ void TfrmMainRibbon::CreateLayout() {
 
   StatusHint = new QLabel(this);
   StatusKeys = new QLabel(this);
-  StatusKeys->setFixedWidth(127);
+  StatusKeys->setMinimumWidth(127);
   StatusClock = new QLabel(this);
   // Wide enough for the clock text in the user's font.
-  StatusClock->setFixedWidth(qMax(150, StatusClock->fontMetrics().horizontalAdvance(
+  StatusClock->setMinimumWidth(qMax(150, StatusClock->fontMetrics().horizontalAdvance(
                                            ClockText(QDateTime(QDate(2000, 9, 30), QTime(23, 59)))) + 12));
   statusBar()->addWidget(StatusHint, 1);
   statusBar()->addPermanentWidget(StatusKeys);
