@@ -263,6 +263,18 @@ void TfrmDocEditor::CreateActions() {
   actionReloadDoc = make(QStringLiteral("actionReloadDoc"), QStringLiteral("Reload"));
   actionClearDoc = make(QStringLiteral("actionClearDoc"), QStringLiteral("Clear Doc"));
   actionSave->setEnabled(false);
+  // Window keys, named in the tooltips; the tool bar puts the actions in the window.
+  const std::pair<QAction *, QKeySequence> keys[] = {{actionSave, QKeySequence::Save},
+                                                     {actionReloadDoc, QKeySequence(Qt::Key_F5)},
+                                                     {actionDocPrint, QKeySequence::Print}};
+  for (const auto &[action, key] : keys) {
+    action->setShortcut(key);
+    QString text = action->text();
+    text.remove(QStringLiteral("..."));
+    action->setToolTip(text + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
+                       QLatin1Char(')'));
+  }
+  addActions({actionSave, actionReloadDoc, actionDocPrint});
 
   connect(actionDocPrint, &QAction::triggered, this, [this] { PrintBrowserWithDialog(WebBrowser, fPrinterSetup); });
   connect(actionDocPrintPreview, &QAction::triggered, this, [this] { PreviewBrowser(WebBrowser, fPrinterSetup); });
