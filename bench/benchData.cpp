@@ -241,7 +241,7 @@ bool Generate(const QString &aFile, int aRecipes) {
 
 class TConsoleUi final : public TUiService {
 public:
-  TModalResult AskYesNo(const QString &aText, bool) override {
+  TModalResult AskYesNo(const QString &aText, bool, TModalResult = TModalResult::No) override {
     std::fprintf(stderr, "question (answered No): %s\n", qPrintable(aText));
     return TModalResult::No;
   }

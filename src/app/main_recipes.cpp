@@ -4,7 +4,9 @@
 #include "datamoduleUniSQLiteBase.h"
 #include "editingRegistry.h"
 #include "unitCustomDialogs.h"
+#include "unitDialogKeys.h"
 #include "unitFormMainRibbon.h"
+#include "unitRibbon.h"
 #include "unitWinUtilities.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@ int main(int argc, char **argv) {
   QApplication::setOrganizationName(QStringLiteral("Velk"));
   QApplication::setApplicationName(QStringLiteral("Tolvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));
+  QApplication::setWindowIcon(TImageList::AppIcon());
 
   // A second start hands over to the running one before any database is touched.
   TSingleInstance instance(vlk::ProgramDataDir());
@@ -39,6 +42,7 @@ int main(int argc, char **argv) {
 
   TWidgetUiService ui;
   vlk::SetUiService(&ui);
+  TDialogKeys::Install();
 
   vlk::TdmUniSQLiteBase dmSkins;
   vlk::TdmSystem dmSystem;

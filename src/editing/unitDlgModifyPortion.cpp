@@ -15,11 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace {
-
-constexpr int kDialogWidth = 430;
-constexpr int kGroupWidth = 320;
 
 void SelectText(QComboBox *aBox, const QString &aText, bool aFirstWhenMissing) {
   const int i = aBox->findText(aText, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -42,7 +40,6 @@ TdlgModifyPortion::TdlgModifyPortion(QWidget *aParent)
 
   gbType = new QGroupBox(QStringLiteral(" Portion Type "), this);
   gbType->setObjectName(QStringLiteral("gbType"));
-  gbType->setGeometry(8, 8, kGroupWidth, kAmountGroupTop - 16);
   rbWeight = new QRadioButton(QStringLiteral("Weight"), gbType);
   rbWeight->setObjectName(QStringLiteral("rbWeight"));
   rbMeasure = new QRadioButton(QStringLiteral("Measure"), gbType);
@@ -121,17 +118,28 @@ TdlgModifyPortion::TdlgModifyPortion(QWidget *aParent)
   ol->addWidget(editOtherDesc, 1, 0);
   ol->addWidget(new QLabel(QStringLiteral(" Desc "), pnlOther), 1, 1);
 
-  const std::pair<QWidget *, int> panels[] = {
-      {pnlWT, kWeightPanelHeight}, {pnlMsr, kMeasurePanelHeight}, {pnlOther, kOtherPanelHeight}};
-  for (const auto &[panel, height] : panels)
-    panel->setGeometry(2, 18, kGroupWidth - 4, height);
+  auto *al = new QVBoxLayout(gbAmount);
+  for (QWidget *panel : {pnlWT, pnlMsr, pnlOther})
+    al->addWidget(panel);
 
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setGeometry(kGroupWidth + 18, 14, 80, 26);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setGeometry(kGroupWidth + 18, 46, 80, 26);
+
+  // Layouts size the dialog from its fields, so any font fits; it keeps the
+  // size of the shown panel and cannot be resized by hand.
+  auto *groups = new QVBoxLayout;
+  groups->addWidget(gbType);
+  groups->addWidget(gbAmount);
+  auto *buttons = new QVBoxLayout;
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  buttons->addStretch();
+  auto *main = new QHBoxLayout(this);
+  main->addLayout(groups, 1);
+  main->addLayout(buttons);
+  main->setSizeConstraint(QLayout::SetFixedSize);
   btnOK->setAutoDefault(false);
   btnCancel->setAutoDefault(false);
 
@@ -155,7 +163,6 @@ TdlgModifyPortion::TdlgModifyPortion(QWidget *aParent)
   connect(btnOK, &QPushButton::clicked, this, &TdlgModifyPortion::OKBtnClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  setFixedWidth(kDialogWidth);
   IsLoading = true;
   rbWeightClick(1);
   ClearEdits();
@@ -222,9 +229,7 @@ void TdlgModifyPortion::rbWeightClick(int aTag) {
   pnlWT->setVisible(aTag == 0);
   pnlMsr->setVisible(aTag == 1);
   pnlOther->setVisible(aTag == 2);
-  const int panel = aTag == 0 ? kWeightPanelHeight : aTag == 1 ? kMeasurePanelHeight : kOtherPanelHeight;
-  gbAmount->setGeometry(8, kAmountGroupTop, kGroupWidth, panel + 24);
-  setFixedHeight(panel + kAmountGroupTop + 60);
+  layout()->activate();
 }
 
 void TdlgModifyPortion::ClearEdits() {

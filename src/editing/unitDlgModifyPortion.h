@@ -53,12 +53,6 @@ public:
   QLineEdit *editOtherDesc;
   QPushButton *btnOK, *btnCancel;
 
-  // Designed sizes: panel heights and the top of the amount group.
-  static constexpr int kWeightPanelHeight = 35;
-  static constexpr int kMeasurePanelHeight = 90;
-  static constexpr int kOtherPanelHeight = 77;
-  static constexpr int kAmountGroupTop = 96;
-
 private:
   int CheckedKind() const;
   void AmountEdited(int aKind);

@@ -8,6 +8,7 @@
 #include "uiService.h"
 #include "unitFormTabs.h"
 #include "unitVLKMessages.h"
+#include "unitWinUtilities.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
@@ -241,7 +242,12 @@ TfrmDocEditor::TfrmDocEditor(const TDataModules &aModules, QWidget *aParent)
   RefreshScreen(false);
 }
 
-TfrmDocEditor::~TfrmDocEditor() { SaveLayout(); }
+TfrmDocEditor::~TfrmDocEditor() {
+  // Closing wrote the layout already; a later write would undo what an
+  // editor opened since has stored.
+  if (!fLayoutSaved)
+    SaveLayout();
+}
 
 void TfrmDocEditor::CreateActions() {
   auto make = [this](const QString &aName, const QString &aCaption) {
@@ -257,6 +263,18 @@ void TfrmDocEditor::CreateActions() {
   actionReloadDoc = make(QStringLiteral("actionReloadDoc"), QStringLiteral("Reload"));
   actionClearDoc = make(QStringLiteral("actionClearDoc"), QStringLiteral("Clear Doc"));
   actionSave->setEnabled(false);
+  // Window keys, named in the tooltips; the tool bar puts the actions in the window.
+  const std::pair<QAction *, QKeySequence> keys[] = {{actionSave, QKeySequence::Save},
+                                                     {actionReloadDoc, QKeySequence(Qt::Key_F5)},
+                                                     {actionDocPrint, QKeySequence::Print}};
+  for (const auto &[action, key] : keys) {
+    action->setShortcut(key);
+    QString text = action->text();
+    text.remove(QStringLiteral("..."));
+    action->setToolTip(text + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
+                       QLatin1Char(')'));
+  }
+  addActions({actionSave, actionReloadDoc, actionDocPrint});
 
   connect(actionDocPrint, &QAction::triggered, this, [this] { PrintBrowserWithDialog(WebBrowser, fPrinterSetup); });
   connect(actionDocPrintPreview, &QAction::triggered, this, [this] { PreviewBrowser(WebBrowser, fPrinterSetup); });
@@ -799,8 +817,9 @@ void TfrmDocEditor::RestoreLayout() {
   const int top = s->fetchSysDataInt(f, sysdata::kTop, y());
   const int height = s->fetchSysDataInt(f, sysdata::kHeight, this->height());
   const int width = s->fetchSysDataInt(f, sysdata::kWidth, this->width());
-  move(left, top);
-  resize(width, height);
+  const QRect placed = PlaceOnAScreen(QRect(left, top, width, height));
+  move(placed.topLeft());
+  resize(placed.size());
   fSplitterPercent = qBound(0, s->fetchSysDataInt(f, sysdata::kSplitterBasePosition, fSplitterPercent), 100);
   if (s->fetchSysDataValue(f, sysdata::kMaxed, QStringLiteral("0")) != QLatin1String("0"))
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -839,6 +858,7 @@ void TfrmDocEditor::showEvent(QShowEvent *aEvent) {
   TItemEditor::showEvent(aEvent);
   if (aEvent->spontaneous())
     return;
+  fLayoutSaved = false;
   if (layout())
     layout()->activate();
   ApplySplitterPercent();
@@ -861,6 +881,9 @@ void TfrmDocEditor::closeEvent(QCloseEvent *aEvent) {
   // Closing is always allowed; unsaved edits move into the tab's document.
   if (!IsTabClosing() && fHost.UpdateRecObj)
     fHost.UpdateRecObj(Tag());
+  // Written now, not when the object goes: the next editor reads it at once.
+  SaveLayout();
+  fLayoutSaved = true;
   aEvent->accept();
 }
 

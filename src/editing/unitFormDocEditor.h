@@ -201,6 +201,7 @@ private:
   QString fTemplate;
   bool fIsPreviewLeft = true;
   int fSplitterPercent = 33;
+  bool fLayoutSaved = false;
   bool fPreviewBusy = false;
   bool fPreviewPending = false;
   QString fLastPreviewHtml;

@@ -9,6 +9,7 @@
 #include "unitFormRecipeIngrEditor.h"
 #include "unitUtilities.h"
 #include "unitVLKMessages.h"
+#include "unitWinUtilities.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -54,6 +55,18 @@ QString MsrDisplay(double aMsr, const QString &aType) {
   return QString();
 }
 
+// The tooltip names the command's keys (and any other way to reach it).
+void ShowKeysInToolTip(QAction *aAction, const QString &aAlso = {}) {
+  QStringList ways;
+  for (const QKeySequence &k : aAction->shortcuts())
+    ways << k.toString(QKeySequence::NativeText);
+  if (!aAlso.isEmpty())
+    ways << aAlso;
+  QString text = aAction->text();
+  text.remove(QStringLiteral("..."));
+  aAction->setToolTip(ways.isEmpty() ? text : text + QStringLiteral(" (") + ways.join(QStringLiteral(" or ")) + QLatin1Char(')'));
+}
+
 QStringList Lines(const QString &aText) {
   return aText.isEmpty() ? QStringList() : aText.split(QLatin1Char('\n'));
 }
@@ -89,6 +102,23 @@ TfrmRecipeEditor::TfrmRecipeEditor(TEditingCatalogue *aCatalogue, vlk::TdmSystem
   actionSave = makeAction("actionSave", "Save", &TfrmRecipeEditor::actionSaveExecute);
   actionReload = makeAction("actionReload", "Reload", &TfrmRecipeEditor::actionReloadExecute);
   actionSwapPanes = makeAction("actionSwapPanes", "Swap Panes", &TfrmRecipeEditor::actionSwapPanesExecute);
+
+  // Keys: the line commands act in the ingredient grid only, so Ins, Del and
+  // Ctrl+E keep their meaning in the text fields; Save and Reload work
+  // anywhere in the window.
+  actionAddIngredient->setShortcut(QKeySequence(Qt::Key_Insert));
+  actionDeleteIngredient->setShortcut(QKeySequence::Delete);
+  actionEditIngredient->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  for (QAction *a : {actionAddIngredient, actionDeleteIngredient, actionEditIngredient})
+    a->setShortcutContext(Qt::WidgetShortcut);
+  actionSave->setShortcut(QKeySequence::Save);
+  actionReload->setShortcuts(QKeySequence::Refresh);
+  ShowKeysInToolTip(actionAddIngredient);
+  ShowKeysInToolTip(actionDeleteIngredient);
+  ShowKeysInToolTip(actionEditIngredient, tr("double-click"));
+  ShowKeysInToolTip(actionSave);
+  ShowKeysInToolTip(actionReload);
+  addActions({actionSave, actionReload});
 
   auto *tbIngredients = new QToolBar(this);
   tbIngredients->setObjectName(QStringLiteral("tbIngredients"));
@@ -152,7 +182,7 @@ TfrmRecipeEditor::TfrmRecipeEditor(TEditingCatalogue *aCatalogue, vlk::TdmSystem
   auto *nl = new QGridLayout(gbNutrition);
   const std::pair<const char *, QWidget *> nutrition[] = {
       {" Calcium: ", editCalcium}, {" Calories: ", editCalories}, {" Carbs: ", editCarbs},
-      {" Chloresterol: ", editChloresterol}, {" Fat: ", editFat}, {" Protein: ", editProtein},
+      {" Cholesterol: ", editChloresterol}, {" Fat: ", editFat}, {" Protein: ", editProtein},
       {" Sodium: ", editSodium}};
   for (int i = 0; i < 7; ++i) {
     nl->addWidget(new QLabel(QString::fromLatin1(nutrition[i].first), gbNutrition), i % 4, (i / 4) * 2);
@@ -190,6 +220,7 @@ TfrmRecipeEditor::TfrmRecipeEditor(TEditingCatalogue *aCatalogue, vlk::TdmSystem
     gridIngr->setColumnHidden(c, true);
   gridIngr->horizontalHeader()->setSectionResizeMode(colIngrName, QHeaderView::Stretch);
   connect(gridIngr, &QTableView::doubleClicked, this, [this] { actionEditIngredientExecute(); });
+  gridIngr->addActions({actionAddIngredient, actionEditIngredient, actionDeleteIngredient});
   memoMethod = new QPlainTextEdit(pnlRight);
   memoMethod->setObjectName(QStringLiteral("memoMethod"));
   memoNotes = new QPlainTextEdit(pnlRight);
@@ -257,6 +288,8 @@ TfrmRecipeEditor::TfrmRecipeEditor(TEditingCatalogue *aCatalogue, vlk::TdmSystem
   pcPages->setCurrentIndex(0);
   oRecipe = std::make_unique<vlk::TTolvaneRecipe>();
   oRecipe->MsgReceiver = this;
+  // The designed size, grown to what the desktop's font needs (both tool bars in full).
+  resize(QSize(kDesignedWidth, kDesignedHeight).expandedTo(sizeHint()));
   RestoreLayout();
   Clear();
   SetNeedToSave(false);
@@ -272,7 +305,10 @@ TfrmRecipeEditor::TfrmRecipeEditor(std::unique_ptr<TEditingCatalogue> aCatalogue
 TfrmRecipeEditor::~TfrmRecipeEditor() {
   memtblIngr->removeRows(0, memtblIngr->rowCount());
   oRecipe.reset();
-  SaveLayout();
+  // Closing wrote the layout already; a later write would undo what an
+  // editor opened since has stored.
+  if (!fLayoutSaved)
+    SaveLayout();
 }
 
 // ---------------------------------------------------------------------------
@@ -437,7 +473,9 @@ void TfrmRecipeEditor::actionAddIngredientExecute() {
     }
     gridIngr->setCurrentIndex(memtblIngr->index(memtblIngr->rowCount() - 1, colIngrName));
     SetNeedToSave(true);
-    if (vlk::Ui().AskYesNo(QStringLiteral("Would you like to add another ingredient?")) != vlk::TModalResult::Yes)
+    // Entering a recipe's lines is a run of them: Enter goes on to the next.
+    if (vlk::Ui().AskYesNo(QStringLiteral("Would you like to add another ingredient?"), true,
+                           vlk::TModalResult::Yes) != vlk::TModalResult::Yes)
       break;
   }
 }
@@ -499,7 +537,7 @@ void TfrmRecipeEditor::actionDeleteIngredientExecute() {
     names << memtblIngr->index(r, colIngrName).data(kValueRole).toString();
     keys.insert(memtblIngr->index(r, colRowKey).data(kValueRole).toLongLong());
   }
-  if (vlk::Ui().AskYesNo(QStringLiteral("Are you sure you wish to delete the folowing ingredients?") +
+  if (vlk::Ui().AskYesNo(QStringLiteral("Are you sure you wish to delete the following ingredients?") +
                          QStringLiteral("\n\n") + names.join(QLatin1Char('\n'))) != vlk::TModalResult::Yes)
     return;
   // Each line has its own key, so exactly the selected lines go.
@@ -569,10 +607,13 @@ void TfrmRecipeEditor::Clear() {
 }
 
 void TfrmRecipeEditor::SetNeedToSave(bool aValue) {
-  // Outside loading, false means the host stored the item: a later Reload
-  // may report it saved again.
-  if (!aValue && !IsLoading && oRecipe && oRecipe->NeedToSave()) {
+  // Outside loading, false means the host stored the item: what the fields
+  // hold is the stored recipe now, so the caption follows it and a later
+  // Reload goes back to it.
+  if (!aValue && !IsLoading && oRecipe) {
     oRecipe->MsgReceiver = nullptr;
+    if (NeedToSave())
+      FetchData(*oRecipe);
     oRecipe->SetNeedToSave(false);
     oRecipe->MsgReceiver = this;
   }
@@ -765,6 +806,7 @@ bool TfrmRecipeEditor::eventFilter(QObject *aWatched, QEvent *aEvent) {
 
 void TfrmRecipeEditor::showEvent(QShowEvent *aEvent) {
   TItemEditor::showEvent(aEvent);
+  fLayoutSaved = false;
   if (fShownOnce)
     return;
   fShownOnce = true;
@@ -783,6 +825,9 @@ void TfrmRecipeEditor::closeEvent(QCloseEvent *aEvent) {
   // Unsaved edits move into the tab, which asks when it is closed.
   if (!IsTabClosing() && NeedToSave() && HostCalls.UpdateRecObj)
     HostCalls.UpdateRecObj(fParentDataForm, Tag());
+  // Written now, not when the object goes: the next editor reads it at once.
+  SaveLayout();
+  fLayoutSaved = true;
   aEvent->accept();
 }
 
@@ -800,8 +845,9 @@ void TfrmRecipeEditor::RestoreLayout() {
   const int height = fSettings->fetchSysDataInt(form, kHeight, this->height());
   const int width = fSettings->fetchSysDataInt(form, kWidth, this->width());
   fSplitterPos = fSettings->fetchSysDataInt(form, kSplitterBasePosition, fSplitterPos);
-  move(left, top);
-  resize(width, height);
+  const QRect placed = PlaceOnAScreen(QRect(left, top, width, height));
+  move(placed.topLeft());
+  resize(placed.size());
   const QString maxed = fSettings->fetchSysDataValue(form, kMaxed, QStringLiteral("0"));
   setWindowState(maxed != QStringLiteral("0") ? Qt::WindowMaximized : Qt::WindowNoState);
   fIsGeneralLeft = fSettings->fetchSysDataValue(form, kIsLeft, QStringLiteral("1")) == QStringLiteral("1");

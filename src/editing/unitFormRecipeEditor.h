@@ -165,6 +165,7 @@ private:
   qint64 fNextRowKey = 1;
   int fSplitterPos = -1;
   bool fShownOnce = false;
+  bool fLayoutSaved = false;
   QList<QWidget *> fKeyCycle;
   QWidget *fUpperPane = nullptr;
   QWidget *fLowerPane = nullptr;

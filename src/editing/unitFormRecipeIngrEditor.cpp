@@ -134,6 +134,17 @@ TfrmRecipeIngrEditor::TfrmRecipeIngrEditor(TEditingCatalogue *aCatalogue, QWidge
   top->addWidget(editIngredient, 0, 1);
   top->addWidget(Label(QStringLiteral(" Issue: "), this), 1, 0);
   top->addWidget(editIssue, 1, 1);
+  // Says at once that a name left out of the catalogue blocks saving the recipe.
+  lblNameWarning = new QLabel(this);
+  lblNameWarning->setObjectName(QStringLiteral("lblNameWarning"));
+  lblNameWarning->setWordWrap(true);
+  {
+    QPalette p = lblNameWarning->palette();
+    p.setColor(QPalette::WindowText, QColor(0xB0, 0x20, 0x20));
+    lblNameWarning->setPalette(p);
+  }
+  lblNameWarning->hide();
+  top->addWidget(lblNameWarning, 2, 1);
   top->setColumnStretch(1, 1);
 
   auto *gbWeight = new QGroupBox(QStringLiteral(" Weight "), this);
@@ -284,6 +295,14 @@ void TfrmRecipeIngrEditor::EndEdit() {
   fMsrTouched = false;
   fWtTouched = false;
   fAskPending = false;
+  ShowNameWarning(fIngrID == 0 && !editIngredient->currentText().trimmed().isEmpty());
+}
+
+void TfrmRecipeIngrEditor::ShowNameWarning(bool aShow) {
+  if (aShow)
+    lblNameWarning->setText(editIngredient->currentText().trimmed() +
+                            QStringLiteral(" is not in the database: the recipe cannot be saved with this line."));
+  lblNameWarning->setVisible(aShow);
 }
 
 void TfrmRecipeIngrEditor::ClearWtEdits() {
@@ -451,6 +470,7 @@ void TfrmRecipeIngrEditor::IngredientTextChanged(const QString &aText) {
   fIngrID = int(IdOfName(aText));
   if (!IsLoading)
     fAskPending = true;
+  ShowNameWarning(false);
 }
 
 void TfrmRecipeIngrEditor::editIngredientCloseUp() {
@@ -458,9 +478,11 @@ void TfrmRecipeIngrEditor::editIngredientCloseUp() {
   const QString name = editIngredient->currentText().trimmed();
   if (ChangedValue.trimmed().isEmpty() || name.isEmpty() || fIngrID != 0)
     return;
-  if (vlk::Ui().AskYesNo(name + QStringLiteral(" is not in the database.  Would you like to add it?")) !=
-      vlk::TModalResult::Yes)
+  if (vlk::Ui().AskYesNo(name + QStringLiteral(" is not in the database.  Would you like to add it?"), true,
+                         vlk::TModalResult::Yes) != vlk::TModalResult::Yes) {
+    ShowNameWarning(true);
     return;
+  }
   const qint64 id = fCatalogue ? fCatalogue->InsertIngredient(name) : 0;
   RefreshCatalogue();
   if (id > 0) {

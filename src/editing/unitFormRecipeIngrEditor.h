@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QLabel;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -86,12 +87,14 @@ public:
   TNumberEdit *editOther;
   QLineEdit *editDesc;
   QPushButton *btnSave, *btnCancel;
+  QLabel *lblNameWarning;
 
 protected:
   bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
 private:
   void IngredientTextChanged(const QString &aText);
+  void ShowNameWarning(bool aShow);
   void AmountChanged(bool aWeight);
   void ClampNegative(TIntEdit *aEdit);
   void SetText(QComboBox *aBox, const QString &aText);

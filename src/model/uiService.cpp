@@ -8,7 +8,7 @@ namespace {
 
 class TConsoleUiService final : public TUiService {
 public:
-  TModalResult AskYesNo(const QString &, bool) override { return TModalResult::No; }
+  TModalResult AskYesNo(const QString &, bool, TModalResult aDefault) override { return aDefault; }
   TModalResult AskYesNoCancel(const QString &, bool) override { return TModalResult::Cancel; }
   void ShowErrorMessage(const QString &aText, bool) override {
     std::fprintf(stderr, "Error: %s\n", qPrintable(ErrorText(aText)));

@@ -19,7 +19,9 @@ class TUiService {
 public:
   virtual ~TUiService() = default;
 
-  virtual TModalResult AskYesNo(const QString &aText, bool aCentred = true) = 0;
+  // aDefault is the answer Enter gives at once: Yes or No.
+  virtual TModalResult AskYesNo(const QString &aText, bool aCentred = true,
+                                TModalResult aDefault = TModalResult::No) = 0;
   virtual TModalResult AskYesNoCancel(const QString &aText, bool aCentred = true) = 0;
   virtual void ShowErrorMessage(const QString &aText, bool aCentred = true) = 0;
   virtual void ShowInfoMessage(const QString &aText, bool aCentred = true) = 0;

@@ -52,9 +52,10 @@ QMessageBox::StandardButton ShowMessageDialog(const QString &aText, QMessageBox:
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-vlk::TModalResult TWidgetUiService::AskYesNo(const QString &aText, bool aCentred) {
-  return ToResult(Show(aText, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::No, QMessageBox::Yes, aCentred));
+vlk::TModalResult TWidgetUiService::AskYesNo(const QString &aText, bool aCentred, vlk::TModalResult aDefault) {
+  const QMessageBox::StandardButton def = aDefault == vlk::TModalResult::Yes ? QMessageBox::Yes : QMessageBox::No;
+  return ToResult(Show(aText, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, def,
+                       aCentred ? def : QMessageBox::Yes, aCentred));
 }
 
 vlk::TModalResult TWidgetUiService::AskYesNoCancel(const QString &aText, bool aCentred) {

@@ -6,7 +6,8 @@
 // The widget implementation of the UI service: real modal dialogs.
 class TWidgetUiService final : public vlk::TUiService {
 public:
-  vlk::TModalResult AskYesNo(const QString &aText, bool aCentred) override;
+  vlk::TModalResult AskYesNo(const QString &aText, bool aCentred,
+                             vlk::TModalResult aDefault = vlk::TModalResult::No) override;
   vlk::TModalResult AskYesNoCancel(const QString &aText, bool aCentred) override;
   void ShowErrorMessage(const QString &aText, bool aCentred) override;
   void ShowInfoMessage(const QString &aText, bool aCentred) override;
@@ -26,8 +27,9 @@ QMessageBox::StandardButton ShowMessageDialog(const QString &aText, QMessageBox:
                                               QMessageBox::StandardButton aDefault);
 
 // Convenience wrappers with the names the windows use.
-inline vlk::TModalResult AskYesNo(const QString &aText, bool aCentred = true) {
-  return vlk::Ui().AskYesNo(aText, aCentred);
+inline vlk::TModalResult AskYesNo(const QString &aText, bool aCentred = true,
+                                  vlk::TModalResult aDefault = vlk::TModalResult::No) {
+  return vlk::Ui().AskYesNo(aText, aCentred, aDefault);
 }
 inline vlk::TModalResult AskYesNoCancel(const QString &aText, bool aCentred = true) {
   return vlk::Ui().AskYesNoCancel(aText, aCentred);

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,7 +30,9 @@ TdlgTitleEdit::TdlgTitleEdit(QWidget *aParent) : QDialog(aParent) {
   lblTitle->setBuddy(editTitle);
 
   btnOK = new QPushButton(QStringLiteral(" OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
   btnCancel = new QPushButton(QStringLiteral(" Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -49,11 +50,9 @@ TdlgTitleEdit::TdlgTitleEdit(QWidget *aParent) : QDialog(aParent) {
   main->addStretch();
   main->addLayout(buttons);
 
-  // Enter moves between the fields instead of closing the dialog.
-  btnOK->setAutoDefault(false);
+  // Enter presses OK from either field: renaming is one short entry.
+  btnOK->setDefault(true);
   btnCancel->setAutoDefault(false);
-  editTolvID->installEventFilter(this);
-  editTitle->installEventFilter(this);
 
   SetShowTolvID(true);
   if (const QScreen *s = screen())
@@ -69,16 +68,8 @@ void TdlgTitleEdit::SetShowTolvID(bool aValue) {
   fShowTolvID = aValue;
   lblTolvID->setVisible(aValue);
   editTolvID->setVisible(aValue);
-  setFixedSize(kWidth, aValue ? kHeightWithTolvID : kHeightWithoutTolvID);
-}
-
-bool TdlgTitleEdit::eventFilter(QObject *aWatched, QEvent *aEvent) {
-  if (aEvent->type() == QEvent::KeyPress && (aWatched == editTolvID || aWatched == editTitle)) {
-    const auto *k = static_cast<QKeyEvent *>(aEvent);
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-      focusNextPrevChild(!(k->modifiers() & Qt::ShiftModifier));
-      return true;
-    }
-  }
-  return QDialog::eventFilter(aWatched, aEvent);
+  // The designed size, grown where the desktop's font needs more room.
+  layout()->invalidate();
+  const QSize designed(kWidth, aValue ? kHeightWithTolvID : kHeightWithoutTolvID);
+  setFixedSize(designed.expandedTo(layout()->totalMinimumSize()));
 }

@@ -16,7 +16,8 @@ public:
   QString Title() const;
   void SetTitle(const QString &aValue);
   bool ShowTolvID() const { return fShowTolvID; }
-  // Shows or hides the catalogue field; the dialog is 142 high with it, 112 without.
+  // Shows or hides the catalogue field; the dialog is 142 high with it, 112
+  // without (more when the font needs it).
   void SetShowTolvID(bool aValue);
 
   QLabel *lblTolvID = nullptr;
@@ -25,9 +26,6 @@ public:
   QLineEdit *editTitle = nullptr;
   QPushButton *btnOK = nullptr;
   QPushButton *btnCancel = nullptr;
-
-protected:
-  bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
 private:
   bool fShowTolvID = true;

@@ -39,6 +39,9 @@ TfrmCategoryList::TfrmCategoryList(vlk::TdmTolvRec *aRecipes, QWidget *aParent)
   btnMakeNew = new QPushButton(QStringLiteral(" Make New Category"), this);
   btnDone = new QPushButton(QStringLiteral(" Done"), this);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnMakeNew->setObjectName(QStringLiteral("btnMakeNew"));
+  btnDone->setObjectName(QStringLiteral("btnDone"));
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnMakeNew->setAutoDefault(false);
   btnDone->setAutoDefault(false);
   btnCancel->setDefault(true);
@@ -57,7 +60,9 @@ TfrmCategoryList::TfrmCategoryList(vlk::TdmTolvRec *aRecipes, QWidget *aParent)
   main->addWidget(editCategory);
   main->addWidget(cbBaseLevel);
   main->addLayout(buttons);
-  setFixedSize(360, 440);
+  // The designed size, grown to what the desktop's font needs.
+  const QSize fit = sizeHint().expandedTo(QSize(360, 440));
+  resize(fit);
 
   LoadCategories();
 }

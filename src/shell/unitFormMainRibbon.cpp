@@ -26,6 +26,7 @@
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QWindow>
 
 #ifndef TOLV_VERSION
@@ -35,8 +36,10 @@
 namespace {
 
 
-QPixmap DrawDefaultLogo() {
-  QPixmap pm(420, 160);
+// Drawn for the screen's pixel ratio, so it is sharp on high-density screens.
+QPixmap DrawDefaultLogo(qreal aPixelRatio) {
+  QPixmap pm(QSize(420, 160) * aPixelRatio);
+  pm.setDevicePixelRatio(aPixelRatio);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
@@ -84,7 +87,17 @@ TfrmMainRibbon::TfrmMainRibbon(const TDataModules &aModules, QWidget *aParent)
   CreateActions();
   CreateRibbon();
   CreateLayout();
-  resize(1024, 700);
+  setWindowIcon(TImageList::AppIcon());
+  // First start: most of the screen, centred; later starts restore the last
+  // layout. The window is never narrower than the ribbon (as far as the
+  // screen allows), so no caption is cut.
+  if (const QScreen *s = screen()) {
+    const QRect area = s->availableGeometry();
+    setMinimumWidth(qMin(Ribbon->minimumSizeHint().width(), area.width()));
+    QRect first(QPoint(), (area.size() * 0.8).expandedTo(minimumSize()).boundedTo(area.size()));
+    first.moveCenter(area.center());
+    setGeometry(first);
+  }
   FormCreate();
 }
 
@@ -148,15 +161,40 @@ void TfrmMainRibbon::CreateActions() {
   actionLogoDefault = MakeAction("actionLogoDefault", tr("Set to Default"), -1);
   actionLogoLoad = MakeAction("actionLogoLoad", tr("Load Logo..."), -1);
 
-  // Keyboard shortcuts users expect from a desktop program.
+  // Keyboard shortcuts users expect from a desktop program. The clipboard
+  // keys belong to the tree (it handles them itself): in a page or a field
+  // they copy text as everywhere else.
   actionFileSave->setShortcut(QKeySequence::Save);
   actionFilePrint->setShortcut(QKeySequence::Print);
-  actionEditCopy->setShortcut(QKeySequence::Copy);
-  actionEditCut->setShortcut(QKeySequence::Cut);
-  actionEditPaste->setShortcut(QKeySequence::Paste);
-  for (QAction *a : {actionFileSave, actionFilePrint, actionEditCopy, actionEditCut, actionEditPaste,
-                     actionHelpMain})
+  actionHelpMain->setShortcuts(QKeySequence::HelpContents);
+  actionEditCopy->setToolTip(tr("Copy (%1 in the tree)").arg(QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)));
+  actionEditCut->setToolTip(tr("Cut (%1 in the tree)").arg(QKeySequence(QKeySequence::Cut).toString(QKeySequence::NativeText)));
+  actionEditPaste->setToolTip(tr("Paste (%1 in the tree)").arg(QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)));
+  actionNextTab = MakeAction("actionNextTab", tr("Next Tab"), -1);
+  actionNextTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
+  actionPrevTab = MakeAction("actionPrevTab", tr("Previous Tab"), -1);
+  actionPrevTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
+  actionCloseTab = MakeAction("actionCloseTab", tr("Close Tab"), -1);
+  actionCloseTab->setShortcuts(QKeySequence::Close);
+  for (QAction *a : {actionFileSave, actionFilePrint, actionHelpMain, actionNextTab, actionPrevTab, actionCloseTab}) {
     addAction(a);
+    if (!a->shortcut().isEmpty())
+      a->setToolTip(a->text().remove(QStringLiteral("...")) + QStringLiteral(" (") +
+                    a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+  }
+  connect(actionNextTab, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs())
+      t->StepTab(1);
+  });
+  connect(actionPrevTab, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs())
+      t->StepTab(-1);
+  });
+  connect(actionCloseTab, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs())
+      t->CloseActiveTab();
+  });
 
   // Windows of later stages are not part of this build yet.
   for (QAction *a :
@@ -303,23 +341,24 @@ void TfrmMainRibbon::CreateLayout() {
   imgLogo = new QLabel(pnlClient);
   imgLogo->setObjectName(QStringLiteral("imgLogo"));
   imgLogo->setAlignment(Qt::AlignCenter);
+  imgLogo->setMinimumSize(1, 1); // a narrow window crops the logo instead of the tree
   imgLogo->setContextMenuPolicy(Qt::ActionsContextMenu);
   imgLogo->addActions({actionLogoLoad, actionLogoDefault, actionLogoClear});
   stack->addWidget(imgLogo);
-  imgDefLogo = DrawDefaultLogo();
+  imgDefLogo = DrawDefaultLogo(qApp->devicePixelRatio());
   splitterMain->addWidget(pnlList);
   splitterMain->addWidget(pnlClient);
   splitterMain->setStretchFactor(1, 1);
-  splitterMain->setSizes({178, 1024 - 178});
+  splitterMain->setSizes({DefaultTreeWidth(), width() - DefaultTreeWidth()});
   setCentralWidget(splitterMain);
   connect(splitterMain, &QSplitter::splitterMoved, this, [this] { splitterMainChange(); });
 
   StatusHint = new QLabel(this);
   StatusKeys = new QLabel(this);
-  StatusKeys->setFixedWidth(127);
+  StatusKeys->setMinimumWidth(127);
   StatusClock = new QLabel(this);
   // Wide enough for the clock text in the user's font.
-  StatusClock->setFixedWidth(qMax(150, StatusClock->fontMetrics().horizontalAdvance(
+  StatusClock->setMinimumWidth(qMax(150, StatusClock->fontMetrics().horizontalAdvance(
                                            ClockText(QDateTime(QDate(2000, 9, 30), QTime(23, 59)))) + 12));
   statusBar()->addWidget(StatusHint, 1);
   statusBar()->addPermanentWidget(StatusKeys);
@@ -464,7 +503,7 @@ void TfrmMainRibbon::LoadSettings() {
   setGeometry(bounds);
   const bool maxed = Fetch(kfrmMain, kMaxed, QStringLiteral("0")) != QLatin1String("0");
   setWindowState(maxed ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
-  const int pos = ReadInt(kfrmMain, kSplitterMainPosition, 178);
+  const int pos = ReadInt(kfrmMain, kSplitterMainPosition, DefaultTreeWidth());
   splitterMain->setSizes({pos, qMax(0, width - pos)});
   SetLogo(Fetch(kfrmMain, kLogo, QString()));
 
@@ -513,6 +552,18 @@ void TfrmMainRibbon::CreateChildForms() {
 }
 
 TfrmRecipeList *TfrmMainRibbon::Tree() const { return qobject_cast<TfrmRecipeList *>(frmRecipeList.data()); }
+
+int TfrmMainRibbon::DefaultTreeWidth() const {
+  // A recipe title of usual length, two levels down (top collection,
+  // category): indentation per level, icon, text, scroll bar and frame.
+  const QStyle *s = style();
+  const int indent = s->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, this);
+  const int icon = s->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+  const int text = fontMetrics().horizontalAdvance(QStringLiteral("ME-104 - Baked Macaroni and Cheese"));
+  const int chrome = s->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) +
+                     2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  return 3 * indent + icon + 12 + text + chrome;
+}
 
 TfrmTabs *TfrmMainRibbon::Tabs() const { return qobject_cast<TfrmTabs *>(frmTabs.data()); }
 
@@ -686,6 +737,10 @@ void TfrmMainRibbon::HandleMessage(const vlk::TVLKMessageEvent &m) {
 
 void TfrmMainRibbon::showEvent(QShowEvent *e) {
   TVLKBaseRibbonForm::showEvent(e);
+  // A restore from minimised shows the window again: the user's ribbon page stays.
+  if (fShownOnce)
+    return;
+  fShownOnce = true;
   Ribbon->setCurrentIndex(0); // "Home"
 }
 

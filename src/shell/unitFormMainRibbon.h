@@ -66,6 +66,8 @@ public:
       *actionDataExportXML, *actionDataImportXML, *actionHelpMain, *actionHelpAbout,
       *actionHelpUpdate, *actionOptionsOptions, *actionLogoClear, *actionLogoDefault,
       *actionLogoLoad;
+  // Tab keys that work anywhere in the window, pages included.
+  QAction *actionNextTab, *actionPrevTab, *actionCloseTab;
   QToolButton *btnExport = nullptr;
   QToolButton *btnImport = nullptr;
   QComboBox *cbTheme = nullptr;
@@ -80,6 +82,8 @@ public:
   void JvThreadTimer1Timer();
   TfrmTabs *Tabs() const;
   TfrmRecipeList *Tree() const;
+  // The tree pane's width on first start: a usual recipe title fits.
+  int DefaultTreeWidth() const;
 
 protected:
   void closeEvent(QCloseEvent *e) override;
@@ -106,6 +110,7 @@ private:
   TDataModules fModules;
   bool fUseMetric = false;
   bool fClosed = false;
+  bool fShownOnce = false;
   bool fCaps = false, fNum = false, fScroll = false, fInsert = true;
   QTimer fClock;
 };

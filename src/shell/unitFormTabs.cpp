@@ -587,6 +587,22 @@ bool TfrmTabs::CloseTab(qint64 aTag, bool aSaveData) {
   return true;
 }
 
+void TfrmTabs::CloseActiveTab() {
+  const int i = pcMain->currentIndex();
+  if (i < 0)
+    return;
+  if (pcMainCanCloseEx(i))
+    RemoveTab(i);
+  RefreshScreen();
+}
+
+void TfrmTabs::StepTab(int aStep) {
+  const int n = pcMain->count();
+  if (n < 2)
+    return;
+  pcMain->setCurrentIndex(((pcMain->currentIndex() + aStep) % n + n) % n);
+}
+
 bool TfrmTabs::CloseAllTabs(bool aSilent) {
   while (pcMain->count() > 0) {
     if (!aSilent && !pcMainCanCloseEx(0)) {

@@ -44,6 +44,10 @@ public:
   bool CloseTab(qint64 aDocType, qint64 aDocID, bool aSaveData);
   bool CloseTab(qint64 aTag, bool aSaveData);
   bool CloseAllTabs(bool aSilent);
+  // Closes the active tab as its close button does (asking about unsaved edits).
+  void CloseActiveTab();
+  // Activates the tab aStep places on, wrapping around at either end.
+  void StepTab(int aStep);
   // Closes without questions the tabs of every item id given (any kind): the
   // items were deleted for good.
   void CloseTabsOfDeleted(const QList<qint64> &aIDs);

@@ -34,6 +34,7 @@ const QString MSG_PRINT_BUSY = QStringLiteral("The page is still being printed."
 const QString MSG_SHOW_FAIL = QStringLiteral("The page could not be shown.");
 
 constexpr int PrintDpi = 300;
+constexpr qreal PrintMarginMm = 15.0;
 
 QString gDefaultTemplatesFolder;
 QString gTempFolder;
@@ -195,6 +196,8 @@ std::shared_ptr<QPrinter> NewPrinter(const TPrinterSetup &aSetup) {
   // The view prints pages as images at the printer's resolution; 300 dpi is
   // sharp on paper, where the full resolution takes seconds per page.
   printer->setResolution(PrintDpi);
+  printer->setPageMargins(QMarginsF(PrintMarginMm, PrintMarginMm, PrintMarginMm, PrintMarginMm),
+                          QPageLayout::Millimeter);
   if (aSetup)
     aSetup(*printer);
   return printer;
@@ -282,6 +285,9 @@ THtmlView::THtmlView(QWidget *aParent) : QWebEngineView(aParent) {
   SetTemplatesFolder(DefaultTemplatesFolder());
   connect(this, &QWebEngineView::loadFinished, this, &THtmlView::LoadFinished);
   connect(this, &QWebEngineView::printFinished, this, [this] { fPrinting = false; });
+  // A PDF written by the engine ends like a print (StartPrint).
+  connect(fPage, &QWebEnginePage::pdfPrintingFinished, this,
+          [this](const QString &, bool aOk) { emit printFinished(aOk); });
 }
 
 THtmlView::~THtmlView() {
@@ -360,7 +366,13 @@ bool THtmlView::WaitForLoad(int aTimeoutMs) {
 
 void THtmlView::StartPrint(QPrinter *aPrinter) {
   fPrinting = true;
-  print(aPrinter);
+  // A PDF file is written by the engine itself: vector text that can be
+  // searched and copied, on the printer's page and margins. Paper gets the
+  // page as images at the printer's resolution.
+  if (aPrinter->outputFormat() == QPrinter::PdfFormat && !aPrinter->outputFileName().isEmpty())
+    fPage->printToPdf(aPrinter->outputFileName(), aPrinter->pageLayout());
+  else
+    print(aPrinter);
 }
 
 void THtmlView::LoadFinished(bool aOk) {

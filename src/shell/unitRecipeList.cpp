@@ -270,6 +270,16 @@ void TfrmRecipeList::BuildMenu() {
   actionDuplicate = make("actionDuplicate", tr("Duplicate"), 3, [this] { Duplicate(); });
   actionDelete = make("actionDelete", tr("Delete"), 7, [this] { Delete(); });
   actionRestore = make("actionRestore", tr("Restore"), 13, [this] { Restore(false); });
+  // The menu shows the keys; the tree view itself handles them
+  // (tlRecipesKeyDown), so they act only while the tree has the focus.
+  const std::pair<QAction *, QKeySequence> keys[] = {
+      {actionRename, QKeySequence(Qt::Key_F2)}, {actionCut, QKeySequence::Cut},
+      {actionCopy, QKeySequence::Copy},        {actionPaste, QKeySequence::Paste},
+      {actionDelete, QKeySequence::Delete},     {actionView, QKeySequence(Qt::Key_Return)}};
+  for (const auto &[action, key] : keys) {
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+  }
 
   pmRecipes = new QMenu(this);
   pmRecipes->setObjectName(QStringLiteral("pmRecipes"));
@@ -798,8 +808,24 @@ void TfrmRecipeList::tlRecipesKeyDown(QKeyEvent *aEvent) {
     DeleteSelected(aEvent->modifiers().testFlag(Qt::ShiftModifier));
     aEvent->accept();
     return;
+  case Qt::Key_F2:
+    Rename();
+    aEvent->accept();
+    return;
   default: break;
   }
+  // The clipboard keys mark and paste tree items only here, where the focus
+  // is in the tree; pages and fields keep them for text.
+  const std::pair<QKeySequence::StandardKey, void (TfrmRecipeList::*)()> clipboard[] = {
+      {QKeySequence::Copy, &TfrmRecipeList::Copy},
+      {QKeySequence::Cut, &TfrmRecipeList::Cut},
+      {QKeySequence::Paste, &TfrmRecipeList::Paste}};
+  for (const auto &[key, command] : clipboard)
+    if (aEvent->matches(key)) {
+      (this->*command)();
+      aEvent->accept();
+      return;
+    }
   tv->DefaultKeyPress(aEvent);
 }
 

@@ -1,6 +1,7 @@
 #include "unitRibbon.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -62,37 +63,178 @@ const TImageDef kImages[TImageList::Count] = {
 
 } // namespace
 
+namespace {
+
+// Theme names of the pictures that show standard commands.
+const char *ThemeName(int aIndex) {
+  switch (aIndex) {
+  case 0: return "folder-new";
+  case 1: return "document-new";
+  case 4: return "edit-copy";
+  case 5: return "edit-cut";
+  case 6: return "edit-paste";
+  case 7: return "edit-delete";
+  case 9: return "document-print";
+  case 10: return "document-print-preview";
+  case 14: return "user-trash";
+  case 15: return "user-trash-full";
+  case 16: return "document-save";
+  case 17: return "document-save-as";
+  case 29: return "help-contents";
+  case 30: return "help-about";
+  case 31: return "system-software-update";
+  case 34: return "edit-find";
+  case 37: return "x-office-calendar";
+  default: return nullptr;
+  }
+}
+
+void DrawImage(QPainter &aPainter, const QRectF &aRect, int aIndex, bool aDisabled) {
+  if (aIndex < 0 || aIndex >= TImageList::Count || aRect.isEmpty())
+    return;
+  const TImageDef &d = kImages[aIndex];
+  const qreal size = qMin(aRect.width(), aRect.height());
+  const QRectF box(aRect.center() - QPointF(size / 2, size / 2), QSizeF(size, size));
+  QColor c = QColor::fromRgba(d.colour);
+  if (aDisabled) {
+    const int grey = qGray(c.rgb());
+    c = QColor(grey, grey, grey, 120);
+  }
+  aPainter.save();
+  aPainter.setRenderHint(QPainter::Antialiasing);
+  aPainter.setRenderHint(QPainter::TextAntialiasing);
+  QLinearGradient g(box.topLeft(), box.bottomLeft());
+  g.setColorAt(0, c.lighter(135));
+  g.setColorAt(1, c);
+  const qreal pen = qMax(1.0, size / 32.0);
+  QPainterPath path;
+  path.addRoundedRect(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), size / 5.0, size / 5.0);
+  aPainter.fillPath(path, g);
+  aPainter.setPen(QPen(c.darker(140), pen));
+  aPainter.drawPath(path);
+  QFont f = QApplication::font();
+  f.setBold(true);
+  f.setPixelSize(qMax(1, qRound(size * 0.68)));
+  aPainter.setFont(f);
+  aPainter.setPen(aDisabled ? QColor(255, 255, 255, 170) : QColor(Qt::white));
+  aPainter.drawText(box, Qt::AlignCenter, QString::fromUtf8(d.glyph));
+  aPainter.restore();
+}
+
+// A cooking pot with steam on a warm tile: the program's own icon.
+void DrawAppImage(QPainter &aPainter, const QRectF &aRect) {
+  const qreal s = qMin(aRect.width(), aRect.height());
+  const QRectF box(aRect.center() - QPointF(s / 2, s / 2), QSizeF(s, s));
+  auto at = [&box, s](qreal x, qreal y) { return box.topLeft() + QPointF(x * s, y * s); };
+  aPainter.save();
+  aPainter.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(box.topLeft(), box.bottomLeft());
+  g.setColorAt(0, QColor(0xF0, 0x9A, 0x3E));
+  g.setColorAt(1, QColor(0xC8, 0x5A, 0x17));
+  QPainterPath tile;
+  tile.addRoundedRect(box.adjusted(s * 0.03, s * 0.03, -s * 0.03, -s * 0.03), s * 0.2, s * 0.2);
+  aPainter.fillPath(tile, g);
+  const QColor white(255, 255, 255);
+  // Pot body, rim and handles.
+  QPainterPath pot;
+  pot.moveTo(at(0.22, 0.50));
+  pot.lineTo(at(0.78, 0.50));
+  pot.lineTo(at(0.74, 0.80));
+  pot.quadTo(at(0.73, 0.84), at(0.68, 0.84));
+  pot.lineTo(at(0.32, 0.84));
+  pot.quadTo(at(0.27, 0.84), at(0.26, 0.80));
+  pot.closeSubpath();
+  aPainter.fillPath(pot, white);
+  aPainter.fillRect(QRectF(at(0.17, 0.45), at(0.83, 0.51)), white);
+  aPainter.setPen(QPen(white, s * 0.045, Qt::SolidLine, Qt::RoundCap));
+  aPainter.drawLine(at(0.10, 0.56), at(0.22, 0.56));
+  aPainter.drawLine(at(0.78, 0.56), at(0.90, 0.56));
+  // Steam.
+  aPainter.setPen(QPen(white, s * 0.04, Qt::SolidLine, Qt::RoundCap));
+  aPainter.setBrush(Qt::NoBrush);
+  for (const qreal x : {0.36, 0.50, 0.64}) {
+    QPainterPath steam;
+    steam.moveTo(at(x, 0.38));
+    steam.cubicTo(at(x - 0.05, 0.31), at(x + 0.05, 0.25), at(x, 0.17));
+    aPainter.drawPath(steam);
+  }
+  aPainter.restore();
+}
+
+// Paints a drawing at the size and pixel ratio it is asked for.
+class TDrawnIconEngine final : public QIconEngine {
+public:
+  explicit TDrawnIconEngine(int aIndex) : fIndex(aIndex) {}
+  void paint(QPainter *aPainter, const QRect &aRect, QIcon::Mode aMode, QIcon::State) override {
+    if (fIndex < 0)
+      DrawAppImage(*aPainter, aRect);
+    else
+      DrawImage(*aPainter, aRect, fIndex, aMode == QIcon::Disabled);
+  }
+  QPixmap pixmap(const QSize &aSize, QIcon::Mode aMode, QIcon::State aState) override {
+    QPixmap pm(aSize);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paint(&p, QRect(QPoint(), aSize), aMode, aState);
+    return pm;
+  }
+  // QIcon asks for the device-pixel size and sets the ratio itself.
+  QPixmap scaledPixmap(const QSize &aSize, QIcon::Mode aMode, QIcon::State aState, qreal) override {
+    return pixmap(aSize, aMode, aState);
+  }
+  QSize actualSize(const QSize &aSize, QIcon::Mode, QIcon::State) override {
+    const int side = qMin(aSize.width(), aSize.height());
+    return {side, side};
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+  }
+  QIconEngine *clone() const override { return new TDrawnIconEngine(fIndex); }
+  QString key() const override { return QStringLiteral("TolvaneDrawn"); }
+
+private:
+  int fIndex; // -1: the program's icon
+};
+
+} // namespace
+
 QPixmap TImageList::Pixmap(int aIndex, int aSize) {
   QPixmap pm(aSize, aSize);
   pm.fill(Qt::transparent);
-  if (aIndex < 0 || aIndex >= Count)
-    return pm;
-  const TImageDef &d = kImages[aIndex];
   QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor c = QColor::fromRgba(d.colour);
-  QLinearGradient g(0, 0, 0, aSize);
-  g.setColorAt(0, c.lighter(135));
-  g.setColorAt(1, c);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(0.5, 0.5, aSize - 1, aSize - 1), aSize / 5.0, aSize / 5.0);
-  p.fillPath(path, g);
-  p.setPen(c.darker(140));
-  p.drawPath(path);
-  QFont f = QApplication::font();
-  f.setBold(true);
-  f.setPixelSize(int(aSize * 0.68));
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 0, aSize, aSize), Qt::AlignCenter, QString::fromUtf8(d.glyph));
+  DrawImage(p, QRectF(0, 0, aSize, aSize), aIndex, false);
   return pm;
 }
 
+QIcon TImageList::DrawnIcon(int aIndex) { return QIcon(new TDrawnIconEngine(qBound(0, aIndex, Count - 1))); }
+
 QIcon TImageList::Icon(int aIndex) {
-  QIcon icon;
-  icon.addPixmap(Pixmap(aIndex, 16));
-  icon.addPixmap(Pixmap(aIndex, 32));
-  return icon;
+  if (aIndex < 0 || aIndex >= Count)
+    return QIcon();
+  const char *name = ThemeName(aIndex);
+  return name ? QIcon::fromTheme(QString::fromLatin1(name), DrawnIcon(aIndex)) : DrawnIcon(aIndex);
+}
+
+QIcon TImageList::AppIcon() { return QIcon(new TDrawnIconEngine(-1)); }
+
+QString RibbonCaption(const QString &aText) {
+  QString text = aText;
+  text.remove(QStringLiteral("..."));
+  const QStringList words = text.simplified().split(QLatin1Char(' '));
+  if (words.size() < 2)
+    return text.trimmed();
+  // The break that makes the longer line shortest.
+  qsizetype best = 1, bestLonger = -1;
+  for (qsizetype i = 1; i < words.size(); ++i) {
+    const qsizetype first = words.mid(0, i).join(QLatin1Char(' ')).size();
+    const qsizetype second = words.mid(i).join(QLatin1Char(' ')).size();
+    const qsizetype longer = qMax(first, second);
+    if (bestLonger < 0 || longer < bestLonger) {
+      best = i;
+      bestLonger = longer;
+    }
+  }
+  return words.mid(0, best).join(QLatin1Char(' ')) + QLatin1Char('\n') + words.mid(best).join(QLatin1Char(' '));
 }
 
 TRibbonGroup::TRibbonGroup(const QString &aCaption, QWidget *aParent)
@@ -109,31 +251,49 @@ TRibbonGroup::TRibbonGroup(const QString &aCaption, QWidget *aParent)
   v->addWidget(cap);
 }
 
+namespace {
+
+// A large ribbon button: at least the designed 56 pixels wide, and never
+// narrower than its caption needs.
+class TRibbonButton final : public QToolButton {
+public:
+  using QToolButton::QToolButton;
+  QSize sizeHint() const override {
+    QSize s = QToolButton::sizeHint();
+    s.setWidth(qMax(s.width(), 56));
+    return s;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+} // namespace
+
 QToolButton *TRibbonGroup::AddLarge(QAction *aAction) {
-  auto *b = new QToolButton(this);
+  auto *b = new TRibbonButton(this);
+  aAction->setIconText(RibbonCaption(aAction->text()));
   b->setDefaultAction(aAction);
+  b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   b->setIconSize(QSize(32, 32));
   b->setAutoRaise(true);
-  b->setMinimumWidth(56);
   fItems->addWidget(b);
   return b;
 }
 
 QToolButton *TRibbonGroup::AddMenu(const QString &aCaption, int aImage,
                                    const QList<QAction *> &aActions) {
-  auto *b = new QToolButton(this);
+  auto *b = new TRibbonButton(this);
   auto *m = new QMenu(b);
   m->addActions(aActions);
   b->setMenu(m);
   b->setPopupMode(QToolButton::InstantPopup);
-  b->setText(aCaption);
+  b->setText(RibbonCaption(aCaption));
+  b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   if (aImage >= 0)
     b->setIcon(TImageList::Icon(aImage));
   b->setToolButtonStyle(aImage >= 0 ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextOnly);
   b->setIconSize(QSize(32, 32));
   b->setAutoRaise(true);
-  b->setMinimumWidth(56);
   fItems->addWidget(b);
   return b;
 }

@@ -4,18 +4,8 @@
 
 #include <QStatusBar>
 
-namespace {
-QFont BaseFont() {
-  QFont f(QStringLiteral("Tahoma"));
-  f.setPointSize(8);
-  f.setStyleHint(QFont::SansSerif);
-  return f;
-}
-} // namespace
-
-TVLKBaseForm::TVLKBaseForm(QWidget *aParent, Qt::WindowFlags aFlags) : QWidget(aParent, aFlags) {
-  setFont(BaseFont());
-}
+// Forms keep the desktop's font: no font is set here.
+TVLKBaseForm::TVLKBaseForm(QWidget *aParent, Qt::WindowFlags aFlags) : QWidget(aParent, aFlags) {}
 
 TVLKBaseForm::~TVLKBaseForm() { MessageReceivers.Clear(); }
 

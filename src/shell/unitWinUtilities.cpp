@@ -2,7 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QApplication>
 #include <QLocalSocket>
+#include <QMainWindow>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -60,6 +63,24 @@ void BringToFront(QWidget *aWindow) {
   aWindow->show();
   aWindow->raise();
   aWindow->activateWindow();
+}
+
+QRect PlaceOnAScreen(const QRect &aBounds) {
+  for (const QScreen *s : QGuiApplication::screens())
+    if (s->availableGeometry().intersects(aBounds))
+      return aBounds;
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow *>(w) && w->isVisible()) {
+      screen = w->screen();
+      break;
+    }
+  if (!screen)
+    return aBounds;
+  const QRect area = screen->availableGeometry();
+  QRect placed(QPoint(), aBounds.size().boundedTo(area.size()));
+  placed.moveCenter(area.center());
+  return placed;
 }
 
 namespace {

@@ -31,6 +31,12 @@ private:
 // Brings a window to the front, restoring it when minimised.
 void BringToFront(QWidget *aWindow);
 
+// A stored window place: kept when it overlaps a screen, else the same size
+// (at most the screen's) centred on the main window's screen, or on the
+// primary screen without a main window. A monitor unplugged since must not
+// leave a window out of sight.
+QRect PlaceOnAScreen(const QRect &aBounds);
+
 // Turns SIGTERM/SIGINT/SIGHUP into a queued call on the GUI thread.
 class TSignalWatcher : public QObject {
   Q_OBJECT

@@ -18,6 +18,7 @@ void TScriptedUi::Reset() {
   printAnswers.clear();
   dialogScripts.clear();
   questions.clear();
+  questionDefaults.clear();
   errors.clear();
   infos.clear();
 }
@@ -33,11 +34,13 @@ vlk::TModalResult TScriptedUi::NextAnswer(const QString &aText, vlk::TModalResul
   return a;
 }
 
-vlk::TModalResult TScriptedUi::AskYesNo(const QString &aText, bool) {
+vlk::TModalResult TScriptedUi::AskYesNo(const QString &aText, bool, vlk::TModalResult aDefault) {
+  questionDefaults << aDefault;
   return NextAnswer(aText, vlk::TModalResult::No);
 }
 
 vlk::TModalResult TScriptedUi::AskYesNoCancel(const QString &aText, bool) {
+  questionDefaults << vlk::TModalResult::Cancel;
   return NextAnswer(aText, vlk::TModalResult::Cancel);
 }
 

@@ -24,12 +24,14 @@ public:
   std::deque<std::function<int(QDialog *)>> dialogScripts; // for ExecDialog
 
   QStringList questions;
+  QList<vlk::TModalResult> questionDefaults; // the Enter answer of each question, in order
   QStringList errors;
   QStringList infos;
 
   void Reset();
 
-  vlk::TModalResult AskYesNo(const QString &aText, bool aCentred) override;
+  vlk::TModalResult AskYesNo(const QString &aText, bool aCentred,
+                             vlk::TModalResult aDefault = vlk::TModalResult::No) override;
   vlk::TModalResult AskYesNoCancel(const QString &aText, bool aCentred) override;
   void ShowErrorMessage(const QString &aText, bool aCentred) override;
   void ShowInfoMessage(const QString &aText, bool aCentred) override;

@@ -135,6 +135,39 @@ TEST_F(DocEditorTest, ReloadAsksAndOnlyYesRestoresTheTabsDocument) {
   }
 }
 
+// Save, Reload and Print have their standard keys from anywhere in the
+// window, the source text included, and the tooltips name them.
+TEST_F(DocEditorTest, WindowKeysSaveReloadAndPrint) {
+  TFakeTab tab;
+  MakeDocument(tab.item, QStringLiteral("D-1"), QStringLiteral("Notes"), {QStringLiteral("<p>a</p>")});
+  TfrmDocEditor ed({});
+  tab.Attach(ed);
+  ed.show();
+  ed.activateWindow();
+  QApplication::setActiveWindow(&ed);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+  for (QWidget *w : {static_cast<QWidget *>(ed.editor), static_cast<QWidget *>(ed.edTitle)}) {
+    SCOPED_TRACE(w->metaObject()->className());
+    ui().Reset();
+    ed.edTitle->setText(QStringLiteral("Changed ") + QString::number(tab.saves));
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(tab.item.Title(), ed.Title());
+    ed.edTitle->setText(QStringLiteral("Again"));
+    ui().answers = {TModalResult::No};
+    QTest::keyClick(w, Qt::Key_F5);
+    EXPECT_EQ(ui().questions, QStringList{kReloadQuestion});
+    ui().printAnswers = {false};
+    QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(ui().printAnswers.empty());
+  }
+  EXPECT_EQ(tab.saves, 2);
+  EXPECT_EQ(ed.actionSave->toolTip(), QStringLiteral("Save (Ctrl+S)"));
+  EXPECT_EQ(ed.actionReloadDoc->toolTip(), QStringLiteral("Reload (F5)"));
+  EXPECT_EQ(ed.actionDocPrint->toolTip(), QStringLiteral("Print Doc (Ctrl+P)"));
+  ed.close();
+}
+
 TEST_F(DocEditorTest, ClearDocAsksAndOnYesEmptiesAsOneUndoStep) {
   for (const TModalResult answer : {TModalResult::Yes, TModalResult::No}) {
     SCOPED_TRACE(answer == TModalResult::Yes ? "Yes" : "No");

@@ -36,7 +36,6 @@ TEST_F(PortionTest, CreationShowsMeasure) {
   EXPECT_EQ(Kind(), 1);
   EXPECT_FALSE(dlg.pnlWT->isVisibleTo(&dlg));
   EXPECT_TRUE(dlg.pnlMsr->isVisibleTo(&dlg));
-  EXPECT_EQ(dlg.height(), 90 + 96 + 60);
   EXPECT_EQ(dlg.cbOz->currentText(), "0");
   EXPECT_EQ(dlg.cbTsp->currentText(), "0");
   EXPECT_EQ(dlg.windowTitle(), "Modify Portion Size");
@@ -47,7 +46,7 @@ TEST_F(PortionTest, OpeningsTable) {
   struct Case {
     double portion;
     const char *type;
-    int kind, height;
+    int kind;
     int lb;
     const char *oz;
     int gal, qt, tbsp;
@@ -56,15 +55,15 @@ TEST_F(PortionTest, OpeningsTable) {
     const char *desc;
   };
   const Case cases[] = {
-      {0.5, "WT", 0, 191, 0, "8", 0, 0, 0, "0", 0, ""},
-      {2.3, "WT", 0, 191, 2, "4 13/16", 0, 0, 0, "0", 0, ""},
-      {0.25, "MSR", 1, 246, 0, "0", 0, 1, 0, "0", 0, ""},
-      {1.3, "MSR", 1, 246, 0, "0", 1, 1, 12, "2 3/8", 0, ""},
-      {2, "slice", 2, 233, 0, "0", 0, 0, 0, "0", 2, "slice"},
-      {2.126, "slice", 2, 233, 0, "0", 0, 0, 0, "0", 2.13, "slice"},
+      {0.5, "WT", 0, 0, "8", 0, 0, 0, "0", 0, ""},
+      {2.3, "WT", 0, 2, "4 13/16", 0, 0, 0, "0", 0, ""},
+      {0.25, "MSR", 1, 0, "0", 0, 1, 0, "0", 0, ""},
+      {1.3, "MSR", 1, 0, "0", 1, 1, 12, "2 3/8", 0, ""},
+      {2, "slice", 2, 0, "0", 0, 0, 0, "0", 2, "slice"},
+      {2.126, "slice", 2, 0, "0", 0, 0, 0, "0", 2.13, "slice"},
       // No type: the amount sits in the hidden other fields, measure shows.
-      {5, "", 1, 246, 0, "0", 0, 0, 0, "0", 5, ""},
-      {0, "MSR", 1, 246, 0, "0", 0, 0, 0, "0", 0, ""},
+      {5, "", 1, 0, "0", 0, 0, 0, "0", 5, ""},
+      {0, "MSR", 1, 0, "0", 0, 0, 0, "0", 0, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.portion));
@@ -76,7 +75,6 @@ TEST_F(PortionTest, OpeningsTable) {
     EXPECT_EQ(d.rbWeight->isChecked(), c.kind == 0);
     EXPECT_EQ(d.rbMeasure->isChecked(), c.kind == 1);
     EXPECT_EQ(d.rbOther->isChecked(), c.kind == 2);
-    EXPECT_EQ(d.height(), c.height);
     EXPECT_EQ(d.editPounds->value(), c.lb);
     EXPECT_EQ(d.cbOz->currentText(), c.oz);
     EXPECT_EQ(d.editGal->value(), c.gal);

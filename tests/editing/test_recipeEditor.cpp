@@ -325,7 +325,7 @@ TEST_F(RecipeEditorTest, DeleteRemovesExactlyTheSelectedLines) {
   ScriptUi().answers = {vlk::TModalResult::Yes};
   ed->actionDeleteIngredientExecute();
   EXPECT_EQ(ScriptUi().questions,
-            QStringList{"Are you sure you wish to delete the folowing ingredients?\n\nFlour\nOddity"});
+            QStringList{"Are you sure you wish to delete the following ingredients?\n\nFlour\nOddity"});
   EXPECT_EQ(Names(), QStringList({"Flour/sifted", "Salt/", "Mystery/"}));
   EXPECT_TRUE(ed->NeedToSave());
   EXPECT_TRUE(ed->gridIngr->selectionModel()->selectedRows().isEmpty());
@@ -348,18 +348,35 @@ TEST_F(RecipeEditorTest, DeleteWithNoRowsAsksNothing) {
 }
 
 TEST_F(RecipeEditorTest, ReloadReturnsToTheLastLoad) {
-  ed->editTitle->setText("Broth");
-  Select({0});
-  ScriptUi().answers = {vlk::TModalResult::Yes};
-  ed->actionDeleteIngredientExecute();
-  ed->actionSave->trigger(); // the tab stores it; the editor's copy stays as loaded
   ed->editTolvID->setText("T9");
+  ed->editTitle->setText("Broth");
+  EXPECT_EQ(ed->windowTitle(), "T1 - Soup*"); // the caption names the stored recipe
   ed->actionReload->trigger();
   EXPECT_EQ(ed->editTitle->text(), "Soup");
   EXPECT_EQ(ed->editTolvID->text(), "T1");
   EXPECT_EQ(Rows(), 5);
   EXPECT_FALSE(ed->NeedToSave());
   EXPECT_EQ(ed->windowTitle(), "T1 - Soup");
+}
+
+// After a save the stored recipe is what the fields held: the caption
+// follows it ("New Recipe 1" became its title) and Reload goes back to it,
+// never to the recipe as it was before the save.
+TEST_F(RecipeEditorTest, SaveMakesTheSavedRecipeTheCaptionAndTheReloadPoint) {
+  ed->editTitle->setText("Broth");
+  Select({0});
+  ScriptUi().answers = {vlk::TModalResult::Yes};
+  ed->actionDeleteIngredientExecute();
+  ed->actionSave->trigger();
+  EXPECT_EQ(ed->windowTitle(), "T1 - Broth");
+  ed->editTolvID->setText("T9");
+  ed->editTitle->setText("Stock");
+  ed->actionReload->trigger();
+  EXPECT_EQ(ed->editTitle->text(), "Broth");
+  EXPECT_EQ(ed->editTolvID->text(), "T1");
+  EXPECT_EQ(Rows(), 4);
+  EXPECT_FALSE(ed->NeedToSave());
+  EXPECT_EQ(ed->windowTitle(), "T1 - Broth");
 }
 
 TEST_F(RecipeEditorTest, ModifyPortion) {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -284,6 +285,37 @@ TEST_F(EditorTabsTest, ReloadAfterAdjustKeepsTheScaledItemUnsaved) {
   EXPECT_EQ(e->Yield(), 50);
   EXPECT_EQ(tabs->TabRecipe(i)->Yield(), 50);
   EXPECT_TRUE(tabs->TabNeedsToSave(i));
+}
+
+} // namespace
+
+namespace {
+
+// The editor's place and size are written when it closes, so the editor
+// opened next (at once, while the closed one still exists) finds them; a
+// place off every screen comes back on the screen.
+TEST_F(EditorTabsTest, EditorWindowKeepsItsPlaceWhenReopened) {
+  const qint64 id = StoreRecipe();
+  ASSERT_GE(tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true), 0);
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  e->setGeometry(20, 30, 798, 500);
+  QCoreApplication::processEvents();
+  const QRect closedAt = e->geometry();
+  e->close();
+  TfrmRecipeEditor *again = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->geometry(), closedAt);
+
+  again->move(9000, 7000);
+  QCoreApplication::processEvents();
+  again->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TfrmRecipeEditor *third = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(third, nullptr);
+  const QRect area = third->screen()->availableGeometry();
+  EXPECT_TRUE(area.intersects(third->geometry())) << third->x() << "," << third->y();
+  EXPECT_EQ(third->size(), closedAt.size().boundedTo(area.size()));
 }
 
 } // namespace

@@ -12,9 +12,9 @@ public:
   TQuestionHook() { vlk::SetUiService(this); }
   ~TQuestionHook() override { vlk::SetUiService(&S()); }
 
-  vlk::TModalResult AskYesNo(const QString &aText, bool aCentred) override {
+  vlk::TModalResult AskYesNo(const QString &aText, bool aCentred, vlk::TModalResult aDefault) override {
     RunHook();
-    return S().AskYesNo(aText, aCentred);
+    return S().AskYesNo(aText, aCentred, aDefault);
   }
   vlk::TModalResult AskYesNoCancel(const QString &aText, bool aCentred) override {
     RunHook();

@@ -33,6 +33,8 @@ TEST(StandardDialogs, EnterAtOnceGivesTheDefaultButton) {
       {[&] { return ui.AskYesNo("Delete?", true); }, vlk::TModalResult::No},
       {[&] { return ui.AskYesNoCancel("Save?", true); }, vlk::TModalResult::Cancel},
       {[&] { return ui.AskYesNo("Delete?", false); }, vlk::TModalResult::Yes},
+      // A question whose usual answer is to go on gives Yes at Enter.
+      {[&] { return ui.AskYesNo("Add it?", true, vlk::TModalResult::Yes); }, vlk::TModalResult::Yes},
   };
   for (const auto &c : cases) {
     PressEnterWhenShown(&shown);

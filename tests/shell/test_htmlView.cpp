@@ -348,6 +348,38 @@ TEST_F(HtmlView, PrintingGoesToTheChosenPrinter) {
   }
 }
 
+// A PDF file gets vector text (no page images) on the printer's page size,
+// with 15 mm margins by default.
+TEST_F(HtmlView, PdfFileIsWrittenAsTextOnThePrintersPage) {
+  ASSERT_TRUE(LoadHtmlIntoBrowser(sView, SIMPLE_PAGE, QString()));
+  struct Case {
+    QPageSize::PageSizeId size;
+    const char *mediaWidth; // points, as the file states it
+  };
+  for (const Case &c : {Case{QPageSize::Letter, "0 0 612"}, Case{QPageSize::A4, "0 0 594.9"}}) {
+    SCOPED_TRACE(c.mediaWidth);
+    const QString pdf = Path(QStringLiteral("text.pdf"));
+    QFile::remove(pdf);
+    QMarginsF margins;
+    ASSERT_TRUE(PrintBrowser(sView, [&](QPrinter &p) {
+      margins = p.pageLayout().margins(QPageLayout::Millimeter);
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(pdf);
+      p.setPageSize(QPageSize(c.size));
+    }));
+    EXPECT_NEAR(margins.left(), 15.0, 0.01);
+    EXPECT_NEAR(margins.top(), 15.0, 0.01);
+    const QByteArray bytes = ReadBytes(pdf);
+    ASSERT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_TRUE(bytes.contains("/Font")) << "no text in the file";
+    EXPECT_FALSE(bytes.contains("/Subtype /Image") || bytes.contains("/Subtype/Image")) << "pages as images";
+    EXPECT_LT(bytes.size(), 200 * 1024);
+    const qsizetype box = bytes.indexOf("/MediaBox");
+    ASSERT_GE(box, 0);
+    EXPECT_TRUE(bytes.mid(box, 40).contains(c.mediaWidth)) << bytes.mid(box, 40).toStdString();
+  }
+}
+
 TEST_F(HtmlView, PreviewRendersThePages) {
   ASSERT_TRUE(LoadHtmlIntoBrowser(sView, SIMPLE_PAGE, QString()));
   int pages = -1;

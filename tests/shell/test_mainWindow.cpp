@@ -5,16 +5,23 @@
 #include "scriptedUi.h"
 #include "unitFileIOUtils.h"
 #include "unitFormMainRibbon.h"
+#include "unitFormTabs.h"
+#include "unitHtmlView.h"
+#include "unitRecipeList.h"
 #include "unitRibbon.h"
 #include "unitVLKMessages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QScreen>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -221,6 +228,166 @@ TEST_F(MainWindowTest, RibbonLayoutLogoAndMessages) {
   vlk::PostVLKMessage(window.get(), vlk::UM_TRASH_FULL);
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(window->actionEditRestore->isEnabled());
+}
+
+// A restore from minimised (any later show) keeps the ribbon page the user chose.
+TEST_F(MainWindowTest, RibbonGoesHomeOnlyOnTheFirstShow) {
+  Start();
+  EXPECT_EQ(window->Ribbon->currentIndex(), 0);
+  window->Ribbon->setCurrentIndex(1);
+  window->showMinimized();
+  QCoreApplication::processEvents();
+  window->showNormal();
+  window->hide();
+  window->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->Ribbon->currentIndex(), 1);
+}
+
+// Which keys act where in the main window: the clipboard keys mark and paste
+// tree items only from the tree (elsewhere they belong to the text), the
+// tab keys work from anywhere, pages included.
+TEST_F(MainWindowTest, ShortcutScopes) {
+  Start();
+  TfrmTabs *tabs = window->Tabs();
+  TfrmRecipeList *tree = window->Tree();
+  ASSERT_TRUE(tabs && tree);
+  QList<qint64> ids;
+  for (const char *title : {"Soup", "Stew", "Bread"}) {
+    vlk::TTolvaneRecipe r;
+    r.SetRecipeType(1);
+    r.SetCategoryID(1);
+    r.SetTitle(title);
+    r.SetYield(10);
+    r.SetNeedToSave(true);
+    ASSERT_TRUE(rec.SaveRecipe(r, 1));
+    ids << r.RecipeID();
+  }
+  tree->RefreshData();
+  for (qint64 id : ids)
+    ASSERT_GE(tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true), 0);
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const auto target = [&](const QString &aWhere) -> QWidget * {
+    if (aWhere == "tree")
+      return tree->tlRecipes;
+    if (aWhere == "tab bar")
+      return tabs->pcMain->tabBar();
+    return tabs->Page(tabs->ActiveIndex())->View; // "page"
+  };
+  const auto press = [&](const QString &aWhere, QKeyCombination aKey) {
+    QWidget *w = target(aWhere);
+    w->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(w, aKey.key(), aKey.keyboardModifiers());
+    QCoreApplication::processEvents();
+  };
+
+  struct ClipCase {
+    const char *where;
+    QKeyCombination key;
+    bool treeActs;
+  };
+  const ClipCase clip[] = {
+      {"tree", Qt::CTRL | Qt::Key_C, true},      {"tree", Qt::CTRL | Qt::Key_X, true},
+      {"tree", Qt::CTRL | Qt::Key_V, true},      {"tab bar", Qt::CTRL | Qt::Key_C, false},
+      {"tab bar", Qt::CTRL | Qt::Key_V, false},  {"page", Qt::CTRL | Qt::Key_C, false},
+      {"page", Qt::CTRL | Qt::Key_X, false},     {"page", Qt::CTRL | Qt::Key_V, false},
+  };
+  for (const ClipCase &c : clip) {
+    SCOPED_TRACE(std::string(c.where) + " " + QKeySequence(c.key).toString().toStdString());
+    tree->SelectIDs({ids[0]});
+    const bool paste = c.key.key() == Qt::Key_V;
+    tree->SelList->Clear();
+    if (paste)
+      tree->Copy(); // something marked to paste
+    press(c.where, c.key);
+    // Copy and cut mark the selection; paste uses the marks up.
+    EXPECT_EQ(paste ? tree->SelList->IsEmpty() : !tree->SelList->IsEmpty(), c.treeActs);
+  }
+  tree->SelList->Clear();
+
+  struct TabCase {
+    const char *where;
+    QKeyCombination key;
+    int step;    // the active tab moves by this (wrapping)
+    int closes;  // tabs closed
+  };
+  const TabCase tabKeys[] = {
+      {"tree", Qt::CTRL | Qt::Key_Tab, 1, 0},
+      {"page", Qt::CTRL | Qt::Key_Tab, 1, 0},
+      {"tab bar", Qt::CTRL | Qt::Key_PageDown, 1, 0},
+      {"page", Qt::CTRL | Qt::Key_PageUp, -1, 0},
+      {"tree", Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1, 0},
+      {"page", Qt::CTRL | Qt::Key_W, 0, 1},
+      {"tree", Qt::CTRL | Qt::Key_W, 0, 1},
+  };
+  for (const TabCase &c : tabKeys) {
+    SCOPED_TRACE(std::string(c.where) + " " + QKeySequence(c.key).toString().toStdString());
+    const int count = tabs->TabCount();
+    const int before = tabs->ActiveIndex();
+    press(c.where, c.key);
+    EXPECT_EQ(tabs->TabCount(), count - c.closes);
+    if (c.closes == 0) {
+      EXPECT_EQ(tabs->ActiveIndex(), (before + c.step + count) % count);
+    }
+  }
+  EXPECT_EQ(tabs->TabCount(), 1);
+}
+
+// First start: about 80 % of the screen, the tree wide enough for a usual
+// recipe title; ribbon captions wrap to two lines and are never cut; the
+// pictures are drawn sharp at any pixel ratio.
+TEST_F(MainWindowTest, FirstStartSizeRibbonCaptionsAndSharpIcons) {
+  Start();
+  QCoreApplication::processEvents();
+  const QRect area = window->screen()->availableGeometry();
+  const QSize want = (area.size() * 0.8).expandedTo(window->minimumSize()).boundedTo(area.size());
+  EXPECT_EQ(window->size(), want);
+  EXPECT_GE(window->minimumWidth(), qMin(window->Ribbon->minimumSizeHint().width(), area.width()));
+  TfrmRecipeList *tree = window->Tree();
+  ASSERT_NE(tree, nullptr);
+  const int text = tree->tlRecipes->fontMetrics().horizontalAdvance("ME-104 - Baked Macaroni and Cheese");
+  EXPECT_GE(tree->tlRecipes->viewport()->width(), text + 3 * tree->tlRecipes->indentation());
+
+  // Where the screen is wide enough for the ribbon, no button is narrower than its caption.
+  window->resize(window->Ribbon->minimumSizeHint().width(), window->height());
+  QCoreApplication::processEvents();
+  for (QToolButton *b : window->Ribbon->findChildren<QToolButton *>()) {
+    if (!b->isVisible() || b->text().isEmpty())
+      continue;
+    SCOPED_TRACE(b->text().toStdString());
+    EXPECT_GE(b->width(), b->sizeHint().width());
+    EXPECT_GE(b->height(), b->sizeHint().height());
+  }
+  EXPECT_EQ(window->actionFilePrintPreview->iconText(), "Print\nPreview");
+  EXPECT_EQ(window->actionHelpUpdate->iconText(), "Check for\nUpdates");
+  EXPECT_EQ(window->actionFileView->iconText(), "View");
+  EXPECT_EQ(window->actionFilePrintPreview->text(), "Print Preview"); // menus and tips keep one line
+  EXPECT_FALSE(window->windowIcon().isNull());
+
+  for (int i : {2, 12, 36}) {
+    for (qreal ratio : {1.0, 2.0, 3.0}) {
+      SCOPED_TRACE(std::to_string(i) + " @" + std::to_string(ratio));
+      const QPixmap got = TImageList::Icon(i).pixmap(QSize(16, 16), ratio);
+      const int side = qRound(16 * ratio);
+      ASSERT_EQ(got.size(), QSize(side, side));
+      // Drawn at the device size, not a small picture scaled up.
+      EXPECT_EQ(got.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                TImageList::Pixmap(i, side).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+  }
+}
+
+TEST(MainWindowHelpers, RibbonCaptionsBreakIntoBalancedLines) {
+  const struct {
+    const char *text, *caption;
+  } cases[] = {{"Print Preview", "Print\nPreview"},       {"Restore From Backup", "Restore\nFrom Backup"},
+               {"Adjust Recipe...", "Adjust\nRecipe"}, {"Import v1 Data", "Import\nv1 Data"},
+               {"Save", "Save"},                         {"Edit...", "Edit"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(RibbonCaption(c.text), c.caption) << c.text;
 }
 
 TEST(MainWindowHelpers, ClockTextAndAutoCheck) {

@@ -404,17 +404,37 @@ TEST_F(TreeTest, RenameHidesTheTolvIdForCategories) {
   EXPECT_EQ(Title(rec), "Beef Stew");
 }
 
-TEST(TitleEditDialog, EnterMovesBetweenFieldsWithoutTyping) {
-  TdlgTitleEdit dlg;
-  dlg.show();
-  dlg.editTolvID->setFocus();
-  QApplication::setActiveWindow(&dlg);
-  QTest::keyClick(dlg.editTolvID, Qt::Key_Return);
-  EXPECT_TRUE(dlg.isVisible());
-  EXPECT_EQ(dlg.TolvID(), "");
-  EXPECT_TRUE(dlg.editTitle->hasFocus());
-  QTest::keyClick(dlg.editTitle, Qt::Key_Return, Qt::ShiftModifier);
-  EXPECT_TRUE(dlg.editTolvID->hasFocus());
+// Renaming is one short entry: Enter presses OK from either field.
+TEST(TitleEditDialog, EnterPressesOKFromEitherField) {
+  for (const char *field : {"editTolvID", "editTitle"}) {
+    TdlgTitleEdit dlg;
+    dlg.SetTitle("Soup");
+    auto *edit = dlg.findChild<QLineEdit *>(field);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted) << field;
+    EXPECT_FALSE(dlg.isVisible()) << field;
+    EXPECT_EQ(dlg.Title(), "Soup");
+  }
+}
+
+// F2 renames the focused node from the tree.
+TEST_F(TreeTest, F2RenamesInTheTree) {
+  const qint64 rec = Rec("Stew", Cat("Soups", kTop), "S-1");
+  Start();
+  Select({rec});
+  Ui().dialogScripts.push_back([](QDialog *d) {
+    auto *dlg = qobject_cast<TdlgTitleEdit *>(d);
+    EXPECT_TRUE(dlg);
+    if (!dlg)
+      return 0;
+    dlg->SetTitle("Beef Stew");
+    return 1;
+  });
+  QTest::keyClick(form->tlRecipes, Qt::Key_F2);
+  EXPECT_EQ(Title(rec), "Beef Stew");
 }
 
 TEST_F(TreeTest, NewCategoryAtBaseLevelOrBelowTheFocusedOne) {
