@@ -621,10 +621,15 @@ void TfrmTabs::HandleMessage(const TVLKMessageEvent &m) {
   if (m.msg() != WM_RECIPE_NEED_TO_SAVE && m.msg() != WM_RECIPE_SAVED)
     return;
   if (m.wParam > TAG_FIRST - 1) {
+    // From an editor: its edits reach the item only when they are fetched,
+    // so the page stays as it is and only the caption shows the mark (an
+    // editor sends this for every key typed).
     const int i = TabIDByTag(m.wParam);
-    if (TTolvaneRecipe *r = TabRecipe(i))
+    if (TTolvaneRecipe *r = TabRecipe(i)) {
       r->SetNeedToSave(m.msg() == WM_RECIPE_NEED_TO_SAVE);
-    RefreshView(m.wParam);
+      SetTabCaption(i, ItemCaption(*r));
+    }
+    RefreshScreen();
     return;
   }
   RefreshScreen();
