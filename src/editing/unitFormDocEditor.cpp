@@ -711,8 +711,10 @@ void TfrmDocEditor::FieldChanged(bool aUpdatePreview) {
   if (IsLoading)
     return;
   SetNeedToSave(true);
-  // A key costs a caption; the page follows once typing pauses.
-  RefreshScreen(false);
+  // A key costs the caption (SetNeedToSave keeps Save's state); the page
+  // follows once typing pauses.
+  fBaseCaption = BaseCaption();
+  UpdateCaption();
   if (aUpdatePreview)
     SchedulePreview();
 }
