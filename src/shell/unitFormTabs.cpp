@@ -626,7 +626,10 @@ void TfrmTabs::HandleMessage(const TVLKMessageEvent &m) {
     // editor sends this for every key typed).
     const int i = TabIDByTag(m.wParam);
     if (TTolvaneRecipe *r = TabRecipe(i)) {
-      r->SetNeedToSave(m.msg() == WM_RECIPE_NEED_TO_SAVE);
+      const bool value = m.msg() == WM_RECIPE_NEED_TO_SAVE;
+      if (r->NeedToSave() == value && TabCaption(i) == ItemCaption(*r))
+        return; // a further key: nothing new to show
+      r->SetNeedToSave(value);
       SetTabCaption(i, ItemCaption(*r));
     }
     RefreshScreen();
