@@ -885,6 +885,8 @@ void TfrmRecipeList::UpdateMenuState() {
     if (id == kTrashID) {
       actionDelete->setText(tr("Empty Trash"));
       actionDelete->setEnabled(n >= 0 && !Model->ChildNodes(n).isEmpty());
+      // Nothing to restore from an empty trash either.
+      actionRestore->setEnabled(actionDelete->isEnabled());
     }
   } else {
     actionNew->setEnabled(false);

@@ -260,6 +260,7 @@ TEST_F(TreeTest, ContextMenuStateFollowsTheSelection) {
   form->UpdateMenuState();
   EXPECT_EQ(form->actionDelete->text(), "Empty Trash");
   EXPECT_FALSE(form->actionDelete->isEnabled());
+  EXPECT_FALSE(form->actionRestore->isEnabled());
   EXPECT_TRUE(form->actionPaste->isEnabled());
   // The menu order.
   QStringList captions;
