@@ -19,6 +19,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHash>
@@ -32,6 +34,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -46,12 +49,21 @@ const QString kReloadQuestion =
     QStringLiteral("This will restore your document to the last saved state.  Do you wish to continue?");
 const QString kClearQuestion = QStringLiteral("Are you sure you want to clear the document?");
 
+// Courier New, or the desktop's fixed-pitch font where it is missing. The
+// family is resolved here: the editor hands plain family names on, without
+// the hint that would pick a fixed-pitch substitute.
 QFont EditorFont() {
-  QFont f(QStringLiteral("Courier New"));
-  f.setPointSize(10);
-  f.setStyleHint(QFont::TypeWriter);
-  f.setFixedPitch(true);
-  return f;
+  static const QFont font = [] {
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    const QFontInfo info(f);
+    QFont chosen = info.fixedPitch() ? QFont(info.family()) : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    chosen.setPointSize(10);
+    chosen.setFixedPitch(true);
+    return chosen;
+  }();
+  return font;
 }
 
 QFont PrintFont() {
@@ -231,6 +243,10 @@ TfrmDocEditor::TfrmDocEditor(const TDataModules &aModules, QWidget *aParent)
     : TItemEditor(aParent), fModules(aModules) {
   setObjectName(QStringLiteral("frmDocEditor"));
   IsLoading = true;
+  fPreviewTimer = new QTimer(this);
+  fPreviewTimer->setSingleShot(true);
+  fPreviewTimer->setInterval(PreviewDelayMs);
+  connect(fPreviewTimer, &QTimer::timeout, this, [this] { Preview(); });
   CreateActions();
   CreateControls();
   resize(1000, 700);
@@ -276,8 +292,15 @@ void TfrmDocEditor::CreateActions() {
   }
   addActions({actionSave, actionReloadDoc, actionDocPrint});
 
-  connect(actionDocPrint, &QAction::triggered, this, [this] { PrintBrowserWithDialog(WebBrowser, fPrinterSetup); });
-  connect(actionDocPrintPreview, &QAction::triggered, this, [this] { PreviewBrowser(WebBrowser, fPrinterSetup); });
+  // The page printed is the text as it stands, not the last preview.
+  connect(actionDocPrint, &QAction::triggered, this, [this] {
+    FlushPreview();
+    PrintBrowserWithDialog(WebBrowser, fPrinterSetup);
+  });
+  connect(actionDocPrintPreview, &QAction::triggered, this, [this] {
+    FlushPreview();
+    PreviewBrowser(WebBrowser, fPrinterSetup);
+  });
   connect(actionSrcPrint, &QAction::triggered, this, [this] { PrintSource(); });
   connect(actionSwapPanes, &QAction::triggered, this, [this] { SwapPanes(); });
   connect(actionSave, &QAction::triggered, this, [this] { SaveDoc(); });
@@ -424,8 +447,12 @@ void TfrmDocEditor::ConfigureEditor() {
   editor->setEolMode(QsciScintilla::EolUnix);
   auto *lexer = new QsciLexerHTML(editor);
   lexer->setDefaultFont(EditorFont());
-  lexer->setFont(EditorFont());
   editor->setLexer(lexer);
+  // Every style, described by the lexer or not (its own fonts for scripts
+  // and comments are proportional and would break the grid); set once the
+  // editor listens, so each reaches it.
+  for (int style = 0; style <= QsciScintillaBase::STYLE_MAX; ++style)
+    lexer->setFont(EditorFont(), style);
   editor->setFont(EditorFont());
   editor->setMarginsFont(EditorFont());
   editor->setMarginType(0, QsciScintilla::NumberMargin);
@@ -646,25 +673,23 @@ bool TfrmDocEditor::LoadTemplate() {
 }
 
 void TfrmDocEditor::Preview() {
-  // Loading waits for the page while events run: edits made meanwhile are
-  // shown by one more pass instead of a nested load.
-  if (fPreviewBusy) {
-    fPreviewPending = true;
+  fPreviewTimer->stop();
+  const QString html = DocPreviewHtml(Document(), CategoryName(), TolvID(), Title());
+  if (html == fLastPreviewHtml && (WebBrowser->HasDocument() || WebBrowser->IsLoading()))
     return;
-  }
-  QPointer<TfrmDocEditor> self(this);
-  fPreviewBusy = true;
-  do {
-    fPreviewPending = false;
-    const QString html = DocPreviewHtml(Document(), CategoryName(), TolvID(), Title());
-    if (html == fLastPreviewHtml && WebBrowser->HasDocument() && !WebBrowser->IsLoading())
-      continue;
-    fLastPreviewHtml = html;
-    LoadHtmlIntoBrowser(WebBrowser, html, QString());
-    if (!self)
-      return;
-  } while (fPreviewPending);
-  fPreviewBusy = false;
+  fLastPreviewHtml = html;
+  // The page loads while the user goes on typing; a newer page replaces one
+  // still loading. Printing waits for the page itself.
+  WebBrowser->ShowHtml(html);
+}
+
+void TfrmDocEditor::SchedulePreview() { fPreviewTimer->start(); }
+
+bool TfrmDocEditor::PreviewPending() const { return fPreviewTimer->isActive(); }
+
+void TfrmDocEditor::FlushPreview() {
+  if (PreviewPending())
+    Preview();
 }
 
 QString TfrmDocEditor::BaseCaption() const {
@@ -704,7 +729,12 @@ void TfrmDocEditor::FieldChanged(bool aUpdatePreview) {
   if (IsLoading)
     return;
   SetNeedToSave(true);
-  RefreshScreen(aUpdatePreview);
+  // A key costs the caption (SetNeedToSave keeps Save's state); the page
+  // follows once typing pauses.
+  fBaseCaption = BaseCaption();
+  UpdateCaption();
+  if (aUpdatePreview)
+    SchedulePreview();
 }
 
 void TfrmDocEditor::UpdateEditorMenu() {

@@ -19,6 +19,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QStandardItemModel;
+class QTimer;
 class QToolBar;
 class QWidget;
 class QsciScintilla;
@@ -117,7 +118,15 @@ public:
   void Clear();
   void InsertConstant(TDocEditorConstant aConstant);
   bool LoadTemplate();
+  // Hands the page with the placeholders filled to the preview now; it
+  // loads without holding up input.
   void Preview();
+  // Edits ask for a preview this long after the last one.
+  static constexpr int PreviewDelayMs = 300;
+  void SchedulePreview();
+  bool PreviewPending() const;
+  // Runs a scheduled preview at once (before printing the page).
+  void FlushPreview();
   void RefreshScreen(bool aUpdatePreview);
   void AdaptSkinChange();
   // The caption without the unsaved mark: Tolv ID, " - ", title.
@@ -202,8 +211,7 @@ private:
   bool fIsPreviewLeft = true;
   int fSplitterPercent = 33;
   bool fLayoutSaved = false;
-  bool fPreviewBusy = false;
-  bool fPreviewPending = false;
+  QTimer *fPreviewTimer = nullptr;
   QString fLastPreviewHtml;
   vlk::TPrinterSetup fPrinterSetup;
   QStringList fLastSourcePrint;

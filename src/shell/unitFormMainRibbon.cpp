@@ -4,6 +4,7 @@
 #include "datamoduleSystem.h"
 #include "datamoduleTolvRecipesSQLite.h"
 #include "datamoduleUniSQLiteBase.h"
+#include "unitCommandTips.h"
 #include "unitCustomDialogs.h"
 #include "unitFileIOUtils.h"
 #include "unitFormTabs.h"
@@ -28,6 +29,7 @@
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QWindow>
+#include <algorithm>
 
 #ifndef TOLV_VERSION
 #define TOLV_VERSION "2.0.0.0"
@@ -57,10 +59,13 @@ QPixmap DrawDefaultLogo(qreal aPixelRatio) {
   return pm;
 }
 
+const QString kNotYet = QStringLiteral("Not available in this version yet.");
+
 // Commands whose windows are not built yet stay disabled.
 void Unavailable(QAction *a) {
   a->setEnabled(false);
   a->setProperty("tolvUnavailable", true);
+  TCommandTips::SetWhyDisabled(a, kNotYet);
 }
 
 bool IsUnavailable(const QAction *a) { return a->property("tolvUnavailable").toBool(); }
@@ -203,6 +208,28 @@ void TfrmMainRibbon::CreateActions() {
         actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
     Unavailable(a);
 
+  // What a disabled command waits for, shown in its tooltip.
+  const struct {
+    QAction *action;
+    const char *why;
+  } reasons[] = {
+      {actionFileSave, "Nothing to save: the active tab has no unsaved changes."},
+      {actionFileSaveAll, "Nothing to save: no open tab has unsaved changes."},
+      {actionFilePrint, "Open a recipe or document in a tab to print it."},
+      {actionFilePrintPreview, "Open a recipe or document in a tab to preview its printout."},
+      {actionEditEditRecipe, "Open a recipe or document in a tab to edit it."},
+      {actionEditAdjustRecipe, "Open a saved recipe in a tab to adjust it."},
+      {actionEditEmptyTrash, "The Trash Can is empty."},
+      {actionEditRestore, "The Trash Can is empty."},
+      {actionEditCopy, "Select items in the recipe tree to copy them."},
+      {actionEditCut, "Select items in the recipe tree to cut them."},
+      {actionEditPaste, "Copy or cut items in the recipe tree first."},
+      {actionEditDelete, "Select items in the recipe tree that can be deleted."},
+  };
+  for (const auto &r : reasons)
+    if (!IsUnavailable(r.action))
+      TCommandTips::SetWhyDisabled(r.action, QString::fromUtf8(r.why));
+
   connect(actionLogoClear, &QAction::triggered, this, [this] { SetLogo(QStringLiteral("None")); });
   connect(actionLogoDefault, &QAction::triggered, this, [this] { SetLogo(QString()); });
   connect(actionHelpMain, &QAction::triggered, this, [] {
@@ -307,6 +334,7 @@ void TfrmMainRibbon::CreateRibbon() {
                             {actionDataExportHTML, actionDataExportText, actionDataExportXML});
   btnExport->setObjectName(QStringLiteral("btnExport"));
   btnExport->setEnabled(false);
+  UpdateExportButton();
   btnImport = data->AddMenu(tr("Import"), -1, {actionDataImportXML});
   btnImport->setObjectName(QStringLiteral("btnImport"));
   TRibbonGroup *opts = Ribbon->AddGroup(options, tr("Options"));
@@ -317,6 +345,8 @@ void TfrmMainRibbon::CreateRibbon() {
   cbTheme->setToolTip(tr("Theme"));
   cbTheme->setStatusTip(tr("Theme"));
   opts->AddWidget(cbTheme);
+  auto *tips = new TCommandTips(this);
+  tips->Watch(Ribbon);
   connect(cbTheme, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (IsThemeLoading || i < 0)
       return;
@@ -693,10 +723,12 @@ void TfrmMainRibbon::HandleMessage(const vlk::TVLKMessageEvent &m) {
     break;
   case vlk::UM_TRASH_EMPTY:
     actionEditEmptyTrash->setIcon(TImageList::Icon(14));
+    SetAvailableEnabled(actionEditEmptyTrash, false);
     SetAvailableEnabled(actionEditRestore, false);
     break;
   case vlk::UM_TRASH_FULL:
     actionEditEmptyTrash->setIcon(TImageList::Icon(15));
+    SetAvailableEnabled(actionEditEmptyTrash, true);
     SetAvailableEnabled(actionEditRestore, true);
     break;
   case vlk::UM_ENABLE_SAVE: SetAvailableEnabled(actionFileSave, true); break;
@@ -721,8 +753,8 @@ void TfrmMainRibbon::HandleMessage(const vlk::TVLKMessageEvent &m) {
   case vlk::UM_DISABLE_PASTE: SetAvailableEnabled(actionEditPaste, false); break;
   case vlk::UM_ENABLE_DELETE: SetAvailableEnabled(actionEditDelete, true); break;
   case vlk::UM_DISABLE_DELETE: SetAvailableEnabled(actionEditDelete, false); break;
-  case vlk::UM_ENABLE_EXPORT: btnExport->setEnabled(true); break;
-  case vlk::UM_DISABLE_EXPORT: btnExport->setEnabled(false); break;
+  case vlk::UM_ENABLE_EXPORT: fExportAllowed = true; break;
+  case vlk::UM_DISABLE_EXPORT: fExportAllowed = false; break;
   case vlk::UM_ENABLE_EXPORT_TEXT: SetAvailableEnabled(actionDataExportText, true); break;
   case vlk::UM_DISABLE_EXPORT_TEXT: SetAvailableEnabled(actionDataExportText, false); break;
   case vlk::UM_ENABLE_EXPORT_XML: SetAvailableEnabled(actionDataExportXML, true); break;
@@ -733,6 +765,29 @@ void TfrmMainRibbon::HandleMessage(const vlk::TVLKMessageEvent &m) {
   case vlk::UM_DISABLE_IMPORT_XML: SetAvailableEnabled(actionDataImportXML, false); break;
   default: break;
   }
+  switch (m.msg()) {
+  case vlk::UM_ENABLE_EXPORT:
+  case vlk::UM_DISABLE_EXPORT:
+  case vlk::UM_ENABLE_EXPORT_TEXT:
+  case vlk::UM_DISABLE_EXPORT_TEXT:
+  case vlk::UM_ENABLE_EXPORT_XML:
+  case vlk::UM_DISABLE_EXPORT_XML:
+  case vlk::UM_ENABLE_EXPORT_HTML:
+  case vlk::UM_DISABLE_EXPORT_HTML: UpdateExportButton(); break;
+  default: break;
+  }
+}
+
+void TfrmMainRibbon::UpdateExportButton() {
+  // The menu opens only when one of its entries can be used.
+  const QList<QAction *> items{actionDataExportHTML, actionDataExportText, actionDataExportXML};
+  const bool anyAvailable = std::any_of(items.begin(), items.end(), [](QAction *a) { return !IsUnavailable(a); });
+  const bool anyEnabled = std::any_of(items.begin(), items.end(), [](QAction *a) { return a->isEnabled(); });
+  btnExport->setEnabled(fExportAllowed && anyEnabled);
+  TCommandTips::SetWhyDisabled(btnExport, !anyAvailable ? kNotYet
+                                          : fExportAllowed
+                                              ? tr("The active tab has nothing that can be exported.")
+                                              : tr("Open a recipe, document or meal in a tab to export it."));
 }
 
 void TfrmMainRibbon::showEvent(QShowEvent *e) {

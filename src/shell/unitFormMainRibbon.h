@@ -102,6 +102,9 @@ private:
   void CreateLayout();
   void UpdateKeyState();
   void splitterMainChange();
+  // Enables the Export menu when an open tab allows exporting and one of
+  // its entries applies.
+  void UpdateExportButton();
   QAction *MakeAction(const char *aName, const QString &aCaption, int aImage, bool aEnabled = true);
   int ReadInt(const QString &aForm, const QString &aName, int aDefault);
   QString Fetch(const QString &aForm, const QString &aName, const QString &aDefault);
@@ -109,6 +112,7 @@ private:
 
   TDataModules fModules;
   bool fUseMetric = false;
+  bool fExportAllowed = false;
   bool fClosed = false;
   bool fShownOnce = false;
   bool fCaps = false, fNum = false, fScroll = false, fInsert = true;

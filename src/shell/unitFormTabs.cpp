@@ -637,10 +637,18 @@ void TfrmTabs::HandleMessage(const TVLKMessageEvent &m) {
   if (m.msg() != WM_RECIPE_NEED_TO_SAVE && m.msg() != WM_RECIPE_SAVED)
     return;
   if (m.wParam > TAG_FIRST - 1) {
+    // From an editor: its edits reach the item only when they are fetched,
+    // so the page stays as it is and only the caption shows the mark (an
+    // editor sends this for every key typed).
     const int i = TabIDByTag(m.wParam);
-    if (TTolvaneRecipe *r = TabRecipe(i))
-      r->SetNeedToSave(m.msg() == WM_RECIPE_NEED_TO_SAVE);
-    RefreshView(m.wParam);
+    if (TTolvaneRecipe *r = TabRecipe(i)) {
+      const bool value = m.msg() == WM_RECIPE_NEED_TO_SAVE;
+      if (r->NeedToSave() == value && TabCaption(i) == ItemCaption(*r))
+        return; // a further key: nothing new to show
+      r->SetNeedToSave(value);
+      SetTabCaption(i, ItemCaption(*r));
+    }
+    RefreshScreen();
     return;
   }
   RefreshScreen();

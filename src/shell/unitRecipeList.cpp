@@ -34,6 +34,11 @@ constexpr qint64 kUnassignedID = UNASSIGNED_CATEGORY_ID;
 const QString kNewRecipeTitle = QStringLiteral("New Recipe");
 const QString kCopyOf = QStringLiteral("Copy of ");
 const QChar LF = QLatin1Char('\n');
+const QString kNoCopyInTrash = QStringLiteral("Copies cannot be placed in the Trash Can.");
+
+// The system categories (either flag 0) are one of a kind: never renamed,
+// cut, copied or duplicated.
+bool IsSystemNode(const TRecipeTreeNode &aNode) { return aNode.can_delete == 0 || aNode.can_move == 0; }
 
 // Hourglass for the lifetime of the object, restored also on early returns.
 class TWaitCursor {
@@ -508,6 +513,8 @@ void TfrmRecipeList::Rename() {
   if (n < 0 || !fModules.dmTolvRec)
     return;
   const TRecipeTreeNode node = Model->Node(n);
+  if (IsSystemNode(node))
+    return;
   TdlgTitleEdit dlg(window());
   dlg.SetTolvID(node.recipe_tolv_id);
   dlg.SetTitle(node.recipe_title);
@@ -550,6 +557,8 @@ void TfrmRecipeList::Duplicate() {
   const QList<qint64> ids = SelectedIDs();
   if (ids.isEmpty())
     return;
+  if (!CanCopy(ids, true))
+    return;
   TWriteScope scope(*this);
   for (qint64 id : ids) {
     const int n = NodeOf(id);
@@ -557,6 +566,39 @@ void TfrmRecipeList::Duplicate() {
       continue;
     CopyRec(id, Model->Node(n).recipe_parent_id, kCopyOf + Model->Node(n).recipe_title);
   }
+}
+
+bool TfrmRecipeList::CanCopy(const QList<qint64> &aIDs, bool aBeside) const {
+  if (aIDs.isEmpty())
+    return false;
+  for (qint64 id : aIDs) {
+    const int n = NodeOf(id);
+    // A copy beside a node in the trash would be a copy into the trash.
+    if (n < 0 || IsSystemNode(Model->Node(n)) || (aBeside && Model->InTrash(n)))
+      return false;
+  }
+  return true;
+}
+
+bool TfrmRecipeList::CanCut(const QList<qint64> &aIDs) const {
+  if (aIDs.isEmpty())
+    return false;
+  for (qint64 id : aIDs) {
+    const int n = NodeOf(id);
+    if (n < 0 || Model->Node(n).can_move != 1)
+      return false;
+  }
+  return true;
+}
+
+void TfrmRecipeList::Copy() {
+  if (CanCopy(SelectedIDs(), false))
+    SetSelected(paCopy);
+}
+
+void TfrmRecipeList::Cut() {
+  if (CanCut(SelectedIDs()))
+    SetSelected(paCut);
 }
 
 void TfrmRecipeList::SetSelected(TPossibleAction aSelAction) {
@@ -572,6 +614,10 @@ void TfrmRecipeList::PasteSelected() {
   const qint64 target = FocusedID();
   const bool copy = SelList->Action == paCopy;
   const QList<qint64> marked = SelList->List;
+  if (const int t = NodeOf(target); copy && t >= 0 && Model->InTrash(t)) {
+    ShowInfoMessage(kNoCopyInTrash);
+    return; // the marks stay for a paste elsewhere
+  }
   if (!copy)
     ManualPaste = true;
   tlRecipesMoveTo(target, marked, copy);
@@ -585,6 +631,10 @@ bool TfrmRecipeList::CanDrop(qint64 aTarget, const QList<qint64> &aNodes, bool a
   // Only categories take nodes; a meal, recipe or document refuses.
   if (t < 0 || Model->Node(t).recipe_type != rtCategory)
     return false;
+  // Moves into the trash are deletes that can be restored; a copy there
+  // would have nowhere to go back to.
+  if (aCopy && Model->InTrash(t))
+    return false;
   const QList<int> roots = RootNodes(aNodes);
   if (roots.isEmpty())
     return false;
@@ -592,8 +642,8 @@ bool TfrmRecipeList::CanDrop(qint64 aTarget, const QList<qint64> &aNodes, bool a
     // Never into the node itself or its own subtree.
     if (r == t || Model->IsAncestor(r, t))
       return false;
-    // System categories stay where they are.
-    if (!aCopy && Model->Node(r).can_move != 1)
+    // System categories stay where they are and are not copied.
+    if (aCopy ? IsSystemNode(Model->Node(r)) : Model->Node(r).can_move != 1)
       return false;
   }
   return true;
@@ -832,8 +882,9 @@ void TfrmRecipeList::tlRecipesKeyDown(QKeyEvent *aEvent) {
 void TfrmRecipeList::UpdateMenuState() {
   const QList<qint64> ids = SelectedIDs();
   actionDelete->setText(tr("Delete"));
-  actionRename->setEnabled(true);
-  actionDuplicate->setEnabled(true);
+  const int focused = NodeOf(FocusedID());
+  actionRename->setEnabled(focused >= 0 && !IsSystemNode(Model->Node(focused)));
+  actionDuplicate->setEnabled(CanCopy(ids, true));
 
   bool anyItem = false, anyInTrash = false, anyDeletable = false;
   for (qint64 id : ids) {
@@ -855,22 +906,27 @@ void TfrmRecipeList::UpdateMenuState() {
     actionNew->setEnabled(n >= 0 && !Model->InTrash(n));
     actionEdit->setEnabled(n >= 0 && !isCategory);
     const qint64 id = ids.first();
-    actionDelete->setEnabled(id != kTopCollectionID && id != kUnassignedID);
+    actionDelete->setEnabled(id != kTopCollectionID && id != kUnassignedID && n >= 0 &&
+                             Model->Node(n).can_delete == 1);
     if (id == kTrashID) {
       actionDelete->setText(tr("Empty Trash"));
       actionDelete->setEnabled(n >= 0 && !Model->ChildNodes(n).isEmpty());
+      // Nothing to restore from an empty trash either.
+      actionRestore->setEnabled(actionDelete->isEnabled());
     }
   } else {
     actionNew->setEnabled(false);
     actionEdit->setEnabled(false);
   }
-  actionCopy->setEnabled(!ids.isEmpty());
-  actionCut->setEnabled(!ids.isEmpty());
+  actionCopy->setEnabled(CanCopy(ids, false));
+  actionCut->setEnabled(CanCut(ids));
   actionPaste->setEnabled(!SelList->IsEmpty());
 
   const qint64 menus = fModules.dmTolvRec ? fModules.dmTolvRec->MenusID() : 0;
   const bool mealPlace = !ids.isEmpty() && menus > 0 && MasterNodeID(ids.first()) == menus;
-  actionNewMeal->setEnabled(mealPlace);
+  // Meals and searches open in tabs of their own, which this build may lack.
+  actionNewMeal->setEnabled(mealPlace && TfrmTabs::Supports(TAB_MENU_ID));
+  actionNewSearch->setEnabled(TfrmTabs::Supports(TAB_SEARCH_ID));
   actionNewDocument->setEnabled(!mealPlace);
   actionNewRecipe->setEnabled(!mealPlace);
 }

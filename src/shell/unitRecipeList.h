@@ -77,8 +77,10 @@ public:
   void NewSearch();
   void Rename();
   void Duplicate();
-  void Copy() { SetSelected(paCopy); }
-  void Cut() { SetSelected(paCut); }
+  // Copy and Cut mark nothing when the selection holds a node they may not
+  // take (a system category; for Cut any node that cannot move).
+  void Copy();
+  void Cut();
   void Paste() { PasteSelected(); }
   // Delete as the ribbon and the menu run it: Shift held means permanent.
   void Delete();
@@ -88,6 +90,10 @@ public:
   // False when refused (nothing written).
   bool tlRecipesMoveTo(qint64 aTarget, const QList<qint64> &aNodes, bool aCopy);
   bool CanDrop(qint64 aTarget, const QList<qint64> &aNodes, bool aCopy) const;
+  // Whether the nodes may be copied (aBeside: next to themselves, as
+  // Duplicate does) or cut.
+  bool CanCopy(const QList<qint64> &aIDs, bool aBeside) const;
+  bool CanCut(const QList<qint64> &aIDs) const;
   // Enabling and captions of the context menu for the current selection.
   void UpdateMenuState();
   // Drops that do not come from the tree itself (rows dragged out of a meal

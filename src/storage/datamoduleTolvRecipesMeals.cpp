@@ -203,6 +203,8 @@ bool TdmTolvRec::DeleteMealRecipes(qint64 aMealID) {
 }
 
 qint64 TdmTolvRec::DuplicateMeal(qint64 aID, qint64 aNewCategoryID, const QString &aNewTitle, bool aAsEvent) {
+  if (!aAsEvent && !CopyTargetAllowed(aNewCategoryID))
+    return 0;
   TTolvaneRecipeMenu meal;
   if (!FetchMeal(meal, aID))
     return 0;
@@ -402,6 +404,20 @@ bool TdmTolvRec::TaskAfterPost(qint64 aTaskID) {
     return false;
   if (task.task_mealid <= 0)
     return true;
+  {
+    // The event meal deleted meanwhile (or its id since taken by another
+    // item): the task keeps its edit and lets go of the meal, or it could
+    // never be moved again.
+    TSqlQuery q(*this, QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {task.task_mealid});
+    const bool found = q.Next();
+    if (q.Failed()) {
+      ErrorMsg(q.ErrorText());
+      return false;
+    }
+    if (!found || q.Int(0) != rtEventMeal || task.task_mealid == fMenuEventsID)
+      return ExecChanging(QStringLiteral("UPDATE [tasks] SET [task_taskmealid] = 0 WHERE [task_id] = ?"), {aTaskID},
+                          QStringLiteral("The calendar event"));
+  }
   // Local time with the zone's full rules, daylight saving included.
   const QDateTime start = task.task_started.toTimeZone(fCalendarZone);
   const QDateTime finish = task.task_finished.toTimeZone(fCalendarZone);

@@ -118,7 +118,8 @@ public:
   // the node does not exist. A node is in the trash when this is 2.
   qint64 MasterNodeID(qint64 aID);
 
-  // --- trash and moves (refuse can_move 0, cycles and missing targets)
+  // --- trash and moves (refuse can_move 0, cycles, missing targets and
+  // targets that are not categories)
   bool MoveToTrash(qint64 aID);
   // Parent 2 records the old parent in restore_to; any other parent clears it.
   bool MoveRecipe(qint64 aID, qint64 aNewParent);
@@ -137,6 +138,7 @@ public:
   // Copies a node and its whole subtree under aNewParent (categories,
   // recipes and documents with DuplicateRecipe, meals with DuplicateMeal);
   // an empty aNewTitle keeps the title. Returns the new top id or 0.
+  // Refuses system categories and targets in the trash.
   qint64 DuplicateTree(qint64 aID, qint64 aNewParent, const QString &aNewTitle,
                        QList<qint64> *aNewIDs = nullptr);
 
@@ -191,7 +193,8 @@ public:
   int TasksByMealID(qint64 aMealID);
   bool FetchTask(TDM_Tolvane_Task_Rec &aTask, qint64 aTaskID);
   // Writes caption, times, state and both meal fields of an existing task,
-  // then runs TaskAfterPost.
+  // then runs TaskAfterPost (which clears a link to an event meal that is
+  // gone).
   bool UpdateTask(const TDM_Tolvane_Task_Rec &aTask);
   // Deletes the task and, when no other task uses it, its event meal.
   bool DeleteTask(qint64 aTaskID, QList<qint64> *aDeleted = nullptr);
@@ -200,7 +203,8 @@ public:
   bool TaskDeleting(qint64 aMealID, QList<qint64> *aDeleted = nullptr);
   // The after-post rule: rewrites the event meal's title, prepare-for date
   // and serving period from the task's times in local time (the zone's full
-  // rules). Does nothing while InternalProcessing is set.
+  // rules); when the event meal is gone, clears the task's task_taskmealid
+  // instead. Does nothing while InternalProcessing is set.
   bool TaskAfterPost(qint64 aTaskID);
   // The zone used for local calendar times (the system's by default).
   const QTimeZone &CalendarTimeZone() const { return fCalendarZone; }
@@ -239,6 +243,9 @@ private:
   bool IsCategoryRow(qint64 aID, bool *aFound = nullptr);
   bool IsInSubtree(qint64 aNode, qint64 aRoot, bool *aOk);
   bool CheckMovable(qint64 aID, qint64 aNewParent);
+  // Whether a copy may go under aNewParent (the root or a node outside the
+  // trash); a refusal is shown.
+  bool CopyTargetAllowed(qint64 aNewParent);
   bool ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat);
   // Ends a tree write: rolls back on failure, else commits; the outermost
   // write then posts the trash state.

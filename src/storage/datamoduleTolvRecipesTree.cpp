@@ -564,8 +564,16 @@ bool TdmTolvRec::CheckMovable(qint64 aID, qint64 aNewParent) {
     return false;
   if (aNewParent == 0)
     return true;
-  if (!RecipeIDExists(aNewParent)) {
+  bool found = false;
+  const bool isCategory = IsCategoryRow(aNewParent, &found);
+  if (!found) {
     ErrorMsg(QStringLiteral("\"%1\" cannot be moved: the target category no longer exists.").arg(title));
+    return false;
+  }
+  // Only categories hold other nodes; a recipe, document or meal as parent
+  // would hide the node from the tree.
+  if (!isCategory) {
+    ErrorMsg(QStringLiteral("\"%1\" cannot be moved there: only a category can hold other items.").arg(title));
     return false;
   }
   bool ok = false;
@@ -784,9 +792,36 @@ bool TdmTolvRec::EmptyTheTrash(QList<qint64> *aDeleted) {
   return true;
 }
 
+bool TdmTolvRec::CopyTargetAllowed(qint64 aNewParent) {
+  if (aNewParent <= 0)
+    return aNewParent == 0;
+  bool ok = false;
+  // A copy in the trash has no place to be restored to.
+  if (IsInSubtree(aNewParent, TRASH_CATEGORY_ID, &ok) || !ok) {
+    if (ok)
+      ErrorMsg(QStringLiteral("Copies cannot be placed in the Trash Can."));
+    return false;
+  }
+  return true;
+}
+
 qint64 TdmTolvRec::DuplicateTree(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs) {
-  if (aID <= 0 || aNewParent < 0)
+  if (aID <= 0 || !CopyTargetAllowed(aNewParent))
     return 0;
+  {
+    // A system category is one of a kind (and the top one holds everything).
+    TSqlQuery q(*this, QStringLiteral("SELECT [recipe_title], [can_delete], [can_move] FROM [recipe] WHERE "
+                                      "[recipe_id] = ?"),
+                {aID});
+    if (!q.Next()) {
+      ErrorMsg(q.Failed() ? q.ErrorText() : QStringLiteral("The item no longer exists in the database."));
+      return 0;
+    }
+    if (q.Int(1) == 0 || q.Int(2) == 0) {
+      ErrorMsg(QStringLiteral("\"%1\" is a system category and cannot be copied.").arg(q.Text(0)));
+      return 0;
+    }
+  }
   TSqlTransaction trans(*this);
   if (!trans.Active())
     return 0;
@@ -1153,6 +1188,8 @@ int TdmTolvRec::FetchNextIngrPos(qint64 aRecipeID) {
 }
 
 qint64 TdmTolvRec::DuplicateRecipe(qint64 aID, qint64 aNewCategoryID, const QString &aNewTitle) {
+  if (!CopyTargetAllowed(aNewCategoryID))
+    return 0;
   TTolvaneRecipe r;
   if (!FetchRecipe(r, aID))
     return 0;

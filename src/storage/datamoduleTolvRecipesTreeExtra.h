@@ -7,7 +7,7 @@ namespace vlk {
 class TdmTolvRec;
 
 // Renames a node: its title, and its catalogue number when aSetTolvID.
-// The failure is reported; false then.
+// System categories are refused. The failure is reported; false then.
 bool RenameTreeNode(TdmTolvRec &aDb, qint64 aID, const QString &aTitle, const QString &aTolvID, bool aSetTolvID);
 
 } // namespace vlk

@@ -83,8 +83,14 @@ inline vlk::TTolvaneRecipe &MakeDocument(vlk::TTolvaneRecipe &aItem, const QStri
   return aItem;
 }
 
-// The text the preview shows, as the browser reads it out.
+// The text the preview shows, as the browser reads it out, once edits
+// waiting for a pause have reached it and the page has loaded.
 inline QString PreviewText(TfrmDocEditor &aEditor) {
+  aEditor.FlushPreview();
+  QElapsedTimer wait;
+  wait.start();
+  while (aEditor.WebBrowser->IsLoading() && wait.elapsed() < 15000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   auto state = std::make_shared<std::pair<bool, QString>>(false, QString());
   aEditor.WebBrowser->page()->toPlainText([state](const QString &aText) {
     state->second = aText;

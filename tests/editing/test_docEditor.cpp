@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 using namespace vlk;
@@ -56,8 +57,8 @@ TEST_F(DocEditorTest, PreviewShowsTitleWhereThePlaceholderStands) {
   QTest::keyClicks(ed.edTitle, QStringLiteral("Soup"));
 
   EXPECT_EQ(ed.Document(), QStringLiteral("<html><body><p>%VK_TITLE%</p></body></html>"));
-  EXPECT_EQ(ed.LastPreviewHtml(), QStringLiteral("<html><body><p>Soup</p></body></html>"));
   EXPECT_EQ(PreviewText(ed).trimmed(), QStringLiteral("Soup"));
+  EXPECT_EQ(ed.LastPreviewHtml(), QStringLiteral("<html><body><p>Soup</p></body></html>"));
   EXPECT_TRUE(ed.NeedToSave());
 
   ed.close(); // the tab takes the edits, placeholder and all
@@ -398,6 +399,69 @@ TEST_F(DocEditorTest, SourceEditorSettings) {
   const QString text = QStringLiteral("<p>Cr\u00e8me br\u00fbl\u00e9e \u20ac 5</p>\n<p>\u00c5</p>");
   ed.SetDocument(text);
   EXPECT_EQ(ed.Document(), text);
+}
+
+// Every style the source may be drawn in uses the editor's fixed-pitch font,
+// so the text keeps to its grid and a click lands where it points.
+TEST_F(DocEditorTest, EveryStyleDrawsInTheFixedPitchFont) {
+  TfrmDocEditor ed({});
+  const QFont font = ed.editor->lexer()->defaultFont();
+  ASSERT_TRUE(QFontInfo(font).fixedPitch());
+  for (int style = 0; style <= QsciScintillaBase::STYLE_MAX; ++style) {
+    char name[256] = {};
+    ed.editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, static_cast<unsigned long>(style), name);
+    const QString family = QString::fromUtf8(name);
+    EXPECT_EQ(family, font.family()) << style;
+    QFont asDrawn(family); // as the editor asks for it: the family alone
+    EXPECT_TRUE(QFontInfo(asDrawn).fixedPitch()) << style << " " << family.toStdString();
+    EXPECT_EQ(ed.editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, static_cast<unsigned long>(style)), 10)
+        << style;
+  }
+}
+
+// Typing costs no page: the preview follows once the keys pause, and the
+// keys are never held up by a page that is loading.
+TEST_F(DocEditorTest, PreviewWaitsForAPauseInTyping) {
+  TFakeTab tab;
+  MakeDocument(tab.item, {}, QStringLiteral("Soup"), {QStringLiteral("<p>%VK_TITLE%</p>")});
+  TfrmDocEditor ed({});
+  tab.Attach(ed);
+  ed.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ed.WebBrowser->IsLoading(); }, 15000));
+  const QString shown = ed.LastPreviewHtml();
+  EXPECT_EQ(shown, QStringLiteral("<p>Soup</p>"));
+  int pages = 0;
+  QObject::connect(ed.WebBrowser, &QWebEngineView::loadStarted, &ed, [&] { ++pages; });
+
+  ed.editor->setFocus();
+  ed.editor->setCursorPosition(0, 3);
+  QTest::keyClicks(ed.editor, QStringLiteral("Hot "));
+  QTest::keyClicks(ed.edTitle, QStringLiteral("!"));
+  EXPECT_EQ(ed.Document(), QStringLiteral("<p>Hot %VK_TITLE%</p>"));
+  EXPECT_TRUE(ed.NeedToSave());
+  EXPECT_EQ(ed.windowTitle(), QStringLiteral("Soup!*")) << "the caption follows at once";
+  EXPECT_EQ(ed.LastPreviewHtml(), shown) << "no page per key";
+  EXPECT_TRUE(ed.PreviewPending());
+  EXPECT_EQ(pages, 0);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ed.PreviewPending(); }, 5000));
+  EXPECT_EQ(ed.LastPreviewHtml(), QStringLiteral("<p>Hot Soup!</p>"));
+  EXPECT_EQ(PreviewText(ed).trimmed(), QStringLiteral("Hot Soup!"));
+  EXPECT_EQ(pages, 1) << "one page for the whole burst";
+
+  // A preview hands the page over and returns: typing goes on meanwhile.
+  QTest::keyClicks(ed.editor, QStringLiteral("x"));
+  ed.Preview();
+  EXPECT_TRUE(ed.WebBrowser->IsLoading());
+  EXPECT_FALSE(ed.PreviewPending());
+  QTest::keyClicks(ed.editor, QStringLiteral("y"));
+  EXPECT_EQ(ed.Document(), QStringLiteral("<p>Hot xy%VK_TITLE%</p>"));
+
+  // Printing the page takes the text as it stands.
+  ui().printAnswers = {false};
+  ed.actionDocPrint->trigger();
+  EXPECT_FALSE(ed.PreviewPending());
+  EXPECT_EQ(ed.LastPreviewHtml(), QStringLiteral("<p>Hot xySoup!</p>"));
 }
 
 TEST_F(DocEditorTest, EnterMovesThroughTheFieldsInACycle) {

@@ -110,6 +110,7 @@ TEST_F(DocEditorStoreTest, CategorySelectorListsTheCategoryTree) {
   EXPECT_EQ(ed.CategoryName(), QStringLiteral("Soups"));
   EXPECT_EQ(ed.cbCategory->currentText(), QStringLiteral("Soups"));
   EXPECT_TRUE(ed.NeedToSave());
+  ed.FlushPreview(); // the page follows once the edits pause
   EXPECT_EQ(ed.LastPreviewHtml(), QStringLiteral("<p>Soups</p>"));
 
   ed.FetchData(tab.item);

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -115,6 +117,39 @@ TEST_F(DocEditorTabsTest, NewDocumentIsEditedSavedAndReloaded) {
   EXPECT_FALSE(ed->NeedToSave());
   EXPECT_TRUE(Item()->NeedToSave()) << "the notes are still unsaved";
   EXPECT_TRUE(tabs->TabCaption(tabs->ActiveIndex()).endsWith(QLatin1Char('*')));
+}
+
+// An editor tells its tab of every key; the tab shows the mark in its
+// caption and renders its page only once the edits are fetched.
+TEST_F(DocEditorTabsTest, TypingMarksTheTabWithoutRenderingItsPage) {
+  TTolvaneRecipe doc;
+  doc.SetRecipeType(2);
+  doc.SetTitle(QStringLiteral("Plating"));
+  doc.SetCategoryID(3);
+  doc.SetMethod({QStringLiteral("<p>Warm plates</p>")});
+  ASSERT_TRUE(rec.SaveRecipe(doc));
+  ASSERT_GE(tabs->NewTab(nullptr, TAB_DOCUMENT_ID, doc.RecipeID(), 0, QString(), true), 0);
+  tabs->Edit();
+  TfrmDocEditor *ed = Editor();
+  ASSERT_NE(ed, nullptr);
+  Deliver();
+  THtmlView *page = tabs->Page(tabs->ActiveIndex())->View;
+  ASSERT_NE(page, nullptr);
+  int loads = 0;
+  QObject::connect(page, &QWebEngineView::loadStarted, page, [&] { ++loads; });
+
+  ed->editor->setFocus();
+  ed->editor->setCursorPosition(0, 3);
+  QTest::keyClicks(ed->editor, QStringLiteral("Hot, "));
+  Deliver();
+  EXPECT_EQ(loads, 0);
+  EXPECT_TRUE(Item()->NeedToSave());
+  EXPECT_EQ(tabs->TabCaption(tabs->ActiveIndex()), QStringLiteral("Plating*"));
+
+  ed->close(); // the edits go into the tab's document, and its page shows them
+  Deliver();
+  EXPECT_EQ(Item()->Method(), QStringList{QStringLiteral("<p>Hot, Warm plates</p>")});
+  EXPECT_EQ(loads, 1);
 }
 
 } // namespace

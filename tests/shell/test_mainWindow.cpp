@@ -3,6 +3,7 @@
 #include "datamoduleTolvRecipesSQLite.h"
 #include "datamoduleUniSQLiteBase.h"
 #include "scriptedUi.h"
+#include "unitCommandTips.h"
 #include "unitFileIOUtils.h"
 #include "unitFormMainRibbon.h"
 #include "unitFormTabs.h"
@@ -15,6 +16,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QLocale>
 #include <QScreen>
 #include <QSplitter>
@@ -24,6 +27,7 @@
 #include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -221,7 +225,7 @@ TEST_F(MainWindowTest, RibbonLayoutLogoAndMessages) {
   vlk::PostVLKMessage(window.get(), vlk::UM_ENABLE_SAVEAS);
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(window->actionFileSave->isEnabled());
-  EXPECT_TRUE(window->btnExport->isEnabled());
+  EXPECT_FALSE(window->btnExport->isEnabled()); // none of its entries is built yet
   EXPECT_FALSE(window->actionEditRestore->isEnabled());
   EXPECT_TRUE(window->actionEditDelete->isEnabled());
   EXPECT_FALSE(window->actionViewCalendar->isEnabled()); // its window is not built yet
@@ -388,6 +392,58 @@ TEST(MainWindowHelpers, RibbonCaptionsBreakIntoBalancedLines) {
                {"Save", "Save"},                         {"Edit...", "Edit"}};
   for (const auto &c : cases)
     EXPECT_EQ(RibbonCaption(c.text), c.caption) << c.text;
+}
+
+// Commands with nothing to act on are disabled, and every disabled command
+// of the ribbon says why in its tooltip.
+TEST_F(MainWindowTest, DisabledCommandsSayWhy) {
+  Start();
+  // A new database has an empty trash.
+  EXPECT_FALSE(window->actionEditEmptyTrash->isEnabled());
+  EXPECT_EQ(TCommandTips::ToolTip(window->actionEditEmptyTrash), "Empty Trash\nThe Trash Can is empty.");
+  vlk::PostVLKMessage(window.get(), vlk::UM_TRASH_FULL);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window->actionEditEmptyTrash->isEnabled());
+  EXPECT_EQ(TCommandTips::ToolTip(window->actionEditEmptyTrash), "Empty Trash");
+  vlk::PostVLKMessage(window.get(), vlk::UM_TRASH_EMPTY);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(window->actionEditEmptyTrash->isEnabled());
+
+  // The Export menu stays shut while none of its entries applies.
+  vlk::PostVLKMessage(window.get(), vlk::UM_ENABLE_EXPORT);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(window->btnExport->isEnabled());
+  EXPECT_EQ(TCommandTips::ToolTip(window->btnExport), "Export\nNot available in this version yet.");
+
+  // Every disabled button and menu entry of the ribbon has a reason.
+  int disabled = 0;
+  for (QToolButton *b : window->Ribbon->findChildren<QToolButton *>()) {
+    if (b->isHidden())
+      continue;
+    if (!b->isEnabled()) {
+      ++disabled;
+      EXPECT_TRUE(TCommandTips::ToolTip(b).contains('\n')) << b->text().toStdString();
+    }
+    if (b->menu())
+      for (QAction *a : b->menu()->actions())
+        if (!a->isEnabled()) {
+          ++disabled;
+          EXPECT_TRUE(TCommandTips::ToolTip(a).contains('\n')) << a->text().toStdString();
+        }
+  }
+  EXPECT_GE(disabled, 10);
+
+  // Hovering shows it.
+  QToolButton *button = nullptr;
+  for (QToolButton *b : window->Ribbon->findChildren<QToolButton *>())
+    if (b->defaultAction() == window->actionEditEmptyTrash)
+      button = b;
+  ASSERT_NE(button, nullptr);
+  window->Ribbon->setCurrentIndex(0);
+  QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+  QCoreApplication::sendEvent(button, &help);
+  EXPECT_EQ(QToolTip::text(), "Empty Trash\nThe Trash Can is empty.");
+  QToolTip::hideText();
 }
 
 TEST(MainWindowHelpers, ClockTextAndAutoCheck) {

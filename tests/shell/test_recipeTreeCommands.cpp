@@ -269,6 +269,67 @@ TEST_F(TreeTest, PasteNeverWorksOnDeletedOrRefusedTargets) {
   EXPECT_EQ(Where(gone), "<none>");
 }
 
+// Moves into the trash are deletes with a way back; copies there are refused
+// by every path (paste, Ctrl-drop, Duplicate inside the trash).
+TEST_F(TreeTest, NoCopyEverLandsInTheTrash) {
+  const qint64 a = Cat("A", kTop);
+  const qint64 r = Rec("Stew", a);
+  const qint64 binned = Cat("Binned", kTrash);
+  const qint64 old = Rec("Old", binned);
+  Start();
+  const int count = Count();
+  Select({r});
+  form->Copy();
+  for (qint64 target : {kTrash, binned}) {
+    Select({target});
+    form->Paste();
+    EXPECT_EQ(Ui().infos, QStringList{"Copies cannot be placed in the Trash Can."}) << target;
+    Ui().infos.clear();
+    EXPECT_FALSE(form->SelList->IsEmpty()) << "the marks stay for a paste elsewhere";
+  }
+  EXPECT_FALSE(form->CanDrop(kTrash, {r}, true));
+  EXPECT_FALSE(form->CanDrop(binned, {r}, true));
+  Select({old});
+  form->UpdateMenuState();
+  EXPECT_FALSE(form->actionDuplicate->isEnabled());
+  form->Duplicate();
+  EXPECT_EQ(Count(), count);
+  // A cut pasted into the trash moves there and can be restored.
+  Select({r});
+  form->Cut();
+  Select({kTrash});
+  form->Paste();
+  EXPECT_EQ(Where(r), QString("2/%1").arg(a));
+}
+
+// The system categories cannot be renamed, cut, copied or duplicated, from
+// the menu or by the commands' keys.
+TEST_F(TreeTest, SystemCategoriesOfferNothingTheyForbid) {
+  const qint64 r = Rec("Stew", kTop);
+  Start();
+  const int count = Count();
+  for (qint64 id : {kTop, kTrash, kUnassigned, db.MenusID()}) {
+    Select({id});
+    form->UpdateMenuState();
+    EXPECT_FALSE(form->actionRename->isEnabled()) << id;
+    EXPECT_FALSE(form->actionCut->isEnabled()) << id;
+    EXPECT_FALSE(form->actionCopy->isEnabled()) << id;
+    EXPECT_FALSE(form->actionDuplicate->isEnabled()) << id;
+    form->Rename(); // an unscripted dialog would fail the test
+    form->Cut();
+    form->Copy();
+    form->Duplicate();
+    EXPECT_TRUE(form->SelList->IsEmpty()) << id;
+    EXPECT_EQ(Count(), count) << id;
+  }
+  EXPECT_TRUE(sink.Take().isEmpty()) << "nothing was marked";
+  // With an ordinary node in the selection, the system one still blocks.
+  Select({r, kUnassigned});
+  form->UpdateMenuState();
+  EXPECT_FALSE(form->actionCut->isEnabled());
+  EXPECT_EQ(Title(kUnassigned), "Unassigned");
+}
+
 TEST_F(TreeTest, DuplicateCopiesBesideTheOriginal) {
   const qint64 a = Cat("A", kTop);
   const qint64 r = Rec("Stew", a);
@@ -333,6 +394,8 @@ TEST_F(TreeDropTest, RefusedDropsWriteNothing) {
       {"copy under its own descendant", {a}, c, true},
       {"onto itself", {b}, b, false},
       {"a system category", {kUnassigned}, a, false},
+      {"a copy of a system category", {kUnassigned}, a, true},
+      {"a copy into the trash", {r}, kTrash, true},
   };
   for (const Case &cs : cases) {
     const QString before = Where(cs.nodes.first());

@@ -1,6 +1,7 @@
 // The tree's item model and the tree form's reading side: order, display,
 // categories-only mode, search, refresh, keys and the context menu state.
 #include "test_recipeTreeFixture.h"
+#include "unitFormTabs.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -212,19 +213,23 @@ TEST_F(TreeTest, ContextMenuStateFollowsTheSelection) {
   struct Case {
     const char *name;
     QList<qint64> sel;
-    bool view, nw, edit, del, restore, newMeal;
+    bool view, nw, edit, del, restore, mealPlace;
     const char *delText;
+    bool rename, cut, copy, duplicate;
   };
+  // System categories offer nothing their flags forbid; nothing is copied
+  // into the trash.
   const Case cases[] = {
-      {"category", {cat}, false, true, false, true, false, false, "Delete"},
-      {"recipe", {rec}, true, true, true, true, false, false, "Delete"},
-      {"meal", {meal}, true, true, true, true, false, true, "Delete"},
-      {"meals root", {db.MenusID()}, false, true, false, true, false, true, "Delete"},
-      {"collection", {kTop}, false, true, false, false, false, false, "Delete"},
-      {"unassigned", {kUnassigned}, false, true, false, false, false, false, "Delete"},
-      {"trash with content", {kTrash}, false, false, false, true, true, false, "Empty Trash"},
-      {"in trash", {trashed}, true, false, true, true, true, false, "Delete"},
-      {"two", {cat, rec}, true, false, false, true, false, false, "Delete"},
+      {"category", {cat}, false, true, false, true, false, false, "Delete", true, true, true, true},
+      {"recipe", {rec}, true, true, true, true, false, false, "Delete", true, true, true, true},
+      {"meal", {meal}, true, true, true, true, false, true, "Delete", true, true, true, true},
+      {"meals root", {db.MenusID()}, false, true, false, false, false, true, "Delete", false, false, false, false},
+      {"collection", {kTop}, false, true, false, false, false, false, "Delete", false, false, false, false},
+      {"unassigned", {kUnassigned}, false, true, false, false, false, false, "Delete", false, false, false, false},
+      {"trash with content", {kTrash}, false, false, false, true, true, false, "Empty Trash", false, false, false,
+       false},
+      {"in trash", {trashed}, true, false, true, true, true, false, "Delete", true, true, true, false},
+      {"two", {cat, rec}, true, false, false, true, false, false, "Delete", true, true, true, true},
   };
   for (const Case &c : cases) {
     Select(c.sel);
@@ -235,10 +240,14 @@ TEST_F(TreeTest, ContextMenuStateFollowsTheSelection) {
     EXPECT_EQ(form->actionDelete->isEnabled(), c.del) << c.name;
     EXPECT_EQ(form->actionDelete->text(), c.delText) << c.name;
     EXPECT_EQ(form->actionRestore->isEnabled(), c.restore) << c.name;
-    EXPECT_EQ(form->actionNewMeal->isEnabled(), c.newMeal) << c.name;
-    EXPECT_EQ(form->actionNewRecipe->isEnabled(), !c.newMeal) << c.name;
-    EXPECT_TRUE(form->actionRename->isEnabled() && form->actionDuplicate->isEnabled()) << c.name;
-    EXPECT_TRUE(form->actionCopy->isEnabled()) << c.name;
+    // New Meal and New Search wait for the tabs that show them.
+    EXPECT_EQ(form->actionNewMeal->isEnabled(), c.mealPlace && TfrmTabs::Supports(TAB_MENU_ID)) << c.name;
+    EXPECT_EQ(form->actionNewSearch->isEnabled(), TfrmTabs::Supports(TAB_SEARCH_ID)) << c.name;
+    EXPECT_EQ(form->actionNewRecipe->isEnabled(), !c.mealPlace) << c.name;
+    EXPECT_EQ(form->actionRename->isEnabled(), c.rename) << c.name;
+    EXPECT_EQ(form->actionCut->isEnabled(), c.cut) << c.name;
+    EXPECT_EQ(form->actionCopy->isEnabled(), c.copy) << c.name;
+    EXPECT_EQ(form->actionDuplicate->isEnabled(), c.duplicate) << c.name;
     EXPECT_FALSE(form->actionPaste->isEnabled()) << c.name;
   }
   // An empty trash cannot be emptied; marks enable Paste.
@@ -251,6 +260,7 @@ TEST_F(TreeTest, ContextMenuStateFollowsTheSelection) {
   form->UpdateMenuState();
   EXPECT_EQ(form->actionDelete->text(), "Empty Trash");
   EXPECT_FALSE(form->actionDelete->isEnabled());
+  EXPECT_FALSE(form->actionRestore->isEnabled());
   EXPECT_TRUE(form->actionPaste->isEnabled());
   // The menu order.
   QStringList captions;

@@ -40,6 +40,14 @@ protected:
     return t.task_id;
   }
   static QDateTime Utc(int y, int m, int d, int h, int n) { return QDateTime(QDate(y, m, d), QTime(h, n), Qt::UTC); }
+  // The rows of one table, for "nothing else changed" checks.
+  QStringList Rows(const QString &aTable) {
+    QStringList out;
+    for (const QString &row : Dump())
+      if (row.startsWith(aTable + QLatin1Char('|')))
+        out << row;
+    return out;
+  }
 };
 
 } // namespace
@@ -344,15 +352,44 @@ TEST_F(Meals, PostingATaskRewritesItsEventMealInLocalTime) {
   ASSERT_TRUE(db.UpdateTask(task));
   EXPECT_EQ(db.RecipeIDbyName("Ignored"), 0);
   db.SetInternalProcessing(false);
-  // The event meal deleted meanwhile and its id now a recipe's: the post
-  // fails, the recipe keeps its title and the task is as before.
-  ASSERT_TRUE(db.ExecQuery("DELETE FROM recipe WHERE recipe_id = ?", {ev.MenuID}));
-  ASSERT_TRUE(db.ExecQuery("INSERT INTO recipe (recipe_id, recipe_title, recipe_type) VALUES (?, 'Own', 1)",
-                           {ev.MenuID}));
-  task.task_caption = "Orphan";
-  EXPECT_FALSE(db.UpdateTask(task));
-  EXPECT_EQ(S(QStringLiteral("SELECT task_caption FROM tasks WHERE task_id = %1").arg(t)), "Ignored");
-  EXPECT_EQ(S(QStringLiteral("SELECT recipe_title FROM recipe WHERE recipe_id = %1").arg(ev.MenuID)), "Own");
+}
+
+// An event whose event meal is gone can still be edited and moved: the
+// task keeps the edit and lets go of the meal; nothing else is touched.
+TEST_F(Meals, EditingATaskWhoseEventMealIsGoneDropsTheLink) {
+  const struct {
+    const char *what;
+    bool idTakenByARecipe;
+  } cases[] = {{"meal row deleted", false}, {"its id now a recipe's", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TTolvaneRecipeMenu ev;
+    ev.Title = "Lunch";
+    ev.RecordType = rtEventMeal;
+    ASSERT_TRUE(db.SaveMeal(ev));
+    const qint64 t = Task(ev.MenuID, Utc(2024, 1, 2, 16, 0), Utc(2024, 1, 2, 17, 0));
+    ASSERT_TRUE(db.ExecQuery("DELETE FROM recipe WHERE recipe_id = ?", {ev.MenuID}));
+    if (c.idTakenByARecipe) {
+      ASSERT_TRUE(db.ExecQuery("INSERT INTO recipe (recipe_id, recipe_title, recipe_type) VALUES (?, 'Own', 1)",
+                               {ev.MenuID}));
+    }
+    const QStringList recipesBefore = Rows("recipe");
+    for (int day : {3, 4}) { // and it can be moved again afterwards
+      TDM_Tolvane_Task_Rec task;
+      ASSERT_TRUE(db.FetchTask(task, t));
+      task.task_caption = QStringLiteral("Moved %1").arg(day);
+      task.task_started = Utc(2024, 1, day, 16, 0);
+      task.task_finished = Utc(2024, 1, day, 17, 0);
+      EXPECT_TRUE(db.UpdateTask(task)) << Errors().join('\n').toStdString();
+      EXPECT_EQ(S(QStringLiteral("SELECT task_caption || '|' || task_started || '|' || task_taskmealid FROM tasks "
+                                 "WHERE task_id = %1").arg(t)),
+                QStringLiteral("Moved %1|2024-01-%2 16:00:00|0").arg(day).arg(day, 2, 10, QLatin1Char('0')));
+    }
+    EXPECT_EQ(Rows("recipe"), recipesBefore);
+    EXPECT_TRUE(db.DeleteTask(t));
+    EXPECT_EQ(Rows("recipe"), recipesBefore);
+    EXPECT_TRUE(Errors().isEmpty());
+  }
 }
 
 TEST_F(Meals, ARecipeTwiceInAMealLoadsTwiceWithItsOwnYields) {

@@ -3,6 +3,7 @@
 #include "test_treeFixture.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace vlk;
 using namespace treetest;
@@ -150,6 +151,9 @@ TEST_F(Tree, RefusedMovesChangeNothingAndAreReported) {
   const qint64 top = Cat("Top", 1);
   const qint64 sub = Cat("Sub", top);
   const qint64 subsub = Cat("SubSub", sub);
+  const qint64 recipe = Node("Stew", top);
+  const qint64 doc = Node("Notes", top, rtDocument);
+  const qint64 meal = Node("Lunch", db.MenusID(), rtMeal);
   const struct {
     const char *what;
     qint64 id, target;
@@ -160,6 +164,10 @@ TEST_F(Tree, RefusedMovesChangeNothingAndAreReported) {
       {"a system category", 4, top},
       {"the trash into the trash", 2, 2},
       {"to a missing parent", sub, 999},
+      {"under a recipe", sub, recipe},
+      {"under a document", recipe, doc},
+      {"under a meal", recipe, meal},
+      {"under the event meals root", recipe, db.MenuEventsID()},
   };
   const QStringList before = Dump();
   for (const auto &c : cases) {
@@ -452,4 +460,54 @@ TEST_F(Tree, RenamingANodeDeletedMeanwhileFails) {
   for (bool setTolvID : {false, true})
     EXPECT_FALSE(RenameTreeNode(db, id, "Ghost", "G", setTolvID));
   EXPECT_EQ(Errors().size(), 2);
+}
+
+TEST_F(Tree, CopiesIntoTheTrashAreRefused) {
+  const qint64 c = Cat("Soups", 1);
+  const qint64 r = Node("Stew", c, rtRecipe, 2);
+  const qint64 meal = Node("Lunch", db.MenusID(), rtMeal);
+  const qint64 binned = Cat("Binned", 1);
+  ASSERT_TRUE(db.MoveToTrash(binned));
+  const QStringList before = Dump();
+  const struct {
+    const char *what;
+    std::function<qint64()> copy;
+  } cases[] = {
+      {"a subtree into the trash", [&] { return db.DuplicateTree(c, 2, {}); }},
+      {"a recipe into a category in the trash", [&] { return db.DuplicateTree(r, binned, {}); }},
+      {"DuplicateRecipe into the trash", [&] { return db.DuplicateRecipe(r, 2, {}); }},
+      {"DuplicateMeal into the trash", [&] { return db.DuplicateMeal(meal, 2, {}, false); }},
+      {"a node in the trash beside itself", [&] { return db.DuplicateTree(binned, 2, "Copy of Binned"); }},
+  };
+  for (const auto &cs : cases) {
+    storagetest::Ui().errors.clear();
+    EXPECT_EQ(cs.copy(), 0) << cs.what;
+    EXPECT_EQ(Errors(), QStringList{"Copies cannot be placed in the Trash Can."}) << cs.what;
+  }
+  EXPECT_EQ(Dump(), before);
+  // Moves into the trash stay: they are deletes that can be restored.
+  storagetest::Ui().errors.clear();
+  EXPECT_TRUE(db.MoveRecipe(r, 2));
+  EXPECT_EQ(Parent(r), QStringLiteral("2/%1").arg(c));
+  // Copying out of the trash is fine.
+  EXPECT_GT(db.DuplicateTree(binned, 1, {}), 0);
+  EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(Tree, SystemCategoriesAreNeitherRenamedNorCopied) {
+  Node("Stew", 1);
+  const QStringList before = Dump();
+  for (qint64 id : {qint64(1), qint64(2), qint64(3), db.MenusID(), db.MenuEventsID()}) {
+    storagetest::Ui().errors.clear();
+    EXPECT_FALSE(RenameTreeNode(db, id, "Mine", "M-1", false)) << id;
+    EXPECT_FALSE(RenameTreeNode(db, id, "Mine", "M-1", true)) << id;
+    EXPECT_EQ(db.DuplicateTree(id, 1, "Copy"), 0) << id;
+    EXPECT_EQ(Errors().size(), 3) << id;
+  }
+  EXPECT_EQ(Dump(), before);
+  // The module still finds its roots by title at the next open.
+  const qint64 menus = db.MenusID();
+  db.CloseDatabase();
+  Open();
+  EXPECT_EQ(db.MenusID(), menus);
 }
