@@ -4,6 +4,7 @@
 #include "datamoduleSystem.h"
 #include "datamoduleTolvRecipesSQLite.h"
 #include "datamoduleUniSQLiteBase.h"
+#include "exchangeHooks.h"
 #include "unitCustomDialogs.h"
 #include "unitFileIOUtils.h"
 #include "unitFormTabs.h"
@@ -161,9 +162,9 @@ void TfrmMainRibbon::CreateActions() {
   // Windows of later stages are not part of this build yet.
   for (QAction *a :
        {actionFileNewMenu, actionFileNewSearch, actionViewCalendar, actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
-        actionDataExportHTML, actionDataExportText, actionDataExportXML, actionDataImportXML,
         actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
     Unavailable(a);
+  ConnectExchangeCommands();
 
   connect(actionLogoClear, &QAction::triggered, this, [this] { SetLogo(QStringLiteral("None")); });
   connect(actionLogoDefault, &QAction::triggered, this, [this] { SetLogo(QString()); });
@@ -229,6 +230,27 @@ void TfrmMainRibbon::CreateActions() {
     if (fModules.dmTolvRec && fModules.dmTolvRec->Connected())
       fModules.dmTolvRec->Vacuum(false);
   });
+}
+
+void TfrmMainRibbon::ConnectExchangeCommands() {
+  const TExchangeCommands &x = ExchangeCommands();
+  const auto onTabs = [this](QAction *aAction, const std::function<void(TfrmTabs *)> &aCommand) {
+    if (!aCommand) {
+      Unavailable(aAction);
+      return;
+    }
+    connect(aAction, &QAction::triggered, this, [this, aCommand] {
+      if (TfrmTabs *t = Tabs())
+        aCommand(t);
+    });
+  };
+  onTabs(actionDataExportHTML, x.ExportToHTML);
+  onTabs(actionDataExportText, x.ExportToText);
+  onTabs(actionDataExportXML, x.ExportToXML);
+  if (x.ImportXML)
+    connect(actionDataImportXML, &QAction::triggered, this, [this, cmd = x.ImportXML] { cmd(this, Tabs()); });
+  else
+    Unavailable(actionDataImportXML);
 }
 
 void TfrmMainRibbon::CreateRibbon() {

@@ -1,0 +1,105 @@
+#include "exchangeFormat.h"
+
+#include "unitStrUtils.h"
+#include "unitUtilities.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vlk {
+
+namespace {
+
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QDateTime ZeroDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+
+// File systems take 255 bytes; leave room for an extension and a " (2)".
+constexpr int kMaxNameBytes = 200;
+
+bool BadFileNameChar(QChar c) {
+  return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F ||
+         c.category() == QChar::Other_Control;
+}
+
+} // namespace
+
+QString ExchangeDecimal(double aValue) { return FloatToStoredStr(aValue); }
+
+double ReadExchangeDecimal(const QString &aText) {
+  try {
+    return StrToFloat(aText, TFormatSettings::Stored());
+  } catch (const EConvertError &) {
+    const TFormatSettings user = TFormatSettings::User();
+    if (user.DecimalSeparator == QLatin1Char('.'))
+      throw;
+    return StrToFloat(aText, user);
+  }
+}
+
+QString ExchangeDateTime(const QDateTime &aValue) {
+  return (aValue.isValid() ? aValue : ZeroDate()).toString(kDateTimeFormat);
+}
+
+QDateTime ReadExchangeDateTime(const QString &aText) {
+  const QDateTime t = IsoTextToDateTime(aText);
+  return IsSetExchangeTime(t) ? t : QDateTime();
+}
+
+bool IsSetExchangeTime(const QDateTime &aValue) { return aValue.isValid() && aValue > ZeroDate(); }
+
+QString ExchangeLines(const QStringList &aLines) {
+  QString s;
+  for (const QString &line : aLines)
+    s += line + QStringLiteral("\r\n");
+  return s;
+}
+
+bool ReadExchangeFlag(const QString &aText) {
+  try {
+    return StrToInt(aText) == 1;
+  } catch (const EConvertError &) {
+    return false;
+  }
+}
+
+QString ProposedFileName(const QString &aTolvID, const QString &aTitle, const QString &aFallback) {
+  const QString id = aTolvID.trimmed();
+  QString raw = (id.isEmpty() ? QString() : id + QLatin1Char('-')) + aTitle;
+  QString name;
+  name.reserve(raw.size());
+  for (const QChar c : std::as_const(raw))
+    if (!c.isSpace() && !BadFileNameChar(c))
+      name += c;
+  qsizetype lead = 0;
+  while (lead < name.size() && (name.at(lead) == QLatin1Char('.') || name.at(lead) == QLatin1Char('-')))
+    ++lead;
+  name.remove(0, lead);
+  while (name.toUtf8().size() > kMaxNameBytes) {
+    name.chop(1);
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+      name.chop(1);
+  }
+  return name.isEmpty() ? aFallback : name;
+}
+
+bool WriteFileSafely(const QString &aFileName, const QByteArray &aBytes, QString &aError) {
+  QSaveFile f(aFileName);
+  if (!f.open(QIODevice::WriteOnly)) {
+    aError = f.errorString();
+    return false;
+  }
+  if (f.write(aBytes) != aBytes.size()) {
+    aError = f.errorString();
+    f.cancelWriting();
+    return false;
+  }
+  if (!f.commit()) {
+    aError = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+} // namespace vlk
