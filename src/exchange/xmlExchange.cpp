@@ -37,8 +37,7 @@ QString XmlSafe(const QString &aText) {
 
 class TWriter {
 public:
-  explicit TWriter(QByteArray &aOut) : fXml(&aOut) {
-    aOut = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+  explicit TWriter(QByteArray &aOut) : fOut(aOut), fXml(&fBody) {
     fXml.setAutoFormatting(true);
     fXml.setAutoFormattingIndent(2);
   }
@@ -53,8 +52,11 @@ public:
   void Decimal(const QString &aName, double aValue) { Text(aName, ExchangeDecimal(aValue)); }
   void Flag(const QString &aName, bool aValue) { Text(aName, aValue ? QStringLiteral("1") : QStringLiteral("0")); }
   void Lines(const QString &aName, const QStringList &aLines) { Text(aName, ExchangeLines(aLines)); }
+  // The declaration names the encoding in lower case, as the files of
+  // other kitchens do; the body starts on the next line.
   void Finish() {
     fXml.writeEndDocument();
+    fOut = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + fBody;
   }
 
   void RecipeBody(const TTolvaneRecipe &r) {
@@ -96,6 +98,8 @@ public:
   }
 
 private:
+  QByteArray &fOut;
+  QByteArray fBody;
   QXmlStreamWriter fXml;
 };
 
