@@ -18,9 +18,10 @@ QDateTime ZeroDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 // File systems take 255 bytes; leave room for an extension and a " (2)".
 constexpr int kMaxNameBytes = 200;
 
+// Files travel to other kitchens: also the characters other desktops refuse.
 bool BadFileNameChar(QChar c) {
-  return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F ||
-         c.category() == QChar::Other_Control;
+  static const QString reserved = QStringLiteral("/\\<>:\"|?*");
+  return reserved.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
 }
 
 } // namespace

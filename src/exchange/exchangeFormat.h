@@ -30,9 +30,10 @@ bool ReadExchangeFlag(const QString &aText);
 
 // The name proposed for an exported item, without extension: the trimmed
 // catalogue number and "-" when there is one, then the title, every blank
-// removed. Characters no file name holds ("/", "\", NUL, control
-// characters) are dropped, leading "." and "-" too, and the name is cut to
-// a length every file system takes; nothing left gives aFallback.
+// removed. Characters no file name holds ("/", NUL, control characters)
+// or that other desktops refuse ("\", "<", ">", ":", '"', "|", "?", "*")
+// are dropped, leading "." and "-" too, and the name is cut to a length
+// every file system takes; nothing left gives aFallback.
 QString ProposedFileName(const QString &aTolvID, const QString &aTitle,
                          const QString &aFallback = QStringLiteral("recipe"));
 
