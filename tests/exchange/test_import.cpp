@@ -353,3 +353,35 @@ TEST_F(Import, BatchExportFollowsCategoriesAndNeverOverwrites) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "mine");
 }
+
+// The format note is what other programs follow: its examples must import.
+TEST_F(Import, TheExamplesOfTheFormatNoteImport) {
+  QFile note(QStringLiteral(TOLV_DOCS_DIR "/xml-format.md"));
+  ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(note.readAll());
+  QStringList examples;
+  for (qsizetype at = text.indexOf("```xml\n"); at >= 0; at = text.indexOf("```xml\n", at)) {
+    const qsizetype start = at + 7;
+    const qsizetype end = text.indexOf("```", start);
+    ASSERT_GT(end, start);
+    examples << text.mid(start, end - start);
+    at = end + 3;
+  }
+  ASSERT_EQ(examples.size(), 3);
+  const TExchangeKind kinds[] = {TExchangeKind::Recipe, TExchangeKind::Document, TExchangeKind::Meal};
+  for (int i = 0; i < 3; ++i) {
+    const TImportResult r = Run(examples.at(i).toUtf8());
+    ASSERT_TRUE(r.Imported) << i << ": " << r.Error.toStdString();
+    EXPECT_EQ(r.Kind, kinds[i]);
+    EXPECT_TRUE(r.Warnings.isEmpty());
+  }
+  const auto stew = Fetch(db.RecipeIDbyName("Beef Stew"));
+  ASSERT_EQ(stew->Ingredients().Count(), 2);
+  EXPECT_EQ(stew->Ingredients()[1]->Ingr_MsrType, "EA");
+  EXPECT_EQ(stew->PrepTime().time(), QTime(1, 30));
+  TTolvaneRecipeMenu meal;
+  ASSERT_TRUE(db.FetchMeal(meal, db.RecipeIDbyName("Sunday Lunch")));
+  EXPECT_EQ(meal.Yield, 150);
+  ASSERT_EQ(meal.Recipes().Count(), 1);
+  EXPECT_EQ(meal.Recipes()[0]->Title(), "Beef Stew 1");
+}
