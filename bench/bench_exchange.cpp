@@ -1,12 +1,14 @@
-// Export and import of 1,000 recipes of 16 to 24 lines (those with 20 and
-// more) from the generated kitchen of 5,000. Each has a "Raw" twin: export
-// without building XML or the safe replace (fetch, then write bytes of the
-// same size), import as plain statements of the same rows with one
-// transaction per recipe (no parsing, matching or unique titles).
+// Export and import of 1,000 recipes of 20 to 24 lines from the generated
+// kitchen of 5,000. Each has a "Raw" twin: export without building XML or
+// the safe replace (fetch, then write bytes of the same size into a new
+// file), import as plain statements of the same rows with one transaction
+// per recipe (no parsing, matching or unique titles). The single durable
+// file of a tab's export is timed on its own.
 // Imports go into a copy of the cached kitchen, so the cache stays as made.
 #include "benchData.h"
 #include "datamoduleTolvRecipesSQLite.h"
 #include "exchangeFormat.h"
+#include "exportRun.h"
 #include "importRun.h"
 #include "xmlExchange.h"
 
@@ -89,28 +91,39 @@ TSetup &Setup() {
   return *s;
 }
 
+// The tree's export of many items into a folder.
 void BM_ExportXml(benchmark::State &state) {
   TSetup &s = Setup();
-  QTemporaryDir out;
-  TTolvaneRecipe r;
-  QString error;
+  QList<TExportItem> items;
+  for (const qint64 id : std::as_const(s.IDs))
+    items << TExportItem{id, rtRecipe, QString(), QStringLiteral("Recipe %1").arg(id)};
   for (auto _ : state) {
-    for (const qint64 id : std::as_const(s.IDs)) {
-      if (!s.Source.FetchRecipe(r, id) ||
-          !WriteRecipeXmlFile(r, out.filePath(ProposedFileName(r.Tolv_ID(), r.Title()) + ".xml"), error))
-        Fail("export failed");
-    }
+    QTemporaryDir out;
+    if (ExportItemsToFolder(s.Source, items, out.path()).Written != items.size())
+      Fail("export failed");
   }
   state.SetItemsProcessed(state.iterations() * s.IDs.size());
 }
 
-void BM_ExportXmlRaw(benchmark::State &state) {
+// One file from a tab: written durably.
+void BM_ExportXmlOneFile(benchmark::State &state) {
   TSetup &s = Setup();
   QTemporaryDir out;
   TTolvaneRecipe r;
   s.Source.FetchRecipe(r, s.IDs.first());
+  QString error;
+  for (auto _ : state)
+    if (!WriteRecipeXmlFile(r, out.filePath(QStringLiteral("one.xml")), error))
+      Fail("export failed");
+}
+
+void BM_ExportXmlRaw(benchmark::State &state) {
+  TSetup &s = Setup();
+  TTolvaneRecipe r;
+  s.Source.FetchRecipe(r, s.IDs.first());
   const QByteArray bytes(RecipeToXml(r).size(), 'x');
   for (auto _ : state) {
+    QTemporaryDir out;
     for (const qint64 id : std::as_const(s.IDs)) {
       if (!s.Source.FetchRecipe(r, id))
         Fail("fetch failed");
@@ -193,6 +206,7 @@ void BM_ImportXmlRaw(benchmark::State &state) {
 
 BENCHMARK(BM_ExportXml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportXmlRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportXmlOneFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ImportXml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportXmlRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -6,6 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace vlk {
 
@@ -85,7 +90,22 @@ QString ProposedFileName(const QString &aTolvID, const QString &aTitle, const QS
   return name.isEmpty() ? aFallback : name;
 }
 
-bool WriteFileSafely(const QString &aFileName, const QByteArray &aBytes, QString &aError) {
+bool WriteFileSafely(const QString &aFileName, const QByteArray &aBytes, QString &aError, TWriteMode aMode) {
+  if (aMode == TWriteMode::NewFileInBatch) {
+    const QFileInfo target(aFileName);
+    QTemporaryFile f(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!f.open() || f.write(aBytes) != aBytes.size() || !f.flush()) {
+      aError = f.errorString();
+      return false;
+    }
+    // rename() replaces in one step; QFile::rename would refuse an existing target.
+    if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+      aError = QString::fromLocal8Bit(std::strerror(errno));
+      return false;
+    }
+    f.setAutoRemove(false); // renamed away
+    return true;
+  }
   QSaveFile f(aFileName);
   if (!f.open(QIODevice::WriteOnly)) {
     aError = f.errorString();

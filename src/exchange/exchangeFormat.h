@@ -39,7 +39,11 @@ QString ProposedFileName(const QString &aTolvID, const QString &aTitle,
 
 // Writes the bytes to a temporary file beside aFileName and renames it over
 // the target when complete: a failure leaves no truncated file and keeps the
-// one it would replace. False with aError set.
-bool WriteFileSafely(const QString &aFileName, const QByteArray &aBytes, QString &aError);
+// one it would replace. Durable writes also wait until the data is on disk;
+// a batch of new files skips that wait (nothing is replaced, and a write
+// that fails still leaves no file). False with aError set.
+enum class TWriteMode { Durable, NewFileInBatch };
+bool WriteFileSafely(const QString &aFileName, const QByteArray &aBytes, QString &aError,
+                     TWriteMode aMode = TWriteMode::Durable);
 
 } // namespace vlk

@@ -94,7 +94,7 @@ TExportSummary ExportItemsToFolder(TdmTolvRec &aDb, const QList<TExportItem> &aI
       const QString base = ProposedFileName(item.Kind == rtMeal ? QString() : item.TolvID, item.Title,
                                             item.Kind == rtMeal ? QStringLiteral("meal") : QStringLiteral("recipe"));
       const QString file = UniqueFileName(aFolder, base, QStringLiteral(".xml"), taken);
-      if (WriteFileSafely(file, bytes, error)) {
+      if (WriteFileSafely(file, bytes, error, TWriteMode::NewFileInBatch)) {
         ++summary.Written;
         summary.Files << file;
         continue;

@@ -320,26 +320,34 @@ TEST(XmlReader, RefusesAFileOverTheLimitBeforeReadingIt) {
 }
 
 TEST(ExchangeFiles, AFailedWriteKeepsTheFileItWouldReplace) {
-  QTemporaryDir dir;
-  const QString name = dir.filePath("stew.xml");
-  QString error;
-  ASSERT_TRUE(WriteFileSafely(name, "old", error));
-  // Files may not grow past 1 KB for a moment: the write fails half-way.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = WriteFileSafely(name, QByteArray(64 * 1024, 'x'), error);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(written);
-  EXPECT_FALSE(error.isEmpty());
-  QFile f(name);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), "old");
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"stew.xml"}); // no stray temporary file
+  for (const TWriteMode mode : {TWriteMode::Durable, TWriteMode::NewFileInBatch}) {
+    SCOPED_TRACE(int(mode));
+    QTemporaryDir dir;
+    const QString name = dir.filePath("stew.xml");
+    QString error;
+    ASSERT_TRUE(WriteFileSafely(name, "old", error, mode));
+    // Files may not grow past 1 KB for a moment: the write fails half-way.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteFileSafely(name, QByteArray(64 * 1024, 'x'), error, mode);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
+    // No stray temporary file, hidden or not.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"stew.xml"});
+    ASSERT_TRUE(WriteFileSafely(name, "new", error, mode));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "new");
+  }
 }
 
 TEST(ExchangeFiles, ProposedFileNames) {
