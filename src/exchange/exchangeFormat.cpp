@@ -94,7 +94,10 @@ bool WriteFileSafely(const QString &aFileName, const QByteArray &aBytes, QString
   if (aMode == TWriteMode::NewFileInBatch) {
     const QFileInfo target(aFileName);
     QTemporaryFile f(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!f.open() || f.write(aBytes) != aBytes.size() || !f.flush()) {
+    // A temporary file is private; an exported file is read by others.
+    if (!f.open() || f.write(aBytes) != aBytes.size() || !f.flush() ||
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                          QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
       aError = f.errorString();
       return false;
     }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <csignal>
@@ -347,6 +348,7 @@ TEST(ExchangeFiles, AFailedWriteKeepsTheFileItWouldReplace) {
     f.close();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "new");
+    EXPECT_TRUE(QFileInfo(name).permissions().testFlag(QFileDevice::ReadOther)) << "others read exported files";
   }
 }
 
