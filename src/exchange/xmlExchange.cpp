@@ -282,6 +282,9 @@ bool ParseExchangeXml(const QByteArray &aBytes, TXmlElement &aRoot, QString &aEr
     case QXmlStreamReader::Characters:
       if (!open.empty()) {
         TXmlElement *e = open.back();
+        // The indentation between child elements is no value.
+        if (!e->Children.empty() && xml.isWhitespace())
+          break;
         if (e->Text.size() + xml.text().size() > kMaxExchangeTextChars)
           return fail(QStringLiteral("The text of element <%1> is longer than %2 characters.")
                           .arg(e->Name)
