@@ -1,5 +1,5 @@
 // Import runs against a real recipe database: the round trip of a generated
-// kitchen, the Part's edge cases, and files refused with nothing stored.
+// kitchen, the known awkward cases, and files refused with nothing stored.
 #include "exchangeTestUtil.h"
 #include "exportRun.h"
 #include "importRun.h"
