@@ -3,6 +3,7 @@
 #include "datamoduleTolvRecipesSQLite.h"
 #include "datamoduleUniSQLiteBase.h"
 #include "editingRegistry.h"
+#include "exchangeCommands.h"
 #include "unitCustomDialogs.h"
 #include "unitDialogKeys.h"
 #include "unitFormMainRibbon.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv) {
   vlk::TdmSystem dmSystem;
   vlk::TdmTolvRec dmTolvRec;
   RegisterEditingWindows({&dmSkins, &dmSystem, &dmTolvRec});
+  RegisterExchangeWindows({&dmSkins, &dmSystem, &dmTolvRec});
   int rc = 0;
   {
     TfrmMainRibbon frmMain({&dmSkins, &dmSystem, &dmTolvRec});

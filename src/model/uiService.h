@@ -29,6 +29,12 @@ public:
   // File choosers; an empty result means the user cancelled.
   virtual QString GetOpenFileName(QWidget *aParent, const QString &aCaption, const QString &aDir,
                                   const QString &aFilter) = 0;
+  // Several files in one dialog; services that cannot offer it ask for one.
+  virtual QStringList GetOpenFileNames(QWidget *aParent, const QString &aCaption, const QString &aDir,
+                                       const QString &aFilter) {
+    const QString f = GetOpenFileName(aParent, aCaption, aDir, aFilter);
+    return f.isEmpty() ? QStringList() : QStringList{f};
+  }
   virtual QString GetSaveFileName(QWidget *aParent, const QString &aCaption, const QString &aDir,
                                   const QString &aFilter) = 0;
   virtual QString GetExistingDirectory(QWidget *aParent, const QString &aCaption,

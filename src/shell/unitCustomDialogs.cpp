@@ -79,6 +79,11 @@ QString TWidgetUiService::GetOpenFileName(QWidget *aParent, const QString &aCapt
   return QFileDialog::getOpenFileName(aParent, aCaption, aDir, aFilter);
 }
 
+QStringList TWidgetUiService::GetOpenFileNames(QWidget *aParent, const QString &aCaption,
+                                               const QString &aDir, const QString &aFilter) {
+  return QFileDialog::getOpenFileNames(aParent, aCaption, aDir, aFilter);
+}
+
 QString TWidgetUiService::GetSaveFileName(QWidget *aParent, const QString &aCaption,
                                           const QString &aDir, const QString &aFilter) {
   return QFileDialog::getSaveFileName(aParent, aCaption, aDir, aFilter);

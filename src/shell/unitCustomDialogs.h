@@ -13,6 +13,8 @@ public:
   void ShowInfoMessage(const QString &aText, bool aCentred) override;
   QString GetOpenFileName(QWidget *aParent, const QString &aCaption, const QString &aDir,
                           const QString &aFilter) override;
+  QStringList GetOpenFileNames(QWidget *aParent, const QString &aCaption, const QString &aDir,
+                               const QString &aFilter) override;
   QString GetSaveFileName(QWidget *aParent, const QString &aCaption, const QString &aDir,
                           const QString &aFilter) override;
   QString GetExistingDirectory(QWidget *aParent, const QString &aCaption,

@@ -4,6 +4,7 @@
 #include "datamoduleSystem.h"
 #include "datamoduleTolvRecipesSQLite.h"
 #include "datamoduleUniSQLiteBase.h"
+#include "exchangeHooks.h"
 #include "unitCommandTips.h"
 #include "unitCustomDialogs.h"
 #include "unitFileIOUtils.h"
@@ -204,9 +205,9 @@ void TfrmMainRibbon::CreateActions() {
   // Windows of later stages are not part of this build yet.
   for (QAction *a :
        {actionFileNewMenu, actionFileNewSearch, actionViewCalendar, actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
-        actionDataExportHTML, actionDataExportText, actionDataExportXML, actionDataImportXML,
         actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
     Unavailable(a);
+  ConnectExchangeCommands();
 
   // What a disabled command waits for, shown in its tooltip.
   const struct {
@@ -294,6 +295,27 @@ void TfrmMainRibbon::CreateActions() {
     if (fModules.dmTolvRec && fModules.dmTolvRec->Connected())
       fModules.dmTolvRec->Vacuum(false);
   });
+}
+
+void TfrmMainRibbon::ConnectExchangeCommands() {
+  const TExchangeCommands &x = ExchangeCommands();
+  const auto onTabs = [this](QAction *aAction, const std::function<void(TfrmTabs *)> &aCommand) {
+    if (!aCommand) {
+      Unavailable(aAction);
+      return;
+    }
+    connect(aAction, &QAction::triggered, this, [this, aCommand] {
+      if (TfrmTabs *t = Tabs())
+        aCommand(t);
+    });
+  };
+  onTabs(actionDataExportHTML, x.ExportToHTML);
+  onTabs(actionDataExportText, x.ExportToText);
+  onTabs(actionDataExportXML, x.ExportToXML);
+  if (x.ImportXML)
+    connect(actionDataImportXML, &QAction::triggered, this, [this, cmd = x.ImportXML] { cmd(this, Tabs()); });
+  else
+    Unavailable(actionDataImportXML);
 }
 
 void TfrmMainRibbon::CreateRibbon() {

@@ -98,6 +98,8 @@ private:
   bool FormCloseQuery();
   void FormClose();
   void CreateActions();
+  // The exchange commands registered at start-up; unavailable without.
+  void ConnectExchangeCommands();
   void CreateRibbon();
   void CreateLayout();
   void UpdateKeyState();

@@ -2,6 +2,7 @@
 
 #include "datamoduleTolvRecipesSQLite.h"
 #include "datamoduleTolvRecipesTreeExtra.h"
+#include "exchangeHooks.h"
 #include "recipeTreeModel.h"
 #include "unitAppConst.h"
 #include "unitCustomDialogs.h"
@@ -301,6 +302,13 @@ void TfrmRecipeList::BuildMenu() {
   pmRecipes->addSeparator();
   pmRecipes->addAction(actionDelete);
   pmRecipes->addAction(actionRestore);
+  if (const auto exportNodes = ExchangeCommands().ExportNodesToXML) {
+    actionExportXML = make("actionExportXML", tr("Export to XML..."), -1, [this, exportNodes] {
+      exportNodes(window(), SelectedIDs());
+    });
+    pmRecipes->addSeparator();
+    pmRecipes->addAction(actionExportXML);
+  }
   connect(pmRecipes, &QMenu::aboutToShow, this, &TfrmRecipeList::UpdateMenuState);
 }
 
@@ -897,6 +905,8 @@ void TfrmRecipeList::UpdateMenuState() {
     anyDeletable = anyDeletable || node.can_delete == 1;
   }
   actionView->setEnabled(anyItem);
+  if (actionExportXML)
+    actionExportXML->setEnabled(!ids.isEmpty() && !anyInTrash && !ids.contains(kTrashID));
   actionRestore->setEnabled(anyInTrash);
   actionDelete->setEnabled(anyDeletable);
 

@@ -123,6 +123,7 @@ public:
           *actionNewSearch = nullptr, *actionEdit = nullptr, *actionRename = nullptr, *actionCut = nullptr,
           *actionCopy = nullptr, *actionPaste = nullptr, *actionDuplicate = nullptr, *actionDelete = nullptr,
           *actionRestore = nullptr;
+  QAction *actionExportXML = nullptr; // when the exchange commands are registered
 
 protected:
   void HandleMessage(const vlk::TVLKMessageEvent &m) override;

@@ -63,6 +63,12 @@ QString TScriptedUi::GetOpenFileName(QWidget *, const QString &aCaption, const Q
   return NextFile(aCaption);
 }
 
+QStringList TScriptedUi::GetOpenFileNames(QWidget *, const QString &aCaption, const QString &,
+                                          const QString &) {
+  const QString f = NextFile(aCaption);
+  return f.isEmpty() ? QStringList() : f.split(QLatin1Char('\n'));
+}
+
 QString TScriptedUi::GetSaveFileName(QWidget *, const QString &aCaption, const QString &,
                                      const QString &) {
   return NextFile(aCaption);

@@ -19,7 +19,7 @@ public:
   ~TScriptedUi() override;
 
   std::deque<vlk::TModalResult> answers;  // for AskYesNo / AskYesNoCancel
-  std::deque<QString> fileNames;          // for file and folder choosers
+  std::deque<QString> fileNames;          // for file and folder choosers ("\n" between several files)
   std::deque<bool> printAnswers;          // for print dialogs
   std::deque<std::function<int(QDialog *)>> dialogScripts; // for ExecDialog
 
@@ -36,6 +36,7 @@ public:
   void ShowErrorMessage(const QString &aText, bool aCentred) override;
   void ShowInfoMessage(const QString &aText, bool aCentred) override;
   QString GetOpenFileName(QWidget *, const QString &, const QString &, const QString &) override;
+  QStringList GetOpenFileNames(QWidget *, const QString &, const QString &, const QString &) override;
   QString GetSaveFileName(QWidget *, const QString &, const QString &, const QString &) override;
   QString GetExistingDirectory(QWidget *, const QString &, const QString &) override;
   bool ExecPrintDialog(QPrinter *, QWidget *) override;

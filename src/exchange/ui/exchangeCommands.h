@@ -1,0 +1,51 @@
+#pragma once
+// The exchange commands of the ribbon and the tree: their file and category
+// dialogs (through the UI service), the "export.last_dir" folder, and
+// opening an exported file. The work itself is the exchange core's.
+#include "unitDataModules.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QObject;
+class QWidget;
+class TfrmTabs;
+namespace vlk {
+class TTolvaneRecipeMenu;
+}
+
+// Registers the commands with the shell. The modules must outlive the run.
+void RegisterExchangeWindows(const TDataModules &aModules);
+
+class TExchangeCommandRunner {
+public:
+  explicit TExchangeCommandRunner(const TDataModules &aModules) : fModules(aModules) {}
+
+  void ExportToXML(TfrmTabs *aTabs);
+  void ExportToText(TfrmTabs *aTabs);
+  void ExportToHTML(TfrmTabs *aTabs);
+  void ImportXML(QWidget *aParent, TfrmTabs *aTabs);
+  void ExportNodesToXML(QWidget *aParent, const QList<qint64> &aNodes);
+
+  // Opens an exported file with the desktop's application for it; tests
+  // replace it.
+  using TFileOpener = std::function<void(const QString &aFileName)>;
+  static void SetFileOpener(TFileOpener aOpener);
+  // The meal object shown by a meal tab's window; the meal editor registers
+  // it. Without one a meal tab cannot be exported.
+  using TMealLookup = std::function<vlk::TTolvaneRecipeMenu *(QWidget *aForm)>;
+  static void SetMealLookup(TMealLookup aLookup);
+
+private:
+  QString LastDir();
+  void StoreLastDir(const QString &aFileName);
+  // The save dialog; the extension is added when the name has none.
+  QString AskSaveName(QWidget *aParent, const QString &aCaption, const QString &aProposed,
+                      const QString &aExtension, const QString &aFilter);
+  void Opened(const QString &aFileName);
+  void Refresh(TfrmTabs *aTabs);
+  bool ExportMealTab(QWidget *aParent, QWidget *aForm);
+
+  TDataModules fModules;
+};

@@ -1,0 +1,278 @@
+// The exchange commands as the ribbon and the tree run them: dialogs through
+// the scripted UI service, "export.last_dir", opening the exported file, the
+// category picker and UM_REFRESH.
+#include "datamoduleSystem.h"
+#include "datamoduleTolvRecipesSQLite.h"
+#include "exchangeCommands.h"
+#include "exchangeHooks.h"
+#include "importRun.h"
+#include "recipeTreeModel.h"
+#include "scriptedUi.h"
+#include "textCard.h"
+#include "unitFormCategoryList.h"
+#include "unitFormMainRibbon.h"
+#include "unitFormTabs.h"
+#include "unitRecipeList.h"
+#include "unitVLKMessages.h"
+#include "xmlExchange.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vlk;
+
+namespace {
+
+class Recorder : public QObject {
+public:
+  QList<int> got;
+  bool event(QEvent *e) override {
+    if (IsVLKMessage(e)) {
+      got << static_cast<TVLKMessageEvent *>(e)->msg();
+      return true;
+    }
+    return QObject::event(e);
+  }
+  bool Saw(int aMsg) {
+    QCoreApplication::sendPostedEvents(this);
+    return got.contains(aMsg);
+  }
+};
+
+class Commands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.path() + "/"));
+    qputenv("TOLVANE_CONFIG", QFile::encodeName(root.filePath("tolvane.ini")));
+    QDir(root.path()).mkpath("Data");
+    QDir(root.path()).mkpath("Templates");
+    QDir(root.path()).mkpath("out");
+    sys.SetDatabaseFile(root.filePath("Data/appsys.db"));
+    sys.SetPassword("k");
+    ASSERT_EQ(sys.OpenDatabase(), 0);
+    rec.SetDatabaseFile(root.filePath("Data/tolv_rec_data.db"));
+    rec.SetPassword("k");
+    rec.SetEnableForeignKeys(true);
+    ASSERT_EQ(rec.OpenDatabase(), 0);
+    Ui().Reset();
+    opened.clear();
+    TExchangeCommandRunner::SetFileOpener([this](const QString &f) { opened << f; });
+    tabs = std::make_unique<TfrmTabs>(TDataModules{nullptr, &sys, &rec});
+    tabs->addMessageReciever(&receiver);
+    category = Category("Imports");
+  }
+  void TearDown() override {
+    tabs.reset();
+    rec.CloseDatabase();
+    sys.CloseDatabase();
+    TExchangeCommandRunner::SetFileOpener({});
+    qunsetenv("TOLVANE_DATA_DIR");
+    qunsetenv("TOLVANE_CONFIG");
+    Ui().Reset();
+  }
+  static tolvtest::TScriptedUi &Ui() { return tolvtest::TScriptedUi::Instance(); }
+  qint64 Category(const QString &aTitle) {
+    TDM_Tolvane_Recipe_Rec r;
+    r.recipe_title = aTitle;
+    r.recipe_type = rtCategory;
+    EXPECT_TRUE(rec.InsertCategory(r));
+    return r.recipe_id;
+  }
+  qint64 Store(const QString &aTitle, int aType = rtRecipe) {
+    TTolvaneRecipe r;
+    r.SetRecipeType(aType);
+    r.SetCategoryID(int(category));
+    r.SetTitle(aTitle);
+    r.SetTolv_ID("A-12");
+    r.SetYield(100);
+    r.SetCalories(250);
+    EXPECT_TRUE(rec.SaveRecipe(r, category));
+    return r.RecipeID();
+  }
+  void OpenTab(qint64 aID, int aKind) {
+    ASSERT_GE(tabs->NewTab(nullptr, aKind, aID, category, QString(), true), 0);
+  }
+  QString Out(const QString &aName) const { return root.filePath("out/" + aName); }
+  QString LastDir() { return sys.fetchSetting(sysdata::kSystem, sysdata::kExportLastDir); }
+  static QByteArray Bytes(const QString &aFile) {
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // The picker is shown with its caption and text; it takes aCategory.
+  void ScriptPicker(qint64 aCategory, int aResult = 1) {
+    Ui().dialogScripts.push_back([aCategory, aResult](QDialog *d) {
+      auto *picker = qobject_cast<TfrmCategoryList *>(d);
+      EXPECT_NE(picker, nullptr);
+      if (!picker)
+        return 0;
+      EXPECT_EQ(picker->windowTitle(), "Select a Category");
+      EXPECT_EQ(picker->lblInfo->text(), " Select a category to place the imported data");
+      if (aResult == 1) {
+        EXPECT_TRUE(picker->FocusID(aCategory));
+        picker->Done();
+      }
+      return aResult;
+    });
+  }
+  QString WriteFile(const QString &aName, const QByteArray &aBytes) {
+    QFile f(Out(aName));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(aBytes);
+    return f.fileName();
+  }
+
+  QTemporaryDir root;
+  TdmSystem sys;
+  TdmTolvRec rec;
+  std::unique_ptr<TfrmTabs> tabs;
+  Recorder receiver;
+  QStringList opened;
+  qint64 category = 0;
+  TExchangeCommandRunner runner{TDataModules{nullptr, &sys, &rec}};
+};
+
+} // namespace
+
+TEST_F(Commands, ExportToXmlWritesTheTabsItemOpensItAndRemembersTheFolder) {
+  OpenTab(Store("Beef Stew"), TAB_RECIPE_ID);
+  Ui().fileNames.push_back(Out("stew")); // no extension: ".xml" is added
+  runner.ExportToXML(tabs.get());
+  const QString file = Out("stew.xml");
+  ASSERT_EQ(opened, QStringList{file});
+  TXmlElement xml;
+  QString error;
+  ASSERT_TRUE(ParseExchangeFile(file, xml, error)) << error.toStdString();
+  EXPECT_EQ(xml.Name, "recipe");
+  EXPECT_EQ(xml.Child("title")->Text, "Beef Stew");
+  EXPECT_EQ(LastDir(), root.filePath("out") + "/");
+  EXPECT_TRUE(tabs->Page(0)->Item->ShowFormatted);
+  EXPECT_TRUE(Ui().errors.isEmpty());
+}
+
+TEST_F(Commands, CancelledOrFailedExportOpensNothing) {
+  OpenTab(Store("Beef Stew"), TAB_RECIPE_ID);
+  Ui().fileNames.push_back(QString()); // cancelled
+  runner.ExportToXML(tabs.get());
+  Ui().fileNames.push_back(root.filePath("missing/folder/stew.xml"));
+  runner.ExportToXML(tabs.get());
+  EXPECT_TRUE(opened.isEmpty());
+  ASSERT_EQ(Ui().errors.size(), 1);
+  EXPECT_FALSE(QFile::exists(root.filePath("missing/folder/stew.xml")));
+}
+
+TEST_F(Commands, TextCardFromARecipeTabAndNotYetImplementedOnADocumentTab) {
+  OpenTab(Store("Beef Stew"), TAB_RECIPE_ID);
+  Ui().fileNames.push_back(Out("card.txt"));
+  runner.ExportToText(tabs.get());
+  ASSERT_EQ(opened, QStringList{Out("card.txt")});
+  EXPECT_EQ(Bytes(Out("card.txt")), RecipeTextCard(*tabs->Page(0)->Item).toUtf8());
+
+  OpenTab(Store("House rules", rtDocument), TAB_DOCUMENT_ID);
+  runner.ExportToText(tabs.get());
+  EXPECT_EQ(Ui().infos, QStringList{"Not yet implemented"});
+  EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(Commands, HtmlExportWritesTheRenderedPage) {
+  OpenTab(Store("Rules & <Order>", rtDocument), TAB_DOCUMENT_ID);
+  Ui().fileNames.push_back(Out("rules"));
+  runner.ExportToHTML(tabs.get());
+  ASSERT_EQ(opened, QStringList{Out("rules.html")});
+  EXPECT_FALSE(Bytes(Out("rules.html")).isEmpty());
+}
+
+TEST_F(Commands, ImportAsksForFilesThenACategoryAndAlwaysRefreshes) {
+  const QString file = WriteFile("soup.xml", "<recipe><title>Soup</title></recipe>");
+  // Cancelled at the file dialog, then at the picker: nothing stored, the tree still refreshes.
+  Ui().fileNames.push_back(QString());
+  runner.ImportXML(nullptr, tabs.get());
+  EXPECT_TRUE(receiver.Saw(UM_REFRESH));
+  receiver.got.clear();
+  Ui().fileNames.push_back(file);
+  ScriptPicker(category, 0);
+  runner.ImportXML(nullptr, tabs.get());
+  EXPECT_TRUE(receiver.Saw(UM_REFRESH));
+  EXPECT_EQ(rec.RecipeIDbyName("Soup"), 0);
+
+  receiver.got.clear();
+  Ui().fileNames.push_back(file);
+  ScriptPicker(category);
+  runner.ImportXML(nullptr, tabs.get());
+  EXPECT_TRUE(receiver.Saw(UM_REFRESH));
+  const qint64 id = rec.RecipeIDbyName("Soup");
+  ASSERT_GT(id, 0);
+  TTolvaneRecipe r;
+  ASSERT_TRUE(rec.FetchRecipe(r, id));
+  EXPECT_EQ(r.CategoryID(), category);
+  EXPECT_EQ(LastDir(), root.filePath("out") + "/");
+  EXPECT_TRUE(Ui().errors.isEmpty());
+  EXPECT_TRUE(Ui().infos.isEmpty());
+}
+
+TEST_F(Commands, ImportOfOneBadFileShowsWhy) {
+  Ui().fileNames.push_back(WriteFile("bad.xml", "<recipe><title>Soup</title>"));
+  ScriptPicker(category);
+  runner.ImportXML(nullptr, tabs.get());
+  ASSERT_EQ(Ui().errors.size(), 1);
+  EXPECT_TRUE(Ui().errors.first().contains("line")) << Ui().errors.first().toStdString();
+}
+
+TEST_F(Commands, ImportOfSeveralFilesEndsWithASummary) {
+  const QString a = WriteFile("a.xml", "<recipe><title>Soup</title></recipe>");
+  const QString b = WriteFile("b.xml", "<cookbook/>");
+  const QString c = WriteFile("c.xml", "<document><title>Rules</title><type>2</type></document>");
+  Ui().fileNames.push_back(QStringList{a, b, c}.join('\n'));
+  ScriptPicker(category);
+  runner.ImportXML(nullptr, tabs.get());
+  ASSERT_EQ(Ui().infos.size(), 1);
+  const QString s = Ui().infos.first();
+  EXPECT_TRUE(s.startsWith("2 of 3 files imported.")) << s.toStdString();
+  EXPECT_TRUE(s.contains("b.xml: refused.")) << s.toStdString();
+  EXPECT_GT(rec.RecipeIDbyName("Soup"), 0);
+  EXPECT_GT(rec.RecipeIDbyName("Rules"), 0);
+  EXPECT_TRUE(Ui().errors.isEmpty());
+}
+
+TEST_F(Commands, TreeExportOfOneItemAsksForAFileOfSeveralForAFolder) {
+  const qint64 stew = Store("Beef Stew");
+  Store("Rules", rtDocument);
+  Ui().fileNames.push_back(Out("one.xml"));
+  runner.ExportNodesToXML(nullptr, {stew});
+  EXPECT_EQ(opened, QStringList{Out("one.xml")});
+
+  QDir(root.path()).mkpath("batch");
+  Ui().fileNames.push_back(root.filePath("batch"));
+  runner.ExportNodesToXML(nullptr, {category});
+  EXPECT_EQ(QDir(root.filePath("batch")).entryList(QDir::Files, QDir::Name),
+            (QStringList{"A-12-BeefStew.xml", "A-12-Rules.xml"}));
+  ASSERT_EQ(Ui().infos.size(), 1);
+  EXPECT_TRUE(Ui().infos.first().startsWith("2 file(s) written")) << Ui().infos.first().toStdString();
+  EXPECT_EQ(LastDir(), root.filePath("batch") + "/");
+}
+
+TEST_F(Commands, RegisteredCommandsAreWiredToTheRibbonAndTheTree) {
+  RegisterExchangeWindows(TDataModules{nullptr, &sys, &rec});
+  TfrmMainRibbon window(TDataModules{nullptr, &sys, &rec});
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window.actionDataImportXML->isEnabled());
+  Ui().fileNames.push_back(QString()); // the import's file dialog, cancelled
+  window.actionDataImportXML->trigger();
+  EXPECT_TRUE(Ui().fileNames.empty());
+  TfrmRecipeList *tree = window.Tree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(tree->actionExportXML, nullptr);
+  tree->SelectIDs({TRecipeTreeModel::kTrashID});
+  tree->UpdateMenuState();
+  EXPECT_FALSE(tree->actionExportXML->isEnabled());
+  window.close();
+  RegisterExchangeCommands({});
+}
