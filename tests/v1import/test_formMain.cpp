@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 
 using namespace vlk;
 using namespace tolvtest;
@@ -85,6 +86,21 @@ TEST_F(FormMainTest, MissingVersion1FolderDisablesImport) {
                                    .arg(QDir::toNativeSeparators(f.DataDir)));
   EXPECT_EQ(w.ExitCode(), 2);
   EXPECT_TRUE(ui.errors.isEmpty()) << "without AutoClose the window says it";
+}
+
+TEST_F(FormMainTest, AutoCloseWithAFailureSaysWhyAndStillEnds) {
+  TV1Folders f = Folders();
+  f.DataDir = s.Path(QStringLiteral("nowhere"));
+  TV1CommandLine cl;
+  cl.AutoClose = true;
+  TV1ImportSession session(cl, f);
+  TfrmMain w(session);
+  w.show();
+  w.FormCreate();
+  QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+  ASSERT_EQ(ui.errors.size(), 1);
+  EXPECT_TRUE(ui.errors[0].contains(QLatin1String("does not exist!.  Unable to import data!")));
+  EXPECT_EQ(w.ExitCode(), 2);
 }
 
 TEST_F(FormMainTest, AutoCloseImportsShowsTheTimeAndEnds) {
