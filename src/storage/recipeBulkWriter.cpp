@@ -32,10 +32,14 @@ struct TRecipeBulkWriter::TStatements {
         insLink(aDb, QStringLiteral("INSERT INTO [rec_ingr] ([recipe_id], [ingr_id], [rec_ingr_position], "
                                     "[rec_ingr_wt], [rec_ingr_msr], [rec_ingr_msr_type], [rec_ingr_issue], "
                                     "[rec_ingr_process]) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")),
-        savepoint(aDb, QStringLiteral("SAVEPOINT bulk_recipe")),
-        release(aDb, QStringLiteral("RELEASE bulk_recipe")),
-        rollbackTo(aDb, QStringLiteral("ROLLBACK TO bulk_recipe")) {}
-  TSqlQuery insCategory, insRecipe, insIngredient, insLink, savepoint, release, rollbackTo;
+        delLinks(aDb, QStringLiteral("DELETE FROM [rec_ingr] WHERE [recipe_id] = ?")),
+        delRecipe(aDb, QStringLiteral("DELETE FROM [recipe] WHERE [recipe_id] = ?")),
+        delIngredient(aDb, QStringLiteral("DELETE FROM [ingredients] WHERE [ingr_id] = ?")),
+        resetCounters(aDb, QStringLiteral(
+                               "UPDATE [sqlite_sequence] SET [seq] = CASE [name] WHEN 'recipe' THEN (SELECT "
+                               "IFNULL(MAX([recipe_id]), 0) FROM [recipe]) ELSE (SELECT IFNULL(MAX([ingr_id]), 0) "
+                               "FROM [ingredients]) END WHERE [name] IN ('recipe', 'ingredients')")) {}
+  TSqlQuery insCategory, insRecipe, insIngredient, insLink, delLinks, delRecipe, delIngredient, resetCounters;
 };
 
 TRecipeBulkWriter::TRecipeBulkWriter(TdmTolvRec &aDb) : fDb(aDb) {}
@@ -56,7 +60,7 @@ bool TRecipeBulkWriter::Start() {
     return Fail(QStringLiteral("The recipe database is not open"), {});
   fSql = std::make_unique<TStatements>(fDb);
   for (const TSqlQuery *q : {&fSql->insCategory, &fSql->insRecipe, &fSql->insIngredient, &fSql->insLink,
-                             &fSql->savepoint, &fSql->release, &fSql->rollbackTo})
+                             &fSql->delLinks, &fSql->delRecipe, &fSql->delIngredient, &fSql->resetCounters})
     if (q->Failed())
       return Fail(QStringLiteral("Preparing the bulk statements failed"), q->ErrorText());
 
@@ -105,11 +109,11 @@ std::optional<qint64> TRecipeBulkWriter::Category(const QString &aTitle, qint64 
 bool TRecipeBulkWriter::BeginRecipe() {
   if (fInRecipe)
     return Fail(QStringLiteral("A recipe is already being written"), {});
-  if (!(fSql->savepoint.Reset() && fSql->savepoint.Exec()))
-    return Fail(QStringLiteral("Starting a recipe failed"), fSql->savepoint.ErrorText());
   fInRecipe = true;
+  fRecipeID = 0;
   fNewCategories.clear();
   fNewIngredients.clear();
+  fNewIngredientIDs.clear();
   return true;
 }
 
@@ -117,17 +121,22 @@ bool TRecipeBulkWriter::EndRecipe(bool aKeep) {
   if (!fInRecipe)
     return true;
   fInRecipe = false;
-  if (!aKeep) {
-    for (const QString &k : std::as_const(fNewCategories))
-      fCategories.remove(k);
-    for (const QString &k : std::as_const(fNewIngredients))
-      fIngredients.remove(k);
-    if (!(fSql->rollbackTo.Reset() && fSql->rollbackTo.Exec()))
-      return Fail(QStringLiteral("Taking a recipe back failed"), fSql->rollbackTo.ErrorText());
-  }
-  if (!(fSql->release.Reset() && fSql->release.Exec()))
-    return Fail(QStringLiteral("Ending a recipe failed"), fSql->release.ErrorText());
-  return true;
+  if (aKeep)
+    return true;
+  for (const QString &k : std::as_const(fNewCategories))
+    fCategories.remove(k);
+  for (const QString &k : std::as_const(fNewIngredients))
+    fIngredients.remove(k);
+  auto run = [this](TSqlQuery &aQuery, const QVariantList &aParams) {
+    return (aQuery.Reset() && aQuery.BindAll(aParams) && aQuery.Exec()) ||
+           Fail(QStringLiteral("Taking a recipe back failed"), aQuery.ErrorText());
+  };
+  if (fRecipeID > 0 && !(run(fSql->delLinks, {fRecipeID}) && run(fSql->delRecipe, {fRecipeID})))
+    return false;
+  for (const qint64 id : std::as_const(fNewIngredientIDs))
+    if (!run(fSql->delIngredient, {id}))
+      return false;
+  return run(fSql->resetCounters, {});
 }
 
 bool TRecipeBulkWriter::InsertRecipe(TDM_Tolvane_Recipe_Rec &aRec) {
@@ -143,6 +152,8 @@ bool TRecipeBulkWriter::InsertRecipe(TDM_Tolvane_Recipe_Rec &aRec) {
   if (!ok)
     return Fail(QStringLiteral("\"%1\" could not be stored").arg(aRec.recipe_title), q.ErrorText());
   aRec.recipe_id = sqlite3_last_insert_rowid(fDb.Handle());
+  if (fInRecipe)
+    fRecipeID = aRec.recipe_id;
   return true;
 }
 
@@ -162,8 +173,10 @@ std::optional<qint64> TRecipeBulkWriter::Ingredient(const QString &aName, bool *
   }
   const qint64 id = sqlite3_last_insert_rowid(fDb.Handle());
   fIngredients.insert(key, id);
-  if (fInRecipe)
+  if (fInRecipe) {
     fNewIngredients << key;
+    fNewIngredientIDs << id;
+  }
   if (aInserted)
     *aInserted = true;
   return id;

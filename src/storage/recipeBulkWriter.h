@@ -1,9 +1,10 @@
 #pragma once
 // Many recipes written into the recipe database at once (a conversion run):
 // statements prepared once, the category tree and the ingredient catalogue
-// looked up in memory, one savepoint per recipe so that a recipe that cannot
-// be stored takes only its own rows with it. Runs inside the caller's
-// transaction. Errors are returned as text, never shown.
+// looked up in memory; a recipe that cannot be stored whole is taken out
+// again with the catalogue rows it added (deleting them is far cheaper than
+// a savepoint per recipe in a run of many thousands). Runs inside the
+// caller's transaction. Errors are returned as text, never shown.
 #include "datamoduleTolvRecipesSQLite.h"
 
 #include <QHash>
@@ -29,8 +30,9 @@ public:
   // nullopt on a database error.
   std::optional<qint64> Category(const QString &aTitle, qint64 aParent);
 
-  // A savepoint around one recipe and its lines: EndRecipe(true) keeps
-  // them, EndRecipe(false) takes them back (the caches forget them too).
+  // Brackets one recipe and its lines: EndRecipe(true) keeps them,
+  // EndRecipe(false) deletes them and the catalogue names they added (the
+  // caches forget them too; the id counters go back).
   bool BeginRecipe();
   bool EndRecipe(bool aKeep);
 
@@ -52,7 +54,9 @@ private:
   std::unique_ptr<TStatements> fSql;
   QHash<QString, qint64> fCategories;  // parent id + '/' + folded title
   QHash<QString, qint64> fIngredients; // folded name
-  QStringList fNewCategories, fNewIngredients; // since BeginRecipe
+  QStringList fNewCategories, fNewIngredients; // keys added since BeginRecipe
+  QList<qint64> fNewIngredientIDs;
+  qint64 fRecipeID = 0; // inserted since BeginRecipe
   bool fInRecipe = false;
   QString fError;
 };

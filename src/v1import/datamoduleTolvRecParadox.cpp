@@ -39,7 +39,8 @@ int TdmTolvRec_v1::OpenDatabase(const QString &aDataDir, const QString &aNetDir,
     fCategory.Close();
     fIngredients.Close();
     fCategories.clear();
-    fIngredientIndex.clear();
+    fIngredientRows.clear();
+    fTexts.clear();
     return v1ConnectFailed;
   }
   fConnected = true;
@@ -75,7 +76,7 @@ bool TdmTolvRec_v1::OpenTables() {
         need(i, "Weight", K::Number, fI.Weight) && need(i, "Measure", K::Number, fI.Measure) &&
         need(i, "Measure_Type", K::Text, fI.Measure_Type) && need(i, "Issue", K::Text, fI.Issue)))
     return false;
-  return ReadCategories() && IndexIngredients();
+  return ReadCategories() && ReadIngredientRows();
 }
 
 bool TdmTolvRec_v1::ReadCategories() {
@@ -86,29 +87,47 @@ bool TdmTolvRec_v1::ReadCategories() {
   if (id < 0 || name < 0)
     return Fail(fCategory.ErrorText());
   fCategories.clear();
-  const int n = fCategory.RecordCount();
-  for (int rec = 0; rec < n; ++rec) {
+  bool ok = true;
+  const bool scanned = fCategory.Scan([&](int) {
     QString text;
-    if (!fCategory.ReadRecord(rec) || !fCategory.Text(name, text))
-      return Fail(fCategory.ErrorText());
+    ok = fCategory.Text(name, text);
     const qint64 key = fCategory.Integer(id);
-    if (!fCategories.contains(key)) // the first row of an id is the one a lookup finds
+    if (ok && !fCategories.contains(key)) // the first row of an id is the one a lookup finds
       fCategories.insert(key, text);
-  }
-  return true;
+    return ok;
+  });
+  return (scanned && ok) || Fail(fCategory.ErrorText());
 }
 
-bool TdmTolvRec_v1::IndexIngredients() {
-  fIngredientIndex.clear();
-  const int n = fIngredients.RecordCount();
-  fIngredientIndex.reserve(n);
-  for (int rec = 0; rec < n; ++rec) {
-    if (!fIngredients.ReadRecord(rec))
-      return Fail(fIngredients.ErrorText());
-    fIngredientIndex.append({fIngredients.Integer(fI.Recipe_ID), rec});
-  }
-  std::stable_sort(fIngredientIndex.begin(), fIngredientIndex.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
+int TdmTolvRec_v1::Intern(const QString &aText) {
+  const auto it = fTextIndex.constFind(aText);
+  if (it != fTextIndex.cend())
+    return *it;
+  fTexts.append(aText);
+  fTextIndex.insert(aText, int(fTexts.size() - 1));
+  return int(fTexts.size() - 1);
+}
+
+bool TdmTolvRec_v1::ReadIngredientRows() {
+  fIngredientRows.clear();
+  fTexts.clear();
+  fTextIndex.clear();
+  fIngredientRows.reserve(fIngredients.RecordCount());
+  TParadoxTable &t = fIngredients;
+  bool ok = true;
+  QString name, type, issue;
+  const bool scanned = t.Scan([&](int) {
+    ok = t.Text(fI.Name, name) && t.Text(fI.Measure_Type, type) && t.Text(fI.Issue, issue);
+    if (ok)
+      fIngredientRows.append({t.Integer(fI.Recipe_ID), t.Number(fI.Weight), t.Number(fI.Measure), Intern(name),
+                              Intern(type), Intern(issue)});
+    return ok;
+  });
+  if (!scanned || !ok)
+    return Fail(t.ErrorText());
+  fTextIndex.clear(); // only needed while reading
+  std::stable_sort(fIngredientRows.begin(), fIngredientRows.end(),
+                   [](const TIngredientRow &a, const TIngredientRow &b) { return a.Recipe_ID < b.Recipe_ID; });
   return true;
 }
 
@@ -117,7 +136,8 @@ bool TdmTolvRec_v1::CloseDatabase() {
   fIngredients.Close();
   fRecipes.Close();
   fCategories.clear();
-  fIngredientIndex.clear();
+  fIngredientRows.clear();
+  fTexts.clear();
   fConnected = false;
   fRecNo = 0;
   return fConnected;
@@ -164,19 +184,16 @@ bool TdmTolvRec_v1::ReadRecipe(TV1Recipe &aRecipe) {
 
 bool TdmTolvRec_v1::ReadIngredients(QVector<TV1Ingredient> &aRows) {
   aRows.clear();
-  const auto range = std::equal_range(fIngredientIndex.cbegin(), fIngredientIndex.cend(),
-                                      std::pair<qint64, int>{fCurrentRecipeID, 0},
-                                      [](const auto &a, const auto &b) { return a.first < b.first; });
-  TParadoxTable &t = fIngredients;
-  for (auto it = range.first; it != range.second; ++it) {
-    TV1Ingredient row;
-    if (!t.ReadRecord(it->second) || !t.Text(fI.Name, row.Name) || !t.Text(fI.Measure_Type, row.Measure_Type) ||
-        !t.Text(fI.Issue, row.Issue))
-      return Fail(t.ErrorText());
-    row.Weight = t.Number(fI.Weight);
-    row.Measure = t.Number(fI.Measure);
-    aRows.append(std::move(row));
-  }
+  const auto range = std::equal_range(
+      fIngredientRows.cbegin(), fIngredientRows.cend(), fCurrentRecipeID,
+      [](const auto &a, const auto &b) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(a)>, qint64>)
+          return a < b.Recipe_ID;
+        else
+          return a.Recipe_ID < b;
+      });
+  for (auto it = range.first; it != range.second; ++it)
+    aRows.append({fTexts[it->Name], it->Weight, it->Measure, fTexts[it->Measure_Type], fTexts[it->Issue]});
   return true;
 }
 

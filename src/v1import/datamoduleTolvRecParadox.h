@@ -82,7 +82,8 @@ private:
   bool Fail(const QString &aText);
   bool OpenTables();
   bool ReadCategories();
-  bool IndexIngredients();
+  bool ReadIngredientRows();
+  int Intern(const QString &aText);
 
   QString fDataDir, fNetDir, fPrivDir;
   QString fError;
@@ -100,7 +101,16 @@ private:
     int Recipe_ID, Name, Weight, Measure, Measure_Type, Issue;
   } fI{};
   QHash<qint64, QString> fCategories;
-  QVector<std::pair<qint64, int>> fIngredientIndex; // (Recipe_ID, record), sorted stably by id
+  // The ingredient rows, read in one pass and kept small: texts are shared
+  // through a table of distinct texts. Sorted stably by Recipe_ID.
+  struct TIngredientRow {
+    qint64 Recipe_ID;
+    double Weight, Measure;
+    int Name, Measure_Type, Issue; // into fTexts
+  };
+  QVector<TIngredientRow> fIngredientRows;
+  QVector<QString> fTexts;
+  QHash<QString, int> fTextIndex;
 };
 
 } // namespace vlk

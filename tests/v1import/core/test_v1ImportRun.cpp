@@ -204,6 +204,37 @@ TEST(V1ImportRun, ARecipeThatCannotBeReadIsNamedAndTheRunIsNotASuccess) {
   EXPECT_EQ(d.Scalar(QStringLiteral("SELECT COUNT(*) FROM ingredients WHERE ingr_name = 'Clams'")).toInt(), 0);
 }
 
+TEST(V1ImportRun, ARecipeThatFailsHalfWayTakesItsRowsAndNewNamesBack) {
+  TV1Scratch s;
+  TV1Fixture fx;
+  fx.Categories << TV1FixCategory{1, QStringLiteral("Fish")};
+  fx.Recipes << Recipe(1, QStringLiteral("Sea"), 1, QStringLiteral("Stew"))
+             << Recipe(2, QStringLiteral("Sea"), 1, QStringLiteral("Paella"))
+             << Recipe(3, QStringLiteral("Sea"), 1, QStringLiteral("Moules"));
+  fx.Ingredients << Line(1, QStringLiteral("Rice")) << Line(1, QStringLiteral("Fish")) << Line(2, QStringLiteral("Rice"))
+                 << Line(2, QStringLiteral("Mussels")) << Line(2, QStringLiteral("Clams"))
+                 << Line(3, QStringLiteral("mussels"));
+  ASSERT_TRUE(s.Write(fx));
+  // After the first recipe no clams can be stored any more.
+  const TV1ImportResult result = s.Import([&](int aCount, int) {
+    if (aCount == 1) {
+      EXPECT_TRUE(s.DestModule().ExecQuery(QStringLiteral(
+          "CREATE TEMP TRIGGER no_clams BEFORE INSERT ON rec_ingr WHEN NEW.ingr_id = (SELECT ingr_id FROM "
+          "ingredients WHERE ingr_name = 'Clams') BEGIN SELECT RAISE(ABORT, 'no clams today'); END")));
+    }
+    return true;
+  });
+  EXPECT_EQ(result.Status, TV1ImportStatus::Incomplete);
+  EXPECT_EQ(result.FailedRecipes, QStringList{QStringLiteral("Paella: Ingredient line 3 could not be stored: no clams today")});
+  TDestReader d(s);
+  EXPECT_EQ(d.IdOf(QStringLiteral("Paella")), 0);
+  EXPECT_EQ(d.IdOf(QStringLiteral("Moules")), d.IdOf(QStringLiteral("Stew")) + 1) << "the taken-back id is used again";
+  EXPECT_EQ(d.Rows(QStringLiteral("SELECT ingr_name FROM ingredients ORDER BY ingr_id")),
+            QStringList({QStringLiteral("Rice"), QStringLiteral("Fish"), QStringLiteral("mussels")}));
+  EXPECT_EQ(d.Scalar(QStringLiteral("SELECT COUNT(*) FROM rec_ingr l JOIN ingredients i ON i.ingr_id = l.ingr_id")).toInt(), 3)
+      << "every line points at a stored name";
+}
+
 TEST(V1ImportRun, ADestinationThatCannotBeCreatedFailsAndKeepsNothingHalfDone) {
   TV1Scratch s;
   ASSERT_TRUE(s.Write(EdgeCases()));

@@ -74,6 +74,7 @@ public:
   }
 
   vlk::TdmTolvRec_v1 &Source() { return fSource; }
+  vlk::TdmTolvRec &DestModule() { return fDest; }
 
 private:
   QTemporaryDir fTemp;
