@@ -76,6 +76,7 @@ bool TRecipeBulkWriter::Start() {
     return Fail(QStringLiteral("Reading the categories failed"), cats.ErrorText());
 
   fIngredients.clear();
+  fAsGiven.clear();
   TSqlQuery ingr(fDb, QStringLiteral("SELECT [ingr_id], [ingr_name] FROM [ingredients] ORDER BY [ingr_id]"));
   while (ingr.Next()) {
     const QString key = FoldAscii(ingr.Text(1).trimmed());
@@ -127,6 +128,7 @@ bool TRecipeBulkWriter::EndRecipe(bool aKeep) {
     fCategories.remove(k);
   for (const QString &k : std::as_const(fNewIngredients))
     fIngredients.remove(k);
+  fAsGiven.clear(); // may hold a name taken back; it refills from fIngredients
   auto run = [this](TSqlQuery &aQuery, const QVariantList &aParams) {
     return (aQuery.Reset() && aQuery.BindAll(aParams) && aQuery.Exec()) ||
            Fail(QStringLiteral("Taking a recipe back failed"), aQuery.ErrorText());
@@ -160,12 +162,16 @@ bool TRecipeBulkWriter::InsertRecipe(TDM_Tolvane_Recipe_Rec &aRec) {
 std::optional<qint64> TRecipeBulkWriter::Ingredient(const QString &aName, bool *aInserted) {
   if (aInserted)
     *aInserted = false;
+  if (const auto it = fAsGiven.constFind(aName); it != fAsGiven.cend())
+    return *it;
   const QString name = aName.trimmed();
   if (name.isEmpty())
     return 0;
   const QString key = FoldAscii(name);
-  if (const auto it = fIngredients.constFind(key); it != fIngredients.cend())
+  if (const auto it = fIngredients.constFind(key); it != fIngredients.cend()) {
+    fAsGiven.insert(aName, *it);
     return *it;
+  }
   TSqlQuery &q = fSql->insIngredient;
   if (!(q.Reset() && q.BindAll({name}) && q.Exec())) {
     Fail(QStringLiteral("Ingredient \"%1\" could not be stored").arg(name), q.ErrorText());
@@ -173,6 +179,8 @@ std::optional<qint64> TRecipeBulkWriter::Ingredient(const QString &aName, bool *
   }
   const qint64 id = sqlite3_last_insert_rowid(fDb.Handle());
   fIngredients.insert(key, id);
+  if (!fInRecipe)
+    fAsGiven.insert(aName, id);
   if (fInRecipe) {
     fNewIngredients << key;
     fNewIngredientIDs << id;

@@ -54,6 +54,7 @@ private:
   std::unique_ptr<TStatements> fSql;
   QHash<QString, qint64> fCategories;  // parent id + '/' + folded title
   QHash<QString, qint64> fIngredients; // folded name
+  QHash<QString, qint64> fAsGiven;     // the name as the caller spelt it: most lookups end here
   QStringList fNewCategories, fNewIngredients; // keys added since BeginRecipe
   QList<qint64> fNewIngredientIDs;
   qint64 fRecipeID = 0; // inserted since BeginRecipe

@@ -99,33 +99,56 @@ bool TdmTolvRec_v1::ReadCategories() {
   return (scanned && ok) || Fail(fCategory.ErrorText());
 }
 
-int TdmTolvRec_v1::Intern(const QString &aText) {
-  const auto it = fTextIndex.constFind(aText);
-  if (it != fTextIndex.cend())
-    return *it;
-  fTexts.append(aText);
-  fTextIndex.insert(aText, int(fTexts.size() - 1));
-  return int(fTexts.size() - 1);
+// The same stored bytes decode to the same text: decode each once.
+bool TdmTolvRec_v1::InternField(int aField, int &aIndex) {
+  TParadoxTable &t = fIngredients;
+  std::string_view raw;
+  if (t.RawText(aField, raw)) {
+    if (const auto it = fRawTextIndex.find(std::string(raw)); it != fRawTextIndex.end()) {
+      aIndex = it->second;
+      return true;
+    }
+    QString text;
+    if (!t.Text(aField, text))
+      return false;
+    fTexts.append(text);
+    aIndex = int(fTexts.size() - 1);
+    fRawTextIndex.emplace(std::string(raw), aIndex);
+    return true;
+  }
+  QString text;
+  if (!t.Text(aField, text))
+    return false;
+  const auto it = fTextIndex.constFind(text);
+  if (it != fTextIndex.cend()) {
+    aIndex = *it;
+    return true;
+  }
+  fTexts.append(text);
+  aIndex = int(fTexts.size() - 1);
+  fTextIndex.insert(text, aIndex);
+  return true;
 }
 
 bool TdmTolvRec_v1::ReadIngredientRows() {
   fIngredientRows.clear();
   fTexts.clear();
-  fTextIndex.clear();
   fIngredientRows.reserve(fIngredients.RecordCount());
   TParadoxTable &t = fIngredients;
   bool ok = true;
-  QString name, type, issue;
   const bool scanned = t.Scan([&](int) {
-    ok = t.Text(fI.Name, name) && t.Text(fI.Measure_Type, type) && t.Text(fI.Issue, issue);
+    TIngredientRow row{t.Integer(fI.Recipe_ID), t.Number(fI.Weight), t.Number(fI.Measure), 0, 0, 0};
+    ok = InternField(fI.Name, row.Name) && InternField(fI.Measure_Type, row.Measure_Type) &&
+         InternField(fI.Issue, row.Issue);
     if (ok)
-      fIngredientRows.append({t.Integer(fI.Recipe_ID), t.Number(fI.Weight), t.Number(fI.Measure), Intern(name),
-                              Intern(type), Intern(issue)});
+      fIngredientRows.append(row);
     return ok;
   });
+  // Only needed while reading.
+  fRawTextIndex.clear();
+  fTextIndex.clear();
   if (!scanned || !ok)
     return Fail(t.ErrorText());
-  fTextIndex.clear(); // only needed while reading
   std::stable_sort(fIngredientRows.begin(), fIngredientRows.end(),
                    [](const TIngredientRow &a, const TIngredientRow &b) { return a.Recipe_ID < b.Recipe_ID; });
   return true;

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace vlk {
@@ -83,7 +85,7 @@ private:
   bool OpenTables();
   bool ReadCategories();
   bool ReadIngredientRows();
-  int Intern(const QString &aText);
+  bool InternField(int aField, int &aIndex);
 
   QString fDataDir, fNetDir, fPrivDir;
   QString fError;
@@ -110,7 +112,8 @@ private:
   };
   QVector<TIngredientRow> fIngredientRows;
   QVector<QString> fTexts;
-  QHash<QString, int> fTextIndex;
+  std::unordered_map<std::string, int> fRawTextIndex; // stored bytes -> fTexts
+  QHash<QString, int> fTextIndex;                      // memo texts -> fTexts
 };
 
 } // namespace vlk
