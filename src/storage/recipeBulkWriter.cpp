@@ -44,10 +44,9 @@ struct TRecipeBulkWriter::TStatements {
 
 TRecipeBulkWriter::TRecipeBulkWriter(TdmTolvRec &aDb) : fDb(aDb) {}
 
-TRecipeBulkWriter::~TRecipeBulkWriter() {
-  if (fInRecipe)
-    EndRecipe(false);
-}
+// A recipe still open here belongs to a run that failed: the caller's
+// transaction is rolled back, taking it along.
+TRecipeBulkWriter::~TRecipeBulkWriter() = default;
 
 bool TRecipeBulkWriter::Fail(const QString &aWhat, const QString &aDetail) {
   fError = aDetail.isEmpty() ? aWhat : aWhat + QStringLiteral(": ") + aDetail;

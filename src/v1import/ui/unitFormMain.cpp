@@ -85,7 +85,11 @@ TfrmMain::TfrmMain(TV1ImportSession &aSession, QWidget *aParent)
 }
 
 void TfrmMain::FormCreate() {
-  if (fSession.Prepare())
+  // Reading the version-1 tables takes a moment on a large kitchen.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ready = fSession.Prepare();
+  QApplication::restoreOverrideCursor();
+  if (ready)
     return;
   fExitCode = 2;
   btnImport->setEnabled(false);
