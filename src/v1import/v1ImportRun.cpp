@@ -203,6 +203,57 @@ void TV1ImportRun::RestorePrevious(TV1ImportResult &aResult) {
   aResult.Error = aResult.Error.isEmpty() ? kept : aResult.Error + QLatin1Char('\n') + kept;
 }
 
+std::optional<qint64> TV1ImportRun::ProcessCategory(TRecipeBulkWriter &aWriter, const TV1Recipe &aRecipe) {
+  const auto cookbook = aWriter.Category(aRecipe.Cookbook, 0);
+  if (!cookbook)
+    return std::nullopt;
+  const auto category = aWriter.Category(fSource.Category(), *cookbook);
+  if (!category)
+    return std::nullopt;
+  // A blank category keeps the recipe in its cookbook; both blank: the root.
+  return *category > 0 ? *category : *cookbook;
+}
+
+bool TV1ImportRun::ProcessRecipe(TRecipeBulkWriter &aWriter, const TV1Recipe &aRecipe, QString &aFailure) {
+  const auto parent = ProcessCategory(aWriter, aRecipe);
+  if (!parent || !aWriter.BeginRecipe())
+    return false;
+  TDM_Tolvane_Recipe_Rec rec = RecipeRecord(aRecipe, *parent);
+  bool ok = aWriter.InsertRecipe(rec);
+  if (ok && !fSource.ReadIngredients(fLines)) {
+    ok = false;
+    aFailure = fSource.ErrorText();
+  }
+  int position = 0;
+  for (int i = 0; ok && i < fLines.size(); ++i)
+    ok = ProcessIngredient(aWriter, rec.recipe_id, fLines[i], position);
+  if (!ok && aFailure.isEmpty())
+    aFailure = aWriter.ErrorText();
+  return aWriter.EndRecipe(ok);
+}
+
+bool TV1ImportRun::ProcessIngredient(TRecipeBulkWriter &aWriter, qint64 aRecipeID, const TV1Ingredient &aLine,
+                                     int &aPosition) {
+  const QString name = aLine.Name.trimmed();
+  if (name.isEmpty())
+    return true; // uses no position
+  bool inserted = false;
+  const auto ingr = aWriter.Ingredient(name, &inserted);
+  if (!ingr)
+    return false;
+  TDM_Tolvane_Recipe_Ingr_Rec link;
+  link.recipe_id = aRecipeID;
+  link.ingr_id = *ingr;
+  link.rec_ingr_position = ++aPosition;
+  link.rec_ingr_wt = aLine.Weight;
+  if (aRecipeID == kFixedWeightRecipe && inserted && name.toUpper() == kFixedWeightIngredient)
+    link.rec_ingr_wt = kFixedWeight;
+  link.rec_ingr_msr = aLine.Measure;
+  link.rec_ingr_msr_type = aLine.Measure_Type;
+  link.rec_ingr_issue = aLine.Issue;
+  return aWriter.InsertLink(link);
+}
+
 TV1ImportResult TV1ImportRun::Run(const TStep &aStep) {
   TV1ImportResult result;
   if (!fSource.Connected()) {
@@ -231,61 +282,17 @@ TV1ImportResult TV1ImportRun::Run(const TStep &aStep) {
       fatal = WithDetail(QStringLiteral("The import could not start a transaction."), TakeMessages());
     else if (!writer.Start())
       fatal = writer.ErrorText();
-    QVector<TV1Ingredient> lines;
     int count = 0;
     for (bool more = fatal.isEmpty() && fSource.First(); more && fatal.isEmpty(); more = fSource.Next()) {
       ++count;
       TV1Recipe v1;
       QString failure;
-      if (!fSource.ReadRecipe(v1)) {
+      if (!fSource.ReadRecipe(v1))
         failure = fSource.ErrorText();
-      } else {
-        const auto cookbook = writer.Category(v1.Cookbook, 0);
-        const auto category = cookbook ? writer.Category(fSource.Category(), *cookbook) : std::nullopt;
-        if (!category) {
-          fatal = writer.ErrorText();
-          break;
-        }
-        // A blank category keeps the recipe in its cookbook.
-        TDM_Tolvane_Recipe_Rec rec = RecipeRecord(v1, *category > 0 ? *category : *cookbook);
-        if (!writer.BeginRecipe()) {
-          fatal = writer.ErrorText();
-          break;
-        }
-        bool ok = writer.InsertRecipe(rec);
-        if (ok && !fSource.ReadIngredients(lines)) {
-          ok = false;
-          failure = fSource.ErrorText();
-        }
-        int position = 0;
-        for (int i = 0; ok && i < lines.size(); ++i) {
-          const QString name = lines[i].Name.trimmed();
-          if (name.isEmpty())
-            continue;
-          bool inserted = false;
-          const auto ingr = writer.Ingredient(name, &inserted);
-          ok = ingr.has_value();
-          if (!ok)
-            break;
-          TDM_Tolvane_Recipe_Ingr_Rec link;
-          link.recipe_id = rec.recipe_id;
-          link.ingr_id = *ingr;
-          link.rec_ingr_position = ++position;
-          link.rec_ingr_wt = lines[i].Weight;
-          if (rec.recipe_id == kFixedWeightRecipe && inserted && name.toUpper() == kFixedWeightIngredient)
-            link.rec_ingr_wt = kFixedWeight;
-          link.rec_ingr_msr = lines[i].Measure;
-          link.rec_ingr_msr_type = lines[i].Measure_Type;
-          link.rec_ingr_issue = lines[i].Issue;
-          ok = writer.InsertLink(link);
-        }
-        if (!ok && failure.isEmpty())
-          failure = writer.ErrorText();
-        if (!writer.EndRecipe(ok)) {
-          fatal = writer.ErrorText();
-          break;
-        }
-      }
+      else if (!ProcessRecipe(writer, v1, failure))
+        fatal = writer.ErrorText();
+      if (!fatal.isEmpty())
+        break;
       if (failure.isEmpty()) {
         ++result.Imported;
       } else {

@@ -4,15 +4,19 @@
 // previous destination is moved to a time-stamped backup first and moved
 // back when the run is cancelled or fails. Nothing here asks or shows
 // anything: progress goes to a callback and the outcome to the result.
+#include "datamoduleTolvRecParadox.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
+#include <optional>
 
 namespace vlk {
 
 class TdmTolvRec;
-class TdmTolvRec_v1;
+class TRecipeBulkWriter;
 
 enum class TV1ImportStatus {
   NothingToImport, // the version-1 recipes table is empty
@@ -61,11 +65,21 @@ private:
   bool PrepareDestination(TV1ImportResult &aResult);
   void RestorePrevious(TV1ImportResult &aResult);
   QString TakeMessages();
+  // The recipe's category (found or made below its cookbook); nullopt on a
+  // database error.
+  std::optional<qint64> ProcessCategory(TRecipeBulkWriter &aWriter, const TV1Recipe &aRecipe);
+  // The recipe with its lines, whole or not at all. False on a database
+  // error that ends the run; a recipe that was not imported only sets
+  // aFailure.
+  bool ProcessRecipe(TRecipeBulkWriter &aWriter, const TV1Recipe &aRecipe, QString &aFailure);
+  // One line; a blank name is skipped and uses no position.
+  bool ProcessIngredient(TRecipeBulkWriter &aWriter, qint64 aRecipeID, const TV1Ingredient &aLine, int &aPosition);
 
   TdmTolvRec_v1 &fSource;
   TdmTolvRec &fDest;
   QString fFile;
   QStringList fMessages; // what the destination module reported meanwhile
+  QVector<TV1Ingredient> fLines;
 };
 
 } // namespace vlk
