@@ -203,3 +203,21 @@ TEST(V1Tables, FileNamesMatchInAnyCase) {
   ASSERT_TRUE(QFile::rename(s.V1() + QStringLiteral("/Recipes.MB"), s.V1() + QStringLiteral("/recipes.mb")));
   EXPECT_EQ(s.OpenV1(), 0) << s.Source().ErrorText().toStdString();
 }
+
+TEST(V1Tables, AnUnreadableMemoOfAPasswordTableSaysWhatItMayBe) {
+  TV1Scratch s;
+  TV1Fixture fx = OneRecipe();
+  fx.Password = QStringLiteral("0123456789ABC");
+  fx.Recipes[0].Directions = QString(5000, QLatin1Char('d')); // a block of its own
+  ASSERT_TRUE(s.Write(fx));
+  QFile mb(s.V1() + QStringLiteral("/Recipes.MB"));
+  ASSERT_TRUE(mb.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(mb.seek(4096));
+  mb.write("\x5A", 1); // what an encrypted block header looks like to a plain reader
+  mb.close();
+  ASSERT_EQ(s.OpenV1(), 0);
+  TV1Recipe r;
+  EXPECT_FALSE(s.Source().ReadRecipe(r));
+  EXPECT_TRUE(s.Source().ErrorText().contains(QLatin1String("\"Directions\""))) << s.Source().ErrorText().toStdString();
+  EXPECT_TRUE(s.Source().ErrorText().contains(QLatin1String("password-protected")));
+}
