@@ -950,9 +950,19 @@ void TdmUniSQLiteBase::UnregisterDataSet(TdmDataSet *aSet) { fDataSets.removeAll
 
 // -------------------------------------------------------------- reporting
 
-void TdmUniSQLiteBase::ErrorMsg(const QString &aMsg) const { Ui().ShowErrorMessage(aMsg); }
+void TdmUniSQLiteBase::ErrorMsg(const QString &aMsg) const {
+  if (fMessageSink)
+    fMessageSink(aMsg);
+  else
+    Ui().ShowErrorMessage(aMsg);
+}
 
-void TdmUniSQLiteBase::InfoMsg(const QString &aMsg) const { Ui().ShowInfoMessage(aMsg); }
+void TdmUniSQLiteBase::InfoMsg(const QString &aMsg) const {
+  if (fMessageSink)
+    fMessageSink(aMsg);
+  else
+    Ui().ShowInfoMessage(aMsg);
+}
 
 void TdmUniSQLiteBase::ShowError(int aErrorID) const { ErrorMsg(ErrorText(aErrorID)); }
 

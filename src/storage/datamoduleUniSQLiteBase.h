@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -208,6 +209,10 @@ public:
   }
   TMessageReceivers &MessageReceivers() { return fMessageReceivers; }
   void ErrorMsg(const QString &aMsg) const;
+  // While set, ErrorMsg and InfoMsg hand their text to this function instead
+  // of the UI service: bulk callers without a window collect them.
+  using TMessageSink = std::function<void(const QString &aMsg)>;
+  void SetMessageSink(TMessageSink aSink) { fMessageSink = std::move(aSink); }
   void InfoMsg(const QString &aMsg) const;
   void ShowError(int aErrorID) const;
 
@@ -256,6 +261,7 @@ private:
   int fTransDepth = 0;
   bool fTransDoomed = false;
   TMessageReceivers fMessageReceivers;
+  TMessageSink fMessageSink;
   QVector<TdmUniSQLite_DataSet_Rec> fActiveDataSets;
   QList<TdmDataSet *> fDataSets;
 };

@@ -1,0 +1,52 @@
+// tolv_v1_import: converts the version-1 tables into a new recipe database.
+// With a display it is a small window; without one (or with --headless) it
+// runs the import at once, reports on stderr and asks nothing. The exit
+// status tells the caller the outcome: 0 complete, 1 cancelled, 2 failed.
+#include "unitFormMain.h"
+#include "v1ImportDialogs.h"
+#include "v1ImportSession.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+
+bool HaveDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+QStringList Arguments(int argc, char **argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i)
+    args << QString::fromLocal8Bit(argv[i]);
+  return args;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const vlk::TV1CommandLine command = vlk::ParseV1CommandLine(Arguments(argc, argv));
+  if (command.Headless || !HaveDisplay()) {
+    QCoreApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("Velk"));
+    app.setApplicationName(QStringLiteral("tolv_v1_import"));
+    return vlk::RunV1ImportHeadless(command);
+  }
+  QApplication app(argc, argv);
+  app.setOrganizationName(QStringLiteral("Velk"));
+  app.setApplicationName(QStringLiteral("V1 -> V2 Data Import Utility"));
+  TV1ImportDialogs dialogs;
+  vlk::SetUiService(&dialogs);
+  int status = 2;
+  {
+    vlk::TV1ImportSession session(command, vlk::V1Folders());
+    TfrmMain frmMain(session);
+    frmMain.show();
+    frmMain.FormCreate();
+    app.exec();
+    status = frmMain.ExitCode();
+  }
+  vlk::SetUiService(nullptr);
+  return status;
+}

@@ -1,0 +1,178 @@
+#include "unitFormMain.h"
+
+#include "uiService.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace vlk;
+
+const QString TfrmMain::kInfoText = QStringLiteral(
+    " This utility will import the data from version 1 of the Tolvane Database into\n"
+    " version 2.  This will replace ALL the data in the version 2 database and only can\n"
+    " be replaced by downloading the database from our website.\n"
+    "\n"
+    " Click on <Import> to start the import process.  You can then click on <Cancel> to\n"
+    " cancel the import process.\n"
+    "\n"
+    " Click on <Download> to download the database from our website.  You must have\n"
+    " a working internet connection to accomplish this.");
+
+namespace {
+// Repainting for every recipe would cost more than the recipe.
+constexpr qint64 kRefreshMs = 50;
+} // namespace
+
+TfrmMain::TfrmMain(TV1ImportSession &aSession, QWidget *aParent)
+    : QWidget(aParent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      fSession(aSession) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("V1 -> V2 Data Import Utility"));
+  btnImport = new QPushButton(QStringLiteral(" Import"), this);
+  btnImport->setObjectName(QStringLiteral("btnImport"));
+  btnCancel = new QPushButton(QStringLiteral(" Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  lblInfo = new QLabel(kInfoText, this);
+  lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  lblInfo->setTextFormat(Qt::PlainText);
+  lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblInfo->setWordWrap(false);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setTextVisible(false);
+
+  auto *buttons = new QVBoxLayout;
+  buttons->addWidget(btnImport);
+  buttons->addWidget(btnCancel);
+  buttons->addStretch();
+  auto *right = new QVBoxLayout;
+  right->addWidget(lblInfo, 1);
+  right->addWidget(ProgressBar);
+  auto *top = new QHBoxLayout(this);
+  top->addLayout(buttons);
+  top->addLayout(right, 1);
+
+  connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
+  auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(esc, &QShortcut::activated, this, [this] {
+    if (fProcessing)
+      btnCancelClick();
+  });
+
+  fOrigMsg = lblInfo->text();
+  btnImport->setEnabled(true);
+  btnCancel->setEnabled(false);
+  ProgressBar->setVisible(false);
+  btnImport->setDefault(true);
+
+  // Fixed size, centred on the desktop.
+  adjustSize();
+  setFixedSize(sizeHint());
+  if (const QScreen *s = QGuiApplication::primaryScreen())
+    move(s->availableGeometry().center() - rect().center());
+}
+
+void TfrmMain::FormCreate() {
+  // Reading the version-1 tables takes a moment on a large kitchen.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ready = fSession.Prepare();
+  QApplication::restoreOverrideCursor();
+  if (ready)
+    return;
+  fExitCode = 2;
+  btnImport->setEnabled(false);
+  lblInfo->setText(fSession.StartupError());
+  if (fSession.CommandLine().AutoClose) {
+    // Whoever started us waits for the end: say why, then end.
+    Ui().ShowErrorMessage(fSession.StartupError());
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+void TfrmMain::SetImporting(bool aValue) {
+  fIsImporting = aValue;
+  btnImport->setEnabled(!aValue);
+  btnCancel->setEnabled(aValue);
+  ProgressBar->setVisible(aValue);
+  if (aValue)
+    btnCancel->setFocus();
+}
+
+bool TfrmMain::Step(int aCount, int aTotal) {
+  if (aCount == 1 || aCount == aTotal || fSinceRefresh.elapsed() >= kRefreshMs || fWantToCancel) {
+    ProgressBar->setRange(0, aTotal);
+    ProgressBar->setValue(aCount);
+    lblInfo->setText(QStringLiteral("Processing recipe %1 of %2 recipes...").arg(aCount).arg(aTotal));
+    QApplication::processEvents();
+    fSinceRefresh.restart();
+  }
+  if (!fWantToCancel)
+    return true;
+  if (Ui().AskYesNo(QStringLiteral("Are you sure you wish to cancel the import process?")) == TModalResult::Yes)
+    return false;
+  fWantToCancel = false;
+  return true;
+}
+
+void TfrmMain::btnImportClick() {
+  if (fProcessing || !btnImport->isEnabled() || fSession.Source().RecipeCount() == 0)
+    return;
+  if (Ui().AskYesNo(QStringLiteral("This process can take a fair amount of time.  Are you sure you wish to "
+                                   "continue?")) != TModalResult::Yes)
+    return;
+  SetImporting(true);
+  fProcessing = true;
+  lblInfo->setText(QStringLiteral("Recreating the database..."));
+  ProgressBar->setRange(0, fSession.Source().RecipeCount());
+  ProgressBar->setValue(0);
+  QApplication::processEvents();
+  fSinceRefresh.start();
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  const TV1ImportResult result = fSession.Import([this](int aCount, int aTotal) { return Step(aCount, aTotal); });
+  QApplication::restoreOverrideCursor();
+  fExitCode = result.ExitCode();
+  switch (result.Status) {
+  case TV1ImportStatus::Completed:
+    Ui().ShowInfoMessage(result.Message());
+    break;
+  case TV1ImportStatus::Incomplete:
+  case TV1ImportStatus::Failed:
+    Ui().ShowErrorMessage(result.Message());
+    break;
+  case TV1ImportStatus::NothingToImport:
+  case TV1ImportStatus::Cancelled:
+    break;
+  }
+  fProcessing = false;
+  SetImporting(false);
+  fWantToCancel = false;
+  lblInfo->setText(fOrigMsg);
+  if (fSession.CommandLine().AutoClose)
+    close();
+}
+
+void TfrmMain::btnCancelClick() {
+  if (fProcessing)
+    fWantToCancel = true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent *aEvent) {
+  if (fProcessing) {
+    aEvent->ignore();
+    return;
+  }
+  fSession.Finish();
+  aEvent->accept();
+}

@@ -1,0 +1,336 @@
+#include "v1ImportRun.h"
+
+#include "datamoduleTolvRecParadox.h"
+#include "datamoduleTolvRecipesSQLite.h"
+#include "recipeBulkWriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vlk {
+
+namespace {
+
+// Version-1 recipe 185 was shipped with broken directions.
+constexpr qint64 kFixedDirectionsRecipe = 185;
+const QString kFixedDirections = QStringLiteral(
+    "1 Sift together flour, oat bran, baking powder, and baking soda. Set aside for use in step 5.\r"
+    "2 Combine yogurt, brown sugar, and oil in mixer bowl. Beat at medium speed about 1 minute or until well "
+    "blended.\r"
+    "3 Add egg whites; mix at low speed about 30 seconds.\r"
+    "4 Add pineapple and carrots; mix at low speed for 30 seconds.\r"
+    "5 Add flour mixture; mix at low speed about 15 seconds, scrape down sides and bottom of mixer bowl. Mix about "
+    "15 seconds or until ingredients are moistened. Do not overmix.\r"
+    "6 Lightly spray each muffin cup with non-stick cooking spray. Fill each muffin cup 2/3 full.\r"
+    "7 Bake 25 to 30 minutes at 400\u00B0F. or until lightly browned, or using a 350\u00B0F. convection oven, bake "
+    "for 18 to 20 minutes or until lightly browned with open vent, low fan.");
+// And one carrot line of the recipe that becomes id 1423 had a wrong weight.
+constexpr qint64 kFixedWeightRecipe = 1423;
+const QString kFixedWeightIngredient = QStringLiteral("CARROTS, FROZEN, SLICED");
+constexpr double kFixedWeight = 10.75;
+
+const QStringList kSideFiles{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+// The database file and the files SQLite keeps beside it.
+bool RemoveDatabaseFiles(const QString &aFile) {
+  bool ok = !QFileInfo::exists(aFile) || QFile::remove(aFile);
+  for (const QString &s : kSideFiles)
+    if (QFileInfo::exists(aFile + s))
+      ok = QFile::remove(aFile + s) && ok;
+  return ok;
+}
+
+bool MoveDatabaseFiles(const QString &aFrom, const QString &aTo) {
+  if (!QFile::rename(aFrom, aTo))
+    return false;
+  for (const QString &s : kSideFiles)
+    if (QFileInfo::exists(aFrom + s))
+      QFile::rename(aFrom + s, aTo + s);
+  return true;
+}
+
+// While alive, what the database module would show is collected instead.
+class TSinkScope {
+public:
+  TSinkScope(TdmTolvRec &aDb, QStringList &aMessages) : fDb(aDb) {
+    fDb.SetMessageSink([&aMessages](const QString &aMsg) { aMessages << aMsg; });
+  }
+  ~TSinkScope() { fDb.SetMessageSink(nullptr); }
+  TSinkScope(const TSinkScope &) = delete;
+  TSinkScope &operator=(const TSinkScope &) = delete;
+
+private:
+  TdmTolvRec &fDb;
+};
+
+QString WithDetail(const QString &aText, const QString &aDetail) {
+  return aDetail.isEmpty() ? aText : aText + QLatin1Char('\n') + aDetail;
+}
+
+bool IsDocument(const TV1Recipe &r) {
+  return r.Yield == 0 && r.Portion_Amt == 0 && r.Calories == 0 && r.Calcium == 0 && r.Carbs == 0 &&
+         r.Cholesterol == 0 && r.Fat == 0 && r.Protein == 0 && r.Sodium == 0 && !r.Directions.trimmed().isEmpty();
+}
+
+TDM_Tolvane_Recipe_Rec RecipeRecord(const TV1Recipe &r, qint64 aParent) {
+  TDM_Tolvane_Recipe_Rec rec;
+  rec.recipe_parent_id = aParent;
+  rec.recipe_type = IsDocument(r) ? rtDocument : rtRecipe;
+  rec.recipe_tolv_id = r.Tolv_ID;
+  rec.recipe_title = r.Title;
+  rec.recipe_yield = r.Yield;
+  rec.recipe_portion = r.Portion;
+  rec.recipe_portion_amt = r.Portion_Amt;
+  rec.recipe_portion_type = r.Portion_Type;
+  rec.recipe_calories = r.Calories;
+  rec.recipe_calcium = r.Calcium;
+  rec.recipe_carbs = r.Carbs;
+  rec.recipe_cholesterol = r.Cholesterol;
+  rec.recipe_fat = r.Fat;
+  rec.recipe_protein = r.Protein;
+  rec.recipe_sodium = r.Sodium;
+  if (r.Recipe_ID == kFixedDirectionsRecipe) {
+    rec.recipe_method = kFixedDirections;
+  } else {
+    rec.recipe_method = r.Directions;
+    rec.recipe_method.replace(QStringLiteral("\u00B0f"), QStringLiteral("\u00B0F"));
+  }
+  rec.recipe_notes = r.Notes;
+  return rec;
+}
+
+} // namespace
+
+int TV1ImportResult::ExitCode() const {
+  switch (Status) {
+  case TV1ImportStatus::NothingToImport:
+  case TV1ImportStatus::Completed:
+    return 0;
+  case TV1ImportStatus::Cancelled:
+    return 1;
+  case TV1ImportStatus::Incomplete:
+  case TV1ImportStatus::Failed:
+    return 2;
+  }
+  return 2;
+}
+
+QString TV1ImportResult::Message() const {
+  switch (Status) {
+  case TV1ImportStatus::NothingToImport:
+    return QStringLiteral("The version-1 recipes table is empty: there is nothing to import.");
+  case TV1ImportStatus::Completed:
+    return QStringLiteral("Import Completed in %1").arg(FormatElapsed(ElapsedMs));
+  case TV1ImportStatus::Incomplete: {
+    QString s = QStringLiteral("Import finished in %1, but %2 of %3 recipes could not be imported:")
+                    .arg(FormatElapsed(ElapsedMs))
+                    .arg(FailedCount)
+                    .arg(Total);
+    for (const QString &f : FailedRecipes)
+      s += QStringLiteral("\n- ") + f;
+    if (FailedCount > FailedRecipes.size())
+      s += QStringLiteral("\n- and %1 more").arg(FailedCount - FailedRecipes.size());
+    return s;
+  }
+  case TV1ImportStatus::Cancelled:
+    return {};
+  case TV1ImportStatus::Failed:
+    return Error;
+  }
+  return Error;
+}
+
+QString FormatElapsed(qint64 aMs) {
+  const qint64 s = aMs / 1000;
+  return QStringLiteral("%1:%2:%3")
+      .arg(s / 3600, 2, 10, QLatin1Char('0'))
+      .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString V1BackupFileName(const QString &aDestination, const QDateTime &aWhen) {
+  const QDir dir = QFileInfo(aDestination).absoluteDir();
+  const QString base = QStringLiteral("dbv2_backup_") + aWhen.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+  QString name = dir.filePath(base + QStringLiteral(".db"));
+  for (int n = 2; QFileInfo::exists(name); ++n)
+    name = dir.filePath(base + QStringLiteral("_%1.db").arg(n));
+  return name;
+}
+
+TV1ImportRun::TV1ImportRun(TdmTolvRec_v1 &aSource, TdmTolvRec &aDestination)
+    : fSource(aSource), fDest(aDestination) {}
+
+QString TV1ImportRun::TakeMessages() {
+  const QString s = fMessages.join(QLatin1Char('\n'));
+  fMessages.clear();
+  return s;
+}
+
+bool TV1ImportRun::PrepareDestination(TV1ImportResult &aResult) {
+  if (!fDest.CloseDatabase()) {
+    aResult.Error = WithDetail(QStringLiteral("Unable to close the destination database."), TakeMessages());
+    return false;
+  }
+  if (QFileInfo::exists(fFile)) {
+    const QString backup = V1BackupFileName(fFile, QDateTime::currentDateTime());
+    if (!MoveDatabaseFiles(fFile, backup)) {
+      aResult.Error = QStringLiteral("Unable to reset the destination database.");
+      return false;
+    }
+    aResult.BackupFile = backup;
+  }
+  if (fDest.OpenDatabase() != 0) {
+    aResult.Error = WithDetail(QStringLiteral("Unable to open the destination database."), TakeMessages());
+    RestorePrevious(aResult);
+    return false;
+  }
+  return true;
+}
+
+void TV1ImportRun::RestorePrevious(TV1ImportResult &aResult) {
+  fDest.CloseDatabase();
+  const bool removed = RemoveDatabaseFiles(fFile);
+  if (aResult.BackupFile.isEmpty())
+    return;
+  if (removed && MoveDatabaseFiles(aResult.BackupFile, fFile)) {
+    aResult.BackupFile.clear();
+    return;
+  }
+  const QString kept = QStringLiteral("The previous database could not be put back; it is kept as \"%1\".")
+                           .arg(QDir::toNativeSeparators(aResult.BackupFile));
+  aResult.Error = aResult.Error.isEmpty() ? kept : aResult.Error + QLatin1Char('\n') + kept;
+}
+
+std::optional<qint64> TV1ImportRun::ProcessCategory(TRecipeBulkWriter &aWriter, const TV1Recipe &aRecipe) {
+  const auto cookbook = aWriter.Category(aRecipe.Cookbook, 0);
+  if (!cookbook)
+    return std::nullopt;
+  const auto category = aWriter.Category(fSource.Category(), *cookbook);
+  if (!category)
+    return std::nullopt;
+  // A blank category keeps the recipe in its cookbook; both blank: the root.
+  return *category > 0 ? *category : *cookbook;
+}
+
+bool TV1ImportRun::ProcessRecipe(TRecipeBulkWriter &aWriter, const TV1Recipe &aRecipe, QString &aFailure) {
+  const auto parent = ProcessCategory(aWriter, aRecipe);
+  if (!parent || !aWriter.BeginRecipe())
+    return false;
+  TDM_Tolvane_Recipe_Rec rec = RecipeRecord(aRecipe, *parent);
+  bool ok = aWriter.InsertRecipe(rec);
+  if (ok && !fSource.ReadIngredients(fLines)) {
+    ok = false;
+    aFailure = fSource.ErrorText();
+  }
+  int position = 0;
+  for (int i = 0; ok && i < fLines.size(); ++i)
+    ok = ProcessIngredient(aWriter, rec.recipe_id, fLines[i], position);
+  if (!ok && aFailure.isEmpty())
+    aFailure = aWriter.ErrorText();
+  return aWriter.EndRecipe(ok);
+}
+
+bool TV1ImportRun::ProcessIngredient(TRecipeBulkWriter &aWriter, qint64 aRecipeID, const TV1Ingredient &aLine,
+                                     int &aPosition) {
+  const QString name = aLine.Name.trimmed();
+  if (name.isEmpty())
+    return true; // uses no position
+  bool inserted = false;
+  const auto ingr = aWriter.Ingredient(name, &inserted);
+  if (!ingr)
+    return false;
+  TDM_Tolvane_Recipe_Ingr_Rec link;
+  link.recipe_id = aRecipeID;
+  link.ingr_id = *ingr;
+  link.rec_ingr_position = ++aPosition;
+  link.rec_ingr_wt = aLine.Weight;
+  if (aRecipeID == kFixedWeightRecipe && inserted && name.toUpper() == kFixedWeightIngredient)
+    link.rec_ingr_wt = kFixedWeight;
+  link.rec_ingr_msr = aLine.Measure;
+  link.rec_ingr_msr_type = aLine.Measure_Type;
+  link.rec_ingr_issue = aLine.Issue;
+  return aWriter.InsertLink(link);
+}
+
+TV1ImportResult TV1ImportRun::Run(const TStep &aStep) {
+  TV1ImportResult result;
+  if (!fSource.Connected()) {
+    result.Error = QStringLiteral("The version-1 tables are not open.");
+    return result;
+  }
+  result.Total = fSource.RecipeCount();
+  if (result.Total == 0) {
+    result.Status = TV1ImportStatus::NothingToImport;
+    return result;
+  }
+  fFile = fDest.DatabaseFile();
+  fMessages.clear();
+  const TSinkScope sink(fDest, fMessages);
+  QElapsedTimer timer;
+  timer.start();
+  if (!PrepareDestination(result))
+    return result;
+
+  bool cancelled = false;
+  QString fatal;
+  {
+    TSqlTransaction trans(fDest);
+    TRecipeBulkWriter writer(fDest);
+    if (!trans.Active())
+      fatal = WithDetail(QStringLiteral("The import could not start a transaction."), TakeMessages());
+    else if (!writer.Start())
+      fatal = writer.ErrorText();
+    int count = 0;
+    for (bool more = fatal.isEmpty() && fSource.First(); more && fatal.isEmpty(); more = fSource.Next()) {
+      ++count;
+      TV1Recipe v1;
+      QString failure;
+      if (!fSource.ReadRecipe(v1))
+        failure = fSource.ErrorText();
+      else if (!ProcessRecipe(writer, v1, failure))
+        fatal = writer.ErrorText();
+      if (!fatal.isEmpty())
+        break;
+      if (failure.isEmpty()) {
+        ++result.Imported;
+      } else {
+        ++result.FailedCount;
+        if (result.FailedRecipes.size() < kFailuresListed)
+          result.FailedRecipes << QStringLiteral("%1: %2")
+                                      .arg(v1.Title.trimmed().isEmpty()
+                                               ? QStringLiteral("recipe %1").arg(fSource.RecNo() + 1)
+                                               : v1.Title.trimmed(),
+                                           failure);
+      }
+      if (aStep && !aStep(count, result.Total)) {
+        cancelled = true;
+        break;
+      }
+    }
+    if (cancelled || !fatal.isEmpty())
+      trans.Rollback();
+    else if (!trans.Commit())
+      fatal = WithDetail(QStringLiteral("The imported data could not be committed."), TakeMessages());
+  }
+  fSource.First();
+  if (cancelled || !fatal.isEmpty()) {
+    result.Status = cancelled ? TV1ImportStatus::Cancelled : TV1ImportStatus::Failed;
+    result.Error = fatal;
+    RestorePrevious(result);
+    result.ElapsedMs = timer.elapsed();
+    return result;
+  }
+  if (!fDest.CloseDatabase()) {
+    result.Error = WithDetail(QStringLiteral("The new database could not be closed."), TakeMessages());
+    RestorePrevious(result);
+    result.ElapsedMs = timer.elapsed();
+    return result;
+  }
+  result.ElapsedMs = timer.elapsed();
+  result.Status = result.FailedCount == 0 ? TV1ImportStatus::Completed : TV1ImportStatus::Incomplete;
+  return result;
+}
+
+} // namespace vlk

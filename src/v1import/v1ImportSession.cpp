@@ -1,0 +1,88 @@
+#include "v1ImportSession.h"
+
+#include "appConfig.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vlk {
+
+TV1ImportSession::TV1ImportSession(TV1CommandLine aCommandLine, TV1Folders aFolders)
+    : fCommandLine(std::move(aCommandLine)), fFolders(std::move(aFolders)) {}
+
+TV1ImportSession::~TV1ImportSession() { Finish(); }
+
+bool TV1ImportSession::Prepare() {
+  fStartupError.clear();
+  if (!fCommandLine.Error.isEmpty()) {
+    fStartupError = fCommandLine.Error;
+    return false;
+  }
+  if (fFolders.DataDir.isEmpty() || !QFileInfo(fFolders.DataDir).isDir()) {
+    fStartupError = QStringLiteral("Data Directory \"%1\" does not exist!.  Unable to import data!")
+                        .arg(QDir::toNativeSeparators(fFolders.DataDir));
+    return false;
+  }
+  switch (fSource.OpenDatabase(fFolders.DataDir, fFolders.NetDir, fFolders.PrivDir)) {
+  case TdmTolvRec_v1::v1Ok:
+    break;
+  case TdmTolvRec_v1::v1ConnectFailed:
+    fStartupError = fSource.ErrorText();
+    return false;
+  case TdmTolvRec_v1::v1NoPrivDir:
+    fStartupError = QStringLiteral("The private work folder could not be created in \"%1\".")
+                        .arg(QDir::toNativeSeparators(QDir::tempPath()));
+    return false;
+  default:
+    fStartupError = QStringLiteral("The version-1 folders are not set.");
+    return false;
+  }
+  if (!QDir().mkpath(fFolders.V2DataDir)) {
+    fStartupError = QStringLiteral("The data folder \"%1\" cannot be created.")
+                        .arg(QDir::toNativeSeparators(fFolders.V2DataDir));
+    return false;
+  }
+  fDest.SetDatabaseFile(V1Destination(fFolders, fCommandLine.DestFile));
+  fDest.SetPassword(DatabaseKey());
+  fDest.SetEnableForeignKeys(true);
+  return true;
+}
+
+TV1ImportResult TV1ImportSession::Import(const TV1ImportRun::TStep &aStep) {
+  TV1ImportRun run(fSource, fDest);
+  return run.Run(aStep);
+}
+
+void TV1ImportSession::Finish() {
+  if (fFinished)
+    return;
+  fFinished = true;
+  fSource.CloseDatabase();
+  fDest.SetMessageSink([](const QString &) {}); // errors ignored at the end
+  fDest.CloseDatabase();
+  fDest.SetMessageSink(nullptr);
+  if (!fFolders.PrivDir.isEmpty())
+    QDir(fFolders.PrivDir).removeRecursively();
+}
+
+int RunV1ImportHeadless(const TV1CommandLine &aCommandLine, std::FILE *aErr) {
+  TV1ImportSession session(aCommandLine, V1Folders());
+  if (!session.Prepare()) {
+    std::fprintf(aErr, "%s\n", qPrintable(session.StartupError()));
+    return 2;
+  }
+  constexpr int kReportEvery = 1000;
+  const TV1ImportResult result = session.Import([aErr](int aCount, int aTotal) {
+    if (aCount % kReportEvery == 0 || aCount == aTotal)
+      std::fprintf(aErr, "%s\n",
+                   qPrintable(QStringLiteral("Processing recipe %1 of %2 recipes...").arg(aCount).arg(aTotal)));
+    return true;
+  });
+  const QString message = result.Message();
+  if (!message.isEmpty())
+    std::fprintf(aErr, "%s\n", qPrintable(message));
+  session.Finish();
+  return result.ExitCode();
+}
+
+} // namespace vlk

@@ -1,0 +1,52 @@
+#pragma once
+// One run of the conversion utility without its window: the folders, the
+// version-1 tables and the destination module, prepared as the window's
+// creation does, then the import. The window and the headless mode both
+// drive it.
+#include "datamoduleTolvRecParadox.h"
+#include "datamoduleTolvRecipesSQLite.h"
+#include "v1ImportRun.h"
+#include "v1ImportSettings.h"
+
+#include <cstdio>
+
+namespace vlk {
+
+class TV1ImportSession {
+public:
+  TV1ImportSession(TV1CommandLine aCommandLine, TV1Folders aFolders);
+  ~TV1ImportSession();
+  TV1ImportSession(const TV1ImportSession &) = delete;
+  TV1ImportSession &operator=(const TV1ImportSession &) = delete;
+
+  // Checks the command line and the version-1 folder, opens the version-1
+  // tables and sets up the destination. False with StartupError when the
+  // import cannot run.
+  bool Prepare();
+  const QString &StartupError() const { return fStartupError; }
+
+  const TV1CommandLine &CommandLine() const { return fCommandLine; }
+  const TV1Folders &Folders() const { return fFolders; }
+  QString Destination() const { return fDest.DatabaseFile(); }
+  TdmTolvRec_v1 &Source() { return fSource; }
+  TdmTolvRec &DestinationModule() { return fDest; }
+
+  TV1ImportResult Import(const TV1ImportRun::TStep &aStep);
+
+  // Closes both databases and removes the private work folder.
+  void Finish();
+
+private:
+  TV1CommandLine fCommandLine;
+  TV1Folders fFolders;
+  TdmTolvRec_v1 fSource;
+  TdmTolvRec fDest;
+  QString fStartupError;
+  bool fFinished = false;
+};
+
+// The utility without a window: the import with progress and the outcome
+// on aErr, no questions. Returns the exit status.
+int RunV1ImportHeadless(const TV1CommandLine &aCommandLine, std::FILE *aErr = stderr);
+
+} // namespace vlk
