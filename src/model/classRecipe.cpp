@@ -196,6 +196,28 @@ void TRecipe::Assign(const TRecipe &aSource) {
   SetNeedToSave(aSource.fNeedToSave);
 }
 
+bool TRecipe::SameButScaled(const TRecipe &aOther) const {
+  const TRecipe &o = aOther;
+  if (fRecipeID != o.fRecipeID || fCategoryID != o.fCategoryID || fRecipeType != o.fRecipeType ||
+      fTitle != o.fTitle || fDesc != o.fDesc || fPortionIsLiquid != o.fPortionIsLiquid ||
+      fPortionType != o.fPortionType || fCalories != o.fCalories || fCalcium != o.fCalcium ||
+      fCarbs != o.fCarbs || fCholesterol != o.fCholesterol || fFat != o.fFat || fProtein != o.fProtein ||
+      fSodium != o.fSodium || fMethod != o.fMethod || fNotes != o.fNotes || fPrepareForDate != o.fPrepareForDate ||
+      fPrepTime != o.fPrepTime || fMealType != o.fMealType || fServingPeriod != o.fServingPeriod ||
+      fUnitOverride != o.fUnitOverride || fSpecialInstr != o.fSpecialInstr || StaffID != o.StaffID ||
+      fIngredients.Count() != o.fIngredients.Count())
+    return false;
+  for (int i = 0; i < fIngredients.Count(); ++i) {
+    const TIngredient &a = *fIngredients[i];
+    const TIngredient &b = *o.fIngredients[i];
+    if (a.Ingr_ID() != b.Ingr_ID() || a.Ingr_Name() != b.Ingr_Name() || a.Ingr_Desc() != b.Ingr_Desc() ||
+        a.Ingr_Notes() != b.Ingr_Notes() || a.Ingr_Position() != b.Ingr_Position() || a.Ingr_Issue != b.Ingr_Issue ||
+        a.Ingr_MsrType != b.Ingr_MsrType || a.Ingr_Process != b.Ingr_Process || a.Ingr_IsLiquid != b.Ingr_IsLiquid)
+      return false;
+  }
+  return true;
+}
+
 void TRecipe::SetNeedToSave(bool aValue) {
   if (aValue == fNeedToSave)
     return;
@@ -343,6 +365,11 @@ void TTolvaneRecipe::Assign(const TRecipe &aSource) {
   if (const auto *src = dynamic_cast<const TTolvaneRecipe *>(&aSource))
     fTolv_ID = src->fTolv_ID;
   TRecipe::Assign(aSource);
+}
+
+bool TTolvaneRecipe::SameButScaled(const TRecipe &aOther) const {
+  const auto *o = dynamic_cast<const TTolvaneRecipe *>(&aOther);
+  return o && fTolv_ID == o->fTolv_ID && TRecipe::SameButScaled(aOther);
 }
 
 void TTolvaneRecipe::SetTolv_ID(const QString &aValue) {

@@ -145,6 +145,9 @@ public:
   void AdjustRecipe(double aFactor);
   void AdjustRecipe(double aNewYield, double aNewPortion);
   void AdjustYield(double aNewYield);
+  // True when every stored property but Yield, PortionAmt and the line
+  // quantities equals aOther's (what scaling changes).
+  virtual bool SameButScaled(const TRecipe &aOther) const;
 
   int RecipeID() const { return fRecipeID; }
   void SetRecipeID(int aValue);
@@ -281,6 +284,7 @@ public:
 
   void Clear() override;
   void Assign(const TRecipe &aSource) override;
+  bool SameButScaled(const TRecipe &aOther) const override;
 
   const QString &Tolv_ID() const { return fTolv_ID; }
   void SetTolv_ID(const QString &aValue);

@@ -28,7 +28,8 @@ using namespace vlk;
 namespace {
 
 QString TemplatesDir() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../data/templates/");
+  // __FILE__ may be relative to the build folder, which the test does not run in.
+  return QStringLiteral(TOLV_SOURCE_DIR "/data/templates/");
 }
 
 void WriteText(const QString &aFile, const QByteArray &aText) {
