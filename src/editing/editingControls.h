@@ -41,6 +41,8 @@ protected:
   QString textFromValue(double aValue) const override;
   double valueFromText(const QString &aText) const override;
   QValidator::State validate(QString &aText, int &aPos) const override;
+  // The text is left as typed (the base removes group separators from it).
+  void fixup(QString &) const override {}
   void focusOutEvent(QFocusEvent *aEvent) override;
 
 private:
@@ -59,6 +61,7 @@ public:
 protected:
   int valueFromText(const QString &aText) const override;
   QValidator::State validate(QString &aText, int &aPos) const override;
+  void fixup(QString &) const override {}
   void focusOutEvent(QFocusEvent *aEvent) override;
 };
 
