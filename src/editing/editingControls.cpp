@@ -13,13 +13,6 @@ namespace {
 constexpr double kNumberLimit = 1e9;
 constexpr int kIntLimit = 999999;
 
-// A text that may still become a number while it is typed.
-bool IsNumberStart(const QString &aText, const QLocale &aLocale, bool aWhole) {
-  const QString t = aText.trimmed();
-  return t.isEmpty() || t == QStringLiteral("-") || t == QStringLiteral("+") ||
-         (!aWhole && (t == aLocale.decimalPoint() || t.endsWith(aLocale.decimalPoint())));
-}
-
 QValidator::State FieldState(const QString &aText, const QLocale &aLocale, bool aWhole, double aMin, double aMax) {
   const std::optional<double> v = ReadFieldNumber(aText, aLocale, aWhole);
   if (v && *v >= aMin && *v <= aMax)
@@ -45,11 +38,15 @@ std::optional<double> ReadFieldNumber(const QString &aText, const QLocale &aLoca
   QByteArray ascii;
   ascii.reserve(t.size());
   qsizetype i = 0;
-  if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+') || t.mid(i, aLocale.negativeSign().size()) == aLocale.negativeSign())) {
-    const bool minus = t[i] != QLatin1Char('+');
-    i += (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')) ? 1 : aLocale.negativeSign().size();
-    if (minus)
-      ascii += '-';
+  const QString minus = aLocale.negativeSign();
+  if (t.startsWith(QLatin1Char('+'))) {
+    i = 1;
+  } else if (t.startsWith(QLatin1Char('-'))) {
+    ascii += '-';
+    i = 1;
+  } else if (!minus.isEmpty() && t.startsWith(minus)) {
+    ascii += '-';
+    i = minus.size();
   }
   int digits = 0;
   bool seenPoint = false;
@@ -87,8 +84,11 @@ bool CheckNumberFields(QWidget *aRoot) {
   for (QAbstractSpinBox *f : std::as_const(fields)) {
     if (!f->isEnabled() || !f->isVisibleTo(aRoot))
       continue;
-    vlk::Ui().ShowErrorMessage(QStringLiteral("\"%1\" is not a number. Please enter a number such as %2.")
-                                   .arg(f->text().trimmed(), f->locale().toString(12.5, 'f', 1)));
+    const QString text = f->text().trimmed();
+    const QString example = f->locale().toString(12.5, 'f', 1);
+    vlk::Ui().ShowErrorMessage(
+        text.isEmpty() ? QStringLiteral("Please enter a number, such as %1.").arg(example)
+                       : QStringLiteral("\"%1\" is not a number. Please enter a number such as %2.").arg(text, example));
     f->setFocus(Qt::OtherFocusReason);
     f->selectAll();
     return false;
@@ -122,8 +122,6 @@ double TNumberEdit::valueFromText(const QString &aText) const {
 }
 
 QValidator::State TNumberEdit::validate(QString &aText, int &) const {
-  if (IsNumberStart(aText, locale(), false))
-    return QValidator::Intermediate;
   return FieldState(aText, locale(), false, minimum(), maximum());
 }
 
@@ -163,8 +161,6 @@ int TIntEdit::valueFromText(const QString &aText) const {
 }
 
 QValidator::State TIntEdit::validate(QString &aText, int &) const {
-  if (IsNumberStart(aText, locale(), true))
-    return QValidator::Intermediate;
   return FieldState(aText, locale(), true, minimum(), maximum());
 }
 

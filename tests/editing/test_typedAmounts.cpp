@@ -148,6 +148,8 @@ TEST_F(TypedAmounts, NumberFieldsReadTheWholeTextOrRefuseIt) {
       {"adjust yield", "en_US", "1e3", std::nullopt},
       {"adjust yield", "en_US", "25 0", std::nullopt},
       {"adjust yield", "en_US", "250.5", 250.5},
+      {"adjust yield", "en_US", "12.", 12.0},
+      {"adjust yield", "en_US", "-", std::nullopt},
       {"adjust yield", "de_DE", "250,5", 250.5},
       {"adjust yield", "de_DE", "1.000", std::nullopt},
       {"portion other", "en_US", "1,5", std::nullopt},
@@ -169,6 +171,7 @@ TEST_F(TypedAmounts, NumberFieldsReadTheWholeTextOrRefuseIt) {
     const QString typed = QString::fromLatin1(c.typed);
     std::optional<double> got;
     QAbstractSpinBox *box = nullptr;
+    QString shown;
     bool accepted = false;
     if (field == "adjust yield") {
       TdlgAdjustRecipe d;
@@ -177,9 +180,9 @@ TEST_F(TypedAmounts, NumberFieldsReadTheWholeTextOrRefuseIt) {
       box = d.editYield;
       Type(d, box, typed);
       accepted = Accepted(d, d.btnOK);
+      shown = box->text();
       if (accepted)
         got = d.Yield();
-      EXPECT_EQ(box->text(), typed); // kept as typed either way
     } else if (field.startsWith("portion")) {
       PortionDialog p(field == "portion gal" ? 1 : 2);
       if (field == "portion other")
@@ -187,9 +190,9 @@ TEST_F(TypedAmounts, NumberFieldsReadTheWholeTextOrRefuseIt) {
       box = field == "portion gal" ? static_cast<QAbstractSpinBox *>(p.dlg.editGal) : p.dlg.editOtherQty;
       Type(p.dlg, box, typed);
       accepted = Accepted(p.dlg, p.dlg.btnOK);
+      shown = box->text();
       if (accepted)
         got = p.dlg.Portion();
-      EXPECT_EQ(box->text(), typed);
     } else {
       LineEditor l;
       box = field == "line lb" ? static_cast<QAbstractSpinBox *>(l.ed.editLb) : l.ed.editOther;
@@ -197,11 +200,14 @@ TEST_F(TypedAmounts, NumberFieldsReadTheWholeTextOrRefuseIt) {
         l.ed.editDesc->setText(QStringLiteral("each"));
       Type(l.ed, box, typed);
       accepted = Accepted(l.ed, l.ed.btnSave);
+      shown = box->text();
       if (accepted)
         got = field == "line lb" ? l.ed.IngrWt() : l.ed.IngrMsr();
-      EXPECT_EQ(box->text(), typed);
     }
     EXPECT_EQ(accepted, c.expected.has_value());
+    if (!c.expected) {
+      EXPECT_EQ(shown, typed); // kept as typed, for the user to correct
+    }
     if (c.expected) {
       ASSERT_TRUE(got.has_value());
       EXPECT_DOUBLE_EQ(*got, *c.expected);
@@ -211,6 +217,28 @@ TEST_F(TypedAmounts, NumberFieldsReadTheWholeTextOrRefuseIt) {
       EXPECT_TRUE(ScriptUi().errors[0].contains(typed)) << ScriptUi().errors[0].toStdString();
     }
   }
+}
+
+// Enter still moves on from a drop-down whose suggestions are showing, and
+// the typed text stays.
+TEST_F(TypedAmounts, EnterAfterTypingMovesOnWithTheTypedText) {
+  LineEditor l;
+  l.ed.show();
+  QApplication::setActiveWindow(&l.ed);
+  l.ed.editOz->setFocus(Qt::TabFocusReason);
+  l.ed.editOz->lineEdit()->selectAll();
+  QTest::keyClicks(l.ed.editOz->lineEdit(), QStringLiteral("1"));
+  QWidget *target = QApplication::focusWidget();
+  if (QWidget *popup = QApplication::activePopupWidget())
+    target = popup;
+  QTest::keyClick(target, Qt::Key_Return);
+  if (QApplication::focusWidget() == l.ed.editOz->lineEdit() || QApplication::focusWidget() == l.ed.editOz)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(l.ed.editOz->currentText(), QStringLiteral("1"));
+  EXPECT_TRUE(QApplication::focusWidget() == l.ed.editGal ||
+              QApplication::focusWidget() == l.ed.editGal->findChild<QLineEdit *>());
+  ASSERT_TRUE(Accepted(l.ed, l.ed.btnSave));
+  EXPECT_DOUBLE_EQ(l.ed.IngrWt(), 1 / 16.0);
 }
 
 TEST(FieldNumbers, ReadFieldNumberTable) {
