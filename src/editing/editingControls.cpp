@@ -89,6 +89,10 @@ bool CheckNumberFields(QWidget *aRoot) {
     vlk::Ui().ShowErrorMessage(
         text.isEmpty() ? QStringLiteral("Please enter a number, such as %1.").arg(example)
                        : QStringLiteral("\"%1\" is not a number. Please enter a number such as %2.").arg(text, example));
+    if (f->window()->isVisible()) {
+      f->window()->raise();
+      f->window()->activateWindow();
+    }
     f->setFocus(Qt::OtherFocusReason);
     f->selectAll();
     return false;

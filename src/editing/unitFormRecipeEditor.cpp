@@ -531,8 +531,10 @@ void TfrmRecipeEditor::actionModifyPortionExecute() {
 
 void TfrmRecipeEditor::actionReloadExecute() { DoLoadData(true, *oRecipe); }
 
+bool TfrmRecipeEditor::FieldsReadable() { return CheckNumberFields(this); }
+
 void TfrmRecipeEditor::actionSaveExecute() {
-  if (!CheckNumberFields(this))
+  if (!FieldsReadable())
     return;
   // Saved all the same: a new recipe may be finished in several sittings.
   if (!(Yield() > 0.0) && memtblIngr->rowCount() > 0)

@@ -466,6 +466,9 @@ bool TfrmTabs::SaveTab(int aIndex) {
   TTabPage *p = Page(aIndex);
   if (!p || !p->Item || !fModules.dmTolvRec)
     return false;
+  // An edit the editor cannot read is not saved as the value before it.
+  if (TItemEditor *open = OpenEditorByTag(p->Tag); open && open->NeedToSave() && !open->FieldsReadable())
+    return false;
   // Only an open editor's unsaved edits: anything else would overwrite what
   // the tab's item took on since (scaling, a rename) with stale values.
   PullEditorEdits(p);

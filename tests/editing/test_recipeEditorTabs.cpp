@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 using namespace recipeedit;
@@ -182,6 +183,37 @@ TEST_F(EditorTabsTest, AdjustingBackToTheStoredYieldAndPortionLeavesNothingToSav
   EXPECT_EQ(item->Title(), "Broth");
   EXPECT_EQ(item->Yield(), 100);
   EXPECT_NEAR(item->Ingredients()[0]->Ingr_WT, 0.9, 1e-9);
+}
+
+// Saving from the ribbon while the editor's yield holds no number stores
+// nothing (not the value before the typing) and keeps the tab changed.
+TEST_F(EditorTabsTest, SaveIsRefusedWhileAnEditorFieldHoldsNoNumber) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  e->editTitle->setText("Broth");
+  e->editYield->selectAll();
+  QTest::keyClicks(e->editYield, "250,5");
+  Pump();
+  tabs->Save(TAG_RECIPE + id);
+  Pump();
+  ASSERT_EQ(ScriptUi().errors.size(), 1);
+  EXPECT_TRUE(ScriptUi().errors[0].contains("250,5"));
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  vlk::TTolvaneRecipe stored;
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  EXPECT_EQ(stored.Title(), "Soup");
+
+  ScriptUi().Reset();
+  e->editYield->selectAll();
+  QTest::keyClicks(e->editYield, "250.5");
+  tabs->Save(TAG_RECIPE + id);
+  Pump();
+  EXPECT_TRUE(ScriptUi().errors.isEmpty());
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  EXPECT_EQ(stored.Title(), "Broth");
+  EXPECT_EQ(stored.Yield(), 250.5);
 }
 
 TEST_F(EditorTabsTest, AdjustHalvesTheLinesAndSavesOnlyOnSave) {
