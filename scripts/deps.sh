@@ -8,6 +8,7 @@ PKGS=(
   libqscintilla2-qt6-dev libsqlcipher-dev pxlib-dev libical-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  tzdata
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -44,18 +44,30 @@ QString AdjustVolumeText(double aGallons) {
 QString AdjustWeightText(double aPounds) {
   if (aPounds == 0.0)
     return QString();
-  const double lb = std::floor(aPounds);
-  const double ozAll = (aPounds - lb) * 16.0;
-  const double oz = std::floor(ozAll);
-  const double r = ozAll - oz;
+  const double p = vlk::SnapPounds(aPounds);
+  double lb = std::floor(p);
+  const double ozAll = (p - lb) * 16.0;
+  double oz = std::floor(ozAll);
+  double r = ozAll - oz;
+  // A rest that rounds to a whole ounce is that ounce.
+  if (r > 0.0 && vlk::FractionHundredthsOf(r) >= 100) {
+    oz += 1.0;
+    r = 0.0;
+    if (oz >= 16.0) {
+      lb += 1.0;
+      oz -= 16.0;
+    }
+  }
+  const QString frac = r > 0.0 ? vlk::FractionOf(r) : QString();
   QString s;
   if (lb > 0.0)
     s = (s + QLatin1Char(' ') + Num(lb) + QStringLiteral(" lb")).trimmed();
   if (oz > 0.0)
     s = (s + QLatin1Char(' ') + Num(oz)).trimmed();
-  if (r > 0.0)
-    s = (s + QLatin1Char(' ') + vlk::FractionOf(r)).trimmed();
-  if (oz > 0.0 || r > 0.0)
+  if (!frac.isEmpty())
+    s = (s + QLatin1Char(' ') + frac).trimmed();
+  // The unit word only after a number or a fraction.
+  if (oz > 0.0 || !frac.isEmpty())
     s += QStringLiteral(" oz");
   return s;
 }
@@ -161,6 +173,8 @@ void TdlgAdjustRecipe::btnModPortionClick() {
 }
 
 void TdlgAdjustRecipe::btnOKClick() {
+  if (!CheckNumberFields(this))
+    return;
   if (editYield->value() < 0.0)
     editYield->setValue(0.0);
   fYield = editYield->Exact();
@@ -202,6 +216,12 @@ bool TdlgAdjustRecipe::eventFilter(QObject *aWatched, QEvent *aEvent) {
 }
 
 bool RunAdjustRecipe(QWidget *aParent, const QString &aTitle, vlk::TTolvaneRecipe &aItem) {
+  // Quantities of a recipe without a yield are stated for no known number of
+  // portions: there is nothing to scale from.
+  if (!(aItem.Yield() > 0.0)) {
+    vlk::Ui().ShowErrorMessage(QStringLiteral("Set the recipe's yield before scaling it."));
+    return false;
+  }
   TdlgAdjustRecipe dlg(aParent);
   dlg.SetTitle(aTitle);
   dlg.SetAllowPortionTypeChange(false);

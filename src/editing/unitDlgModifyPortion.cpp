@@ -66,11 +66,8 @@ TdlgModifyPortion::TdlgModifyPortion(QWidget *aParent)
     return e;
   };
   auto makeList = [](QWidget *aParent, const char *aName, const QStringList &aItems) {
-    auto *c = new QComboBox(aParent);
+    auto *c = new TAmountCombo(aItems, aParent);
     c->setObjectName(QString::fromLatin1(aName));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->addItems(aItems);
     return c;
   };
 
@@ -302,6 +299,8 @@ void TdlgModifyPortion::ReadAmount() {
 }
 
 void TdlgModifyPortion::OKBtnClick() {
+  if (!CheckNumberFields(this))
+    return;
   if (ReadsFields() && CheckedKind() == 2 && editOtherQty->Exact() > 0.0 && editOtherDesc->text().trimmed().isEmpty()) {
     vlk::Ui().ShowErrorMessage(
         QStringLiteral("The Other quantity needs its unit: please enter it in Desc, or clear the quantity."));

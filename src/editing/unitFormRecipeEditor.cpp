@@ -569,7 +569,16 @@ void TfrmRecipeEditor::actionModifyPortionExecute() {
 
 void TfrmRecipeEditor::actionReloadExecute() { DoLoadData(true, *oRecipe); }
 
+bool TfrmRecipeEditor::FieldsReadable() { return CheckNumberFields(this); }
+
 void TfrmRecipeEditor::actionSaveExecute() {
+  if (!FieldsReadable())
+    return;
+  // Saved all the same: a new recipe may be finished in several sittings.
+  if (!(Yield() > 0.0) && memtblIngr->rowCount() > 0)
+    vlk::Ui().ShowInfoMessage(QStringLiteral("This recipe has ingredient lines but a yield of 0. It is saved, but it "
+                                             "cannot be scaled, and meals use its quantities as they stand, until "
+                                             "its yield is set."));
   if (HostCalls.Save)
     HostCalls.Save(fParentDataForm, Tag());
   RefreshScreen();

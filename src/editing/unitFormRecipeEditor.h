@@ -64,6 +64,7 @@ public:
   // TItemEditor
   void LoadData(TfrmTabs *aTabs, const vlk::TTolvaneRecipe &aItem) override;
   void FetchData(vlk::TTolvaneRecipe &aItem) override;
+  bool FieldsReadable() override;
   void SetNeedToSave(bool aValue) override;
 
   void Clear();

@@ -99,11 +99,8 @@ TfrmRecipeIngrEditor::TfrmRecipeIngrEditor(TEditingCatalogue *aCatalogue, QWidge
     return e;
   };
   auto makeList = [this](const char *aName, const QStringList &aItems) {
-    auto *c = new QComboBox(this);
+    auto *c = new TAmountCombo(aItems, this);
     c->setObjectName(QString::fromLatin1(aName));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->addItems(aItems);
     c->lineEdit()->setMaxLength(10);
     return c;
   };
@@ -497,6 +494,8 @@ void TfrmRecipeIngrEditor::editIngredientCloseUp() {
 void TfrmRecipeIngrEditor::btnSaveClick() {
   if (fAskPending)
     editIngredientCloseUp();
+  if (!CheckNumberFields(this))
+    return;
   const QString desc = editDesc->text().trimmed();
   if (editOther->Exact() > 0.0 && (desc.isEmpty() || desc == QStringLiteral("0"))) {
     vlk::Ui().ShowErrorMessage(

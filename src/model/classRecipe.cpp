@@ -1,6 +1,7 @@
 #include "classRecipe.h"
 #include "classRecipeUtils.h"
 #include "messageBus.h"
+#include "unitStrUtils.h"
 #include "unitVLKMessages.h"
 
 #include <QHash>
@@ -153,6 +154,7 @@ void TRecipe::Clear() {
   fSpecialInstr.clear();
   fTemplate.clear();
   StaffID = 0;
+  NotScaled = false;
   SetNeedToSave(false);
 }
 
@@ -187,10 +189,33 @@ void TRecipe::Assign(const TRecipe &aSource) {
   fSpecialInstr = aSource.fSpecialInstr;
   fTemplate = aSource.fTemplate;
   StaffID = aSource.StaffID;
+  NotScaled = aSource.NotScaled;
   UseMetric = aSource.UseMetric;
   ShowFormatted = aSource.ShowFormatted;
   MsgReceiver = aSource.MsgReceiver;
   SetNeedToSave(aSource.fNeedToSave);
+}
+
+bool TRecipe::SameButScaled(const TRecipe &aOther) const {
+  const TRecipe &o = aOther;
+  if (fRecipeID != o.fRecipeID || fCategoryID != o.fCategoryID || fRecipeType != o.fRecipeType ||
+      fTitle != o.fTitle || fDesc != o.fDesc || fPortionIsLiquid != o.fPortionIsLiquid ||
+      fPortionType != o.fPortionType || fCalories != o.fCalories || fCalcium != o.fCalcium ||
+      fCarbs != o.fCarbs || fCholesterol != o.fCholesterol || fFat != o.fFat || fProtein != o.fProtein ||
+      fSodium != o.fSodium || fMethod != o.fMethod || fNotes != o.fNotes || fPrepareForDate != o.fPrepareForDate ||
+      fPrepTime != o.fPrepTime || fMealType != o.fMealType || fServingPeriod != o.fServingPeriod ||
+      fUnitOverride != o.fUnitOverride || fSpecialInstr != o.fSpecialInstr || StaffID != o.StaffID ||
+      fIngredients.Count() != o.fIngredients.Count())
+    return false;
+  for (int i = 0; i < fIngredients.Count(); ++i) {
+    const TIngredient &a = *fIngredients[i];
+    const TIngredient &b = *o.fIngredients[i];
+    if (a.Ingr_ID() != b.Ingr_ID() || a.Ingr_Name() != b.Ingr_Name() || a.Ingr_Desc() != b.Ingr_Desc() ||
+        a.Ingr_Notes() != b.Ingr_Notes() || a.Ingr_Position() != b.Ingr_Position() || a.Ingr_Issue != b.Ingr_Issue ||
+        a.Ingr_MsrType != b.Ingr_MsrType || a.Ingr_Process != b.Ingr_Process || a.Ingr_IsLiquid != b.Ingr_IsLiquid)
+      return false;
+  }
+  return true;
 }
 
 void TRecipe::SetNeedToSave(bool aValue) {
@@ -234,8 +259,22 @@ TOLV_SETTER(Cholesterol, double, fCholesterol)
 TOLV_SETTER(Fat, double, fFat)
 TOLV_SETTER(Protein, double, fProtein)
 TOLV_SETTER(Sodium, double, fSodium)
-TOLV_SETTER(PrepareForDate, const QDateTime &, fPrepareForDate)
-TOLV_SETTER(PrepTime, const QDateTime &, fPrepTime)
+// Dates without a zone: kept by their wall-clock fields.
+void TRecipe::SetPrepareForDate(const QDateTime &aValue) {
+  const QDateTime v = ToPlainDateTime(aValue);
+  if (!(v == fPrepareForDate)) {
+    fPrepareForDate = v;
+    MarkChanged();
+  }
+}
+
+void TRecipe::SetPrepTime(const QDateTime &aValue) {
+  const QDateTime v = ToPlainDateTime(aValue);
+  if (!(v == fPrepTime)) {
+    fPrepTime = v;
+    MarkChanged();
+  }
+}
 TOLV_SETTER(MealType, const QString &, fMealType)
 TOLV_SETTER(ServingPeriod, const QString &, fServingPeriod)
 TOLV_SETTER(UnitOverride, const QString &, fUnitOverride)
@@ -258,6 +297,9 @@ void TRecipe::SetNotes(const QStringList &aValue) {
 }
 
 void TRecipe::AdjustRecipe(double aFactor) {
+  // A factor of 0 or less would wipe every quantity for good.
+  if (!(aFactor > 0.0))
+    throw ERecipeError(QStringLiteral("The recipe cannot be scaled by a factor of 0 or less."));
   const double newYield = fYield * aFactor;
   if (!std::isfinite(newYield) || !fIngredients.CanAdjust(aFactor))
     throw ERecipeError(QStringLiteral("The recipe cannot be scaled by this factor."));
@@ -265,36 +307,43 @@ void TRecipe::AdjustRecipe(double aFactor) {
   fIngredients.Adjust(aFactor);
 }
 
+void TRecipe::CheckScalableTo(double aNewYield) const {
+  if (!std::isfinite(aNewYield))
+    throw ERecipeError(QStringLiteral("The recipe cannot be scaled: the yield is not a number."));
+  if (!(aNewYield > 0.0))
+    throw ERecipeError(QStringLiteral("The recipe cannot be scaled to a yield of 0 or less."));
+  // Quantities of a recipe without a yield are stated for no known number of
+  // portions: scaling them from 0 (or from one portion) would be a guess.
+  if (!(fYield > 0.0))
+    throw ERecipeError(QStringLiteral("Set the recipe's yield before scaling it."));
+}
+
 void TRecipe::AdjustYield(double aNewYield) {
-  // A recipe without a yield is taken to be stated for one portion.
-  const double f = fYield != 0.0 ? aNewYield / fYield : aNewYield;
-  if (!std::isfinite(aNewYield) || !fIngredients.CanAdjust(f))
+  CheckScalableTo(aNewYield);
+  const double f = aNewYield / fYield;
+  if (!fIngredients.CanAdjust(f))
     throw ERecipeError(QStringLiteral("The recipe cannot be scaled to this yield."));
   SetYield(aNewYield);
   fIngredients.Adjust(f);
 }
 
 void TRecipe::AdjustRecipe(double aNewYield, double aNewPortion) {
-  if (!(aNewYield > 0.0) && !(aNewPortion > 0.0))
-    return;
-  if (!std::isfinite(aNewYield) || !std::isfinite(aNewPortion))
-    throw ERecipeError(QStringLiteral("The recipe cannot be scaled: the yield or portion is not a number."));
+  if (!std::isfinite(aNewPortion))
+    throw ERecipeError(QStringLiteral("The recipe cannot be scaled: the portion is not a number."));
+  CheckScalableTo(aNewYield);
   if (!(aNewPortion > 0.0)) {
     AdjustYield(aNewYield);
     return;
   }
   // The factor is formed before anything changes, so a failure leaves the
   // recipe as it was.
-  if (fPortionAmt == 0.0)
+  if (!(fPortionAmt > 0.0))
     throw ERecipeError(QStringLiteral("The recipe cannot be scaled to a new portion: its portion amount is 0."));
-  if (fYield == 0.0)
-    throw ERecipeError(QStringLiteral("The recipe cannot be scaled to a new portion: its yield is 0."));
   const double f = (aNewPortion / fPortionAmt) * (aNewYield / fYield);
   if (!fIngredients.CanAdjust(f))
     throw ERecipeError(QStringLiteral("The recipe cannot be scaled to this yield and portion."));
   SetPortionAmt(aNewPortion);
-  if (aNewYield > 0.0)
-    SetYield(aNewYield);
+  SetYield(aNewYield);
   fIngredients.Adjust(f);
 }
 
@@ -316,6 +365,11 @@ void TTolvaneRecipe::Assign(const TRecipe &aSource) {
   if (const auto *src = dynamic_cast<const TTolvaneRecipe *>(&aSource))
     fTolv_ID = src->fTolv_ID;
   TRecipe::Assign(aSource);
+}
+
+bool TTolvaneRecipe::SameButScaled(const TRecipe &aOther) const {
+  const auto *o = dynamic_cast<const TTolvaneRecipe *>(&aOther);
+  return o && fTolv_ID == o->fTolv_ID && TRecipe::SameButScaled(aOther);
 }
 
 void TTolvaneRecipe::SetTolv_ID(const QString &aValue) {

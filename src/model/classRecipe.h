@@ -139,10 +139,15 @@ public:
   virtual void Assign(const TRecipe &aSource);
 
   // Scaling. Raise ERecipeError and leave the recipe unchanged when the
-  // factor cannot be formed or a quantity would not stay finite.
+  // factor cannot be formed or a quantity would not stay finite: a factor,
+  // new yield, or (for a new portion) old portion of 0 or less, and any
+  // scaling to a yield of a recipe whose own yield is 0 or less.
   void AdjustRecipe(double aFactor);
   void AdjustRecipe(double aNewYield, double aNewPortion);
   void AdjustYield(double aNewYield);
+  // True when every stored property but Yield, PortionAmt and the line
+  // quantities equals aOther's (what scaling changes).
+  virtual bool SameButScaled(const TRecipe &aOther) const;
 
   int RecipeID() const { return fRecipeID; }
   void SetRecipeID(int aValue);
@@ -192,7 +197,8 @@ public:
   TIngrList &Ingredients() { return fIngredients; }
   const TIngrList &Ingredients() const { return fIngredients; }
 
-  // An invalid (null) QDateTime stands for "no date".
+  // An invalid (null) QDateTime stands for "no date". Both carry no zone:
+  // the setters keep the wall-clock fields given (see PlainDateTime).
   const QDateTime &PrepareForDate() const { return fPrepareForDate; }
   void SetPrepareForDate(const QDateTime &aValue);
   const QDateTime &PrepTime() const { return fPrepTime; }
@@ -227,12 +233,16 @@ public:
 
   // Plain fields.
   int StaffID = 0;
+  // A meal member whose recipe has no yield: its quantities are the stored
+  // ones, not scaled to its yield in the meal (the meal editor marks it).
+  bool NotScaled = false;
   bool UseMetric = false;
   bool ShowFormatted = false;
   QPointer<QObject> MsgReceiver;
 
 protected:
   void MarkChanged() { SetNeedToSave(true); }
+  void CheckScalableTo(double aNewYield) const;
 
 private:
   int fRecipeID = 0;
@@ -274,6 +284,7 @@ public:
 
   void Clear() override;
   void Assign(const TRecipe &aSource) override;
+  bool SameButScaled(const TRecipe &aOther) const override;
 
   const QString &Tolv_ID() const { return fTolv_ID; }
   void SetTolv_ID(const QString &aValue);

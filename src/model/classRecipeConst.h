@@ -27,6 +27,11 @@ constexpr double GALLONS_PER_TSP_FIELD = 0.001302083;
 
 // A teaspoon remainder above this shows as one more whole teaspoon.
 constexpr double TSP_ROUND_UP_REMAINDER = 0.98;
+// Teaspoons in a gallon: the finest step of the kitchen volume ladder.
+constexpr double TSP_PER_GALLON = 768.0;
+// A quantity this close (relative) to a whole number of teaspoons or ounces
+// is that number: scaling there and back leaves floating-point noise.
+constexpr double GRID_SNAP_TOLERANCE = 1e-9;
 // Metric parts within this distance below a whole number count as whole.
 constexpr double METRIC_WHOLE_TOLERANCE = 1e-9;
 

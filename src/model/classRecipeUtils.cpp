@@ -33,6 +33,24 @@ QString FractionOf(double aRemainder) { return FractionText(FractionHundredthsOf
 
 namespace {
 
+double SnapToGrid(double aValue, double aStepsPerUnit) {
+  const double steps = aValue * aStepsPerUnit;
+  if (!std::isfinite(steps))
+    return aValue;
+  const double whole = std::round(steps);
+  if (whole != 0.0 && std::fabs(steps - whole) <= GRID_SNAP_TOLERANCE * std::fabs(steps))
+    return whole / aStepsPerUnit;
+  return aValue;
+}
+
+} // namespace
+
+double SnapGallons(double aGallons) { return SnapToGrid(aGallons, TSP_PER_GALLON); }
+
+double SnapPounds(double aPounds) { return SnapToGrid(aPounds, OUNCES_PER_POUND); }
+
+namespace {
+
 // Whole part of a metric amount, counting a value that is whole up to
 // rounding error as whole (2.3 L must not show as 2 L 299 mL).
 double MetricFloor(double aValue) { return std::floor(aValue + METRIC_WHOLE_TOLERANCE); }
@@ -85,7 +103,7 @@ QString FormatVolume(bool aMetric, bool aLiquid, bool aFormatted, double aGallon
     return s.trimmed();
   }
 
-  double x = aGallons;
+  double x = SnapGallons(aGallons);
   const double gal = std::trunc(x);
   x = (x - gal) * 4.0;
   const double qt = std::trunc(x);
@@ -113,7 +131,9 @@ QString FormatVolume(bool aMetric, bool aLiquid, bool aFormatted, double aGallon
   const QString tbspPart = part(tbsp, TXT_TBSP);
   const QString tspPart = part(tsp, QString());
   const QString fracPart = r > 0.0 ? FractionOf(r) : QString();
-  const bool hasTsp = tsp > 0.0 || r > 0.0;
+  // The unit word follows a number or a fraction only: a remainder too small
+  // for a fraction must not leave "1 Cup tsp".
+  const bool hasTsp = !tspPart.isEmpty() || !fracPart.isEmpty();
 
   if (aFormatted)
     return PadLeft(galPart, 8) + PadLeft(qtPart, 6) + PadLeft(ptPart, 6) + PadLeft(cupPart, 6) +
@@ -136,8 +156,9 @@ QString FormatWeight(bool aMetric, bool aLiquid, bool aFormatted, double aPounds
     return QString();
 
   if (!aMetric || aLiquid) {
-    double lb = std::trunc(aPounds);
-    const double y = (aPounds - lb) * OUNCES_PER_POUND;
+    const double pounds = SnapPounds(aPounds);
+    double lb = std::trunc(pounds);
+    const double y = (pounds - lb) * OUNCES_PER_POUND;
     double oz = std::trunc(y);
     double r = y - oz;
     // A remainder that rounds to a whole ounce is that ounce, not an empty
@@ -153,13 +174,12 @@ QString FormatWeight(bool aMetric, bool aLiquid, bool aFormatted, double aPounds
     const QString lbPart = lb > 0.0 ? FloatToStr(lb, aFormat) + TXT_LB : QString();
     const QString ozPart = oz > 0.0 ? FloatToStr(oz, aFormat) : QString();
     const QString fracPart = r > 0.0 ? FractionOf(r) : QString();
-    const bool hasOz = oz > 0.0 || r > 0.0;
+    // " oz" without a number would make the text unreadable ("1 lb oz").
+    const bool hasOz = !ozPart.isEmpty() || !fracPart.isEmpty();
     if (aMetric) {
-      // The weight passes through its ounce text as fluid ounces. A remainder
-      // too small for a fraction has no ounce text; writing " oz" without a
-      // number would make the text unreadable.
+      // The weight passes through its ounce text as fluid ounces.
       QString w = (lbPart + QLatin1Char(' ') + ozPart + QLatin1Char(' ') + fracPart).trimmed();
-      if (!ozPart.isEmpty() || !fracPart.isEmpty())
+      if (hasOz)
         w += TXT_OZ;
       return LiquidWeightToMetricVolume(w, true, aFormat);
     }

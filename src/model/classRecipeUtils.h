@@ -19,6 +19,12 @@ int FractionHundredthsOf(double aRemainder);
 // FractionText(FractionHundredthsOf(r)).
 QString FractionOf(double aRemainder);
 
+// The amount moved onto the whole-teaspoon (gallons) or whole-ounce (pounds)
+// grid when it lies within GRID_SNAP_TOLERANCE (relative) of it; otherwise
+// unchanged. Every kitchen split snaps first.
+double SnapGallons(double aGallons);
+double SnapPounds(double aPounds);
+
 // Text of an amount of US gallons: "1 Gal 1 Qts 12 Tbsp 2 3/8 tsp", "3 L 785 mL".
 QString FormatVolume(bool aMetric, bool aLiquid, bool aFormatted, double aGallons,
                      const TFormatSettings &aFormat);

@@ -11,7 +11,8 @@ struct TLadder {
   double Gal = 0, Qt = 0, Pt = 0, Cup = 0, Tbsp = 0, Rest = 0;
 };
 
-TLadder Ladder(double x) {
+TLadder Ladder(double aGallons) {
+  const double x = SnapGallons(aGallons);
   TLadder l;
   l.Gal = Floor0(x);
   double a = (x - l.Gal) * 4.0;
@@ -82,10 +83,11 @@ double GallonsFromFields(int aGal, int aQt, int aPt, int aCup, int aTbsp, const 
   return g;
 }
 
-int WholePounds(double aPounds) { return SaturatedInt(Floor0(aPounds)); }
+int WholePounds(double aPounds) { return SaturatedInt(Floor0(SnapPounds(aPounds))); }
 
 QString OunceText(double aPounds) {
-  return WholeAndFractionText((aPounds - Floor0(aPounds)) * OUNCES_PER_POUND);
+  const double p = SnapPounds(aPounds);
+  return WholeAndFractionText((p - Floor0(p)) * OUNCES_PER_POUND);
 }
 
 double PoundsFromFields(int aLb, const QString &aOzText) {

@@ -7,9 +7,10 @@
 namespace vlk {
 
 QString PadLeft(const QString &aText, int aWidth, QChar aFill) {
-  if (aWidth <= 0)
-    return QString();
-  return (QString(aWidth, aFill) + aText).right(aWidth);
+  // A text wider than its column widens it: cutting would drop leading digits.
+  if (aText.size() >= aWidth)
+    return aText;
+  return QString(aWidth - int(aText.size()), aFill) + aText;
 }
 
 QString PadRight(const QString &aText, int aWidth, QChar aFill) {
@@ -93,7 +94,17 @@ QDateTime IsoTextToDateTime(const QString &aText) {
     if (!time.isValid())
       NotADateTime(aText);
   }
-  return QDateTime(date, time);
+  return PlainDateTime(date, time);
+}
+
+QDateTime PlainDateTime(const QDate &aDate, const QTime &aTime) {
+  if (!aDate.isValid() || !aTime.isValid())
+    return QDateTime();
+  return QDateTime(aDate, aTime, Qt::UTC);
+}
+
+QDateTime ToPlainDateTime(const QDateTime &aValue) {
+  return aValue.isValid() ? PlainDateTime(aValue.date(), aValue.time()) : QDateTime();
 }
 
 QDateTime AddMinutes(int aMinutes, const QDateTime &aTime) { return aTime.addSecs(qint64(aMinutes) * 60); }

@@ -7,7 +7,7 @@
 
 namespace vlk {
 
-// The text right-aligned in a field of aWidth (a longer text loses its left part).
+// The text right-aligned in a field of aWidth; a longer text is unchanged.
 QString PadLeft(const QString &aText, int aWidth, QChar aFill = QLatin1Char(' '));
 // The text padded on the right up to aWidth; a longer text is unchanged.
 QString PadRight(const QString &aText, int aWidth, QChar aFill = QLatin1Char(' '));
@@ -18,8 +18,14 @@ QString Spaces(int aCount);
 QStringList SplitText(const QString &aDelimiter, const QString &aText, int aMaxCount = 0);
 // Every "'" doubled.
 QString SqlQuote(const QString &aText);
+// A date and time that carry no zone (prepare-for dates, prep times): held
+// as UTC so that no daylight-saving rule can move or drop them (local
+// midnight does not exist on some days). A null date or time gives null.
+QDateTime PlainDateTime(const QDate &aDate, const QTime &aTime);
+// The wall-clock fields of aValue as a plain date and time.
+QDateTime ToPlainDateTime(const QDateTime &aValue);
 // "yyyy-mm-dd" optionally followed by a time ("hh:nn", "hh:nn:ss", ".zzz",
-// AM/PM); local time. Raises EConvertError on anything else.
+// AM/PM); a plain date and time. Raises EConvertError on anything else.
 QDateTime IsoTextToDateTime(const QString &aText);
 // aTime plus aMinutes.
 QDateTime AddMinutes(int aMinutes, const QDateTime &aTime);

@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -38,6 +39,17 @@ QString TemplatesFolderOf(const QString &aTemplateFile) {
   if (!f.isEmpty() && QFileInfo(f).isFile())
     return QFileInfo(f).absolutePath() + QLatin1Char('/');
   return vlk::ProgramDataDir() + QStringLiteral("Templates/");
+}
+
+// Line quantities equal up to the noise of scaling there and back.
+bool SameQuantities(const TIngrList &aA, const TIngrList &aB) {
+  const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); };
+  if (aA.Count() != aB.Count())
+    return false;
+  for (int i = 0; i < aA.Count(); ++i)
+    if (!near(aA[i]->Ingr_WT, aB[i]->Ingr_WT) || !near(aA[i]->Ingr_Msr, aB[i]->Ingr_Msr))
+      return false;
+  return true;
 }
 
 } // namespace
@@ -242,7 +254,8 @@ int TfrmTabs::NewTab(QObject *, int aTabType, qint64 aRecipeID, qint64 aCategory
     if (Setting(sysdata::kOverrideYieldEnabled) == QLatin1String("1")) {
       const int whole = int(std::trunc(item->Yield()));
       const int target = fModules.dmSystem->fetchSettingInt(sysdata::kSystem, sysdata::kOverrideYield);
-      if ((whole == 0 || whole == 100) && target != 100 && target > 0) {
+      // A recipe without a yield has nothing to scale from: shown as stored.
+      if (item->Yield() > 0.0 && (whole == 0 || whole == 100) && target != 100 && target > 0) {
         try {
           item->AdjustYield(target);
         } catch (const std::exception &e) {
@@ -453,6 +466,9 @@ bool TfrmTabs::SaveTab(int aIndex) {
   TTabPage *p = Page(aIndex);
   if (!p || !p->Item || !fModules.dmTolvRec)
     return false;
+  // An edit the editor cannot read is not saved as the value before it.
+  if (TItemEditor *open = OpenEditorByTag(p->Tag); open && open->NeedToSave() && !open->FieldsReadable())
+    return false;
   // Only an open editor's unsaved edits: anything else would overwrite what
   // the tab's item took on since (scaling, a rename) with stale values.
   PullEditorEdits(p);
@@ -500,7 +516,21 @@ void TfrmTabs::AdjustRecipe() {
   // Scaling starts from the editor's edits and the editor shows the result,
   // so a later save cannot bring back the unscaled values.
   TItemEditor *e = PullEditorEdits(p);
+  if (!p->Item->NeedToSave()) {
+    p->ScaleBase = std::make_unique<TTolvaneRecipe>();
+    p->ScaleBase->Assign(*p->Item);
+  }
   if (run(this, TabCaption(pcMain->currentIndex()), *p->Item)) {
+    const TTolvaneRecipe *base = p->ScaleBase.get();
+    if (base && p->Item->NeedToSave() && p->Item->Yield() == base->Yield() &&
+        p->Item->PortionAmt() == base->PortionAmt() && p->Item->SameButScaled(*base) &&
+        SameQuantities(p->Item->Ingredients(), base->Ingredients())) {
+      // Back at the stored yield and portion with nothing else changed: the
+      // stored quantities exactly (no 100 -> 9 -> 100 noise), nothing to save.
+      p->Item->Assign(*base);
+      if (e)
+        e->SetNeedToSave(false);
+    }
     ReloadEditor(p, e);
     RefreshView(qint64(pcMain->currentIndex()));
   }

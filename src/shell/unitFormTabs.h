@@ -24,6 +24,9 @@ public:
   qint64 Tag;
   int Kind; // TAvailableTabs
   std::unique_ptr<vlk::TTolvaneRecipe> Item; // recipe or document
+  // The item as stored, kept while only scaling changed it: scaling back to
+  // its yield and portion restores it exactly and leaves nothing to save.
+  std::unique_ptr<vlk::TTolvaneRecipe> ScaleBase;
   THtmlView *View = nullptr;
   QPointer<QWidget> Form; // search, meal or calendar form
 };

@@ -21,6 +21,9 @@ public:
   virtual void LoadData(TfrmTabs *aTabs, const vlk::TTolvaneRecipe &aItem) = 0;
   // Copies the editor's values into the item.
   virtual void FetchData(vlk::TTolvaneRecipe &aItem) = 0;
+  // False, after telling the user, when a field holds a text that cannot be
+  // stored (a number field holding no number): the save does not happen.
+  virtual bool FieldsReadable() { return true; }
 
   bool NeedToSave() const { return fNeedToSave; }
   // A change posts WM_RECIPE_NEED_TO_SAVE / WM_RECIPE_SAVED with the tag.

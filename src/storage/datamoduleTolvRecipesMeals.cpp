@@ -99,8 +99,18 @@ bool TdmTolvRec::FetchMeal(TTolvaneRecipeMenu &aMeal, qint64 aID) {
       else if (row.RecipeID > 0)
         temp.SetRecipeType(-1); // deleted since the meal was saved: an empty recipe
       temp.UseMetric = aMeal.UseMetric;
-      try {
-        temp.AdjustYield(RoundHalfEven(row.Yield));
+      const double mealYield = RoundHalfEven(row.Yield);
+      if (!(temp.Yield() > 0.0)) {
+        // Nothing to scale from: the stored quantities stay as they are and
+        // the member keeps its yield in this meal.
+        temp.NotScaled = temp.Ingredients().Count() > 0;
+        temp.SetYield(mealYield);
+      } else if (!(mealYield > 0.0)) {
+        // Served to nobody in this meal.
+        temp.Ingredients().Adjust(0.0);
+        temp.SetYield(mealYield);
+      } else try {
+        temp.AdjustYield(mealYield);
       } catch (const ERecipeError &e) {
         ErrorMsg(QStringLiteral("\"%1\" could not be scaled to %2 portions: %3")
                      .arg(temp.Title(), FloatToStoredStr(row.Yield), e.Message()));

@@ -29,7 +29,7 @@ QString FoldAscii(const QString &aText) {
 
 namespace {
 const QDateTime &ZeroDate() {
-  static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+  static const QDateTime zero = PlainDateTime(QDate(1899, 12, 30), QTime(0, 0));
   return zero;
 }
 
@@ -85,13 +85,14 @@ bool StoredDateParts(const TSqlQuery &aQuery, int aCol, QDate &aDate, QTime &aTi
 QDateTime StoredDateTime(const TSqlQuery &aQuery, int aCol) {
   QDate d;
   QTime t;
-  return StoredDateParts(aQuery, aCol, d, t) ? QDateTime(d, t) : QDateTime();
+  return StoredDateParts(aQuery, aCol, d, t) ? PlainDateTime(d, t) : QDateTime();
 }
 
-bool IsSetDate(const QDateTime &aValue) { return aValue.isValid() && aValue > ZeroDate(); }
+// Stored dates carry no zone: compared and written by their fields.
+bool IsSetDate(const QDateTime &aValue) { return aValue.isValid() && ToPlainDateTime(aValue) > ZeroDate(); }
 
 QVariant DateParam(const QDateTime &aValue) {
-  return IsSetDate(aValue) ? QVariant(aValue.toString(kStoredDateTimeFormat)) : QVariant(qint64(0));
+  return IsSetDate(aValue) ? QVariant(ToPlainDateTime(aValue).toString(kStoredDateTimeFormat)) : QVariant(qint64(0));
 }
 
 QString LinesToText(const QStringList &aLines) {

@@ -31,6 +31,14 @@ TEST(AdjustTexts, DialogPortionTexts) {
       {"WT", 3, "3 lb"},
       {"WT", 0, ""},
       {" WT ", 0.5, "8 oz"},
+      // Scaled amounts: noise beside a whole ounce or teaspoon, no unit word alone.
+      {"WT", 1.0 * (9.0 / 100.0) * (100.0 / 9.0), "1 lb"},
+      {"WT", 1.0 + 1e-9, "1 lb"},
+      {"WT", 1.0 - 1e-12, "1 lb"},
+      {"WT", 3.0 / 16.0 + 1e-8, "3 oz"},
+      {"WT", 4.996 / 16.0, "5 oz"},
+      {"MSR", 1.0 / 16.0 * (9.0 / 100.0) * (100.0 / 9.0), " 1 Cup"},
+      {"MSR", 11.0 / 256.0 + 1e-7, " 11 Tbsp"},
       {"slice", 2, "2 slice"},
       {"", 2, ""},
       {"  ", 2, ""},
@@ -130,6 +138,23 @@ TEST_F(AdjustTest, ZeroYieldIsRefusedAndNegativeTypingBecomesZero) {
   EXPECT_EQ(ScriptUi().errors, QStringList{"Please enter a yield greater than 0."});
   EXPECT_EQ(recipe.Yield(), 25);
   EXPECT_EQ(recipe.Ingredients()[0]->Ingr_WT, 2.5);
+}
+
+// Every new recipe starts with yield 0: scaling it by the new yield itself
+// turned 5 Gal of stock into 250 Gal.
+TEST_F(AdjustTest, ARecipeWithoutAYieldIsNotScaled) {
+  for (double yield : {0.0, -3.0}) {
+    SCOPED_TRACE(yield);
+    ScriptUi().Reset();
+    recipe.SetYield(yield);
+    recipe.SetNeedToSave(false);
+    EXPECT_FALSE(RunAdjustRecipe(nullptr, "Stock", recipe)); // no dialog is scripted: none may open
+    EXPECT_EQ(ScriptUi().errors, QStringList{"Set the recipe's yield before scaling it."});
+    EXPECT_EQ(recipe.Yield(), yield);
+    EXPECT_EQ(recipe.Ingredients()[0]->Ingr_WT, 10);
+    EXPECT_EQ(recipe.Ingredients()[0]->Ingr_Msr, 2);
+    EXPECT_FALSE(recipe.NeedToSave());
+  }
 }
 
 TEST_F(AdjustTest, CancelChangesNothing) {

@@ -183,6 +183,45 @@ TEST_F(RecipeEditorTest, ChangeTrackingCaptionAndMessages) {
   EXPECT_EQ(saved[0].first, vlk::WM_RECIPE_SAVED);
 }
 
+// A recipe with lines and yield 0 is saved, with a warning that it cannot be
+// scaled; without lines, or with a yield, nothing is said.
+TEST_F(RecipeEditorTest, SavingLinesWithYieldZeroWarnsAndSaves) {
+  ed->editYield->setValue(0);
+  ed->actionSave->trigger();
+  EXPECT_EQ(calls, QStringList{QString("Save %1").arg(kTag)});
+  EXPECT_EQ(item.Yield(), 0);
+  ASSERT_EQ(ScriptUi().infos.size(), 1);
+  EXPECT_TRUE(ScriptUi().infos[0].contains("yield of 0")) << ScriptUi().infos[0].toStdString();
+
+  ScriptUi().Reset();
+  ed->editYield->setValue(40);
+  ed->actionSave->trigger();
+  EXPECT_TRUE(ScriptUi().infos.isEmpty());
+
+  ScriptUi().Reset();
+  vlk::TTolvaneRecipe empty;
+  empty.SetTitle("Notes only");
+  ed->LoadData(nullptr, empty);
+  ed->editTitle->setText("Notes");
+  ed->actionSave->trigger();
+  EXPECT_TRUE(ScriptUi().infos.isEmpty());
+}
+
+// A number field holding a text that is no number refuses the save.
+TEST_F(RecipeEditorTest, SaveRefusesANumberFieldThatHoldsNoNumber) {
+  ed->show();
+  QApplication::setActiveWindow(ed);
+  ed->editYield->setFocus();
+  ed->editYield->selectAll();
+  QTest::keyClicks(ed->editYield, "1e3");
+  ed->editTitle->setText("Broth");
+  ed->actionSave->trigger();
+  EXPECT_TRUE(calls.isEmpty());
+  ASSERT_EQ(ScriptUi().errors.size(), 1);
+  EXPECT_TRUE(ScriptUi().errors[0].contains("1e3"));
+  EXPECT_EQ(item.Yield(), 100);
+}
+
 TEST_F(RecipeEditorTest, NutritionIsKeptExactlyAndNegativeBecomesZero) {
   ed->editTitle->setText("Broth");
   vlk::TTolvaneRecipe out;

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 using namespace recipeedit;
@@ -131,6 +132,89 @@ TEST_F(EditorTabsTest, SaveFromTheEditorStoresTheRecipeWithExactNutrition) {
   EXPECT_EQ(stored.Calories(), 245.9);
   ASSERT_EQ(stored.Ingredients().Count(), 1);
   EXPECT_EQ(stored.Ingredients()[0]->Ingr_WT, 10);
+}
+
+// Scaling that ends at the stored yield and portion leaves nothing to save,
+// and the quantities are the stored ones again, not 100 -> 9 -> 100 noise.
+TEST_F(EditorTabsTest, AdjustingBackToTheStoredYieldAndPortionLeavesNothingToSave) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  const auto adjust = [&](double aYield, double aPortion) {
+    ScriptDialog<TdlgAdjustRecipe>([aYield, aPortion](TdlgAdjustRecipe &d) {
+      d.show();
+      d.editYield->setValue(aYield);
+      d.SetPortionAmt(aPortion);
+      d.btnOK->click();
+    });
+    tabs->AdjustRecipe();
+    Pump();
+  };
+  vlk::TTolvaneRecipe *item = tabs->TabRecipe(i);
+  adjust(100, 0.5); // OK without a change
+  EXPECT_FALSE(tabs->TabNeedsToSave(i));
+
+  adjust(9, 0.5);
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  adjust(100, 0.75);
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  adjust(100, 0.5); // back where it is stored
+  EXPECT_FALSE(tabs->TabNeedsToSave(i));
+  EXPECT_EQ(tabs->TabCaption(i), "T1 - Soup");
+  EXPECT_EQ(item->Yield(), 100);
+  EXPECT_EQ(item->PortionAmt(), 0.5);
+  EXPECT_EQ(item->Ingredients()[0]->Ingr_WT, 10);
+  EXPECT_EQ(item->Ingredients()[0]->Ingr_Msr, 2);
+
+  // A yield typed in the editor does not scale: the scaled quantities stay.
+  adjust(9, 0.5);
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  e->editYield->setValue(100);
+  Pump();
+  adjust(100, 0.5);
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  EXPECT_NEAR(item->Ingredients()[0]->Ingr_WT, 0.9, 1e-9);
+
+  // Another change made meanwhile still needs saving.
+  adjust(1000, 0.5);
+  e->editTitle->setText("Broth");
+  Pump();
+  adjust(100, 0.5);
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  EXPECT_EQ(item->Title(), "Broth");
+  EXPECT_EQ(item->Yield(), 100);
+  EXPECT_NEAR(item->Ingredients()[0]->Ingr_WT, 0.9, 1e-9);
+}
+
+// Saving from the ribbon while the editor's yield holds no number stores
+// nothing (not the value before the typing) and keeps the tab changed.
+TEST_F(EditorTabsTest, SaveIsRefusedWhileAnEditorFieldHoldsNoNumber) {
+  const qint64 id = StoreRecipe();
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "", true);
+  TfrmRecipeEditor *e = OpenEditor(TAG_RECIPE + id);
+  ASSERT_NE(e, nullptr);
+  e->editTitle->setText("Broth");
+  e->editYield->selectAll();
+  QTest::keyClicks(e->editYield, "250,5");
+  Pump();
+  tabs->Save(TAG_RECIPE + id);
+  Pump();
+  ASSERT_EQ(ScriptUi().errors.size(), 1);
+  EXPECT_TRUE(ScriptUi().errors[0].contains("250,5"));
+  EXPECT_TRUE(tabs->TabNeedsToSave(i));
+  vlk::TTolvaneRecipe stored;
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  EXPECT_EQ(stored.Title(), "Soup");
+
+  ScriptUi().Reset();
+  e->editYield->selectAll();
+  QTest::keyClicks(e->editYield, "250.5");
+  tabs->Save(TAG_RECIPE + id);
+  Pump();
+  EXPECT_TRUE(ScriptUi().errors.isEmpty());
+  ASSERT_TRUE(rec.FetchRecipe(stored, id));
+  EXPECT_EQ(stored.Title(), "Broth");
+  EXPECT_EQ(stored.Yield(), 250.5);
 }
 
 TEST_F(EditorTabsTest, AdjustHalvesTheLinesAndSavesOnlyOnSave) {

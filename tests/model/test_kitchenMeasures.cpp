@@ -31,6 +31,35 @@ TEST(KitchenMeasures, SplitGallonsAndTeaspoonText) {
   EXPECT_EQ(SplitGallons(1e30).Gal, std::numeric_limits<int>::max());
 }
 
+// The fields of scaled amounts: noise next to a whole teaspoon or ounce must
+// not show as "15 Tbsp 2 15/16" or as "15 15/16" oz with a pound too few.
+TEST(KitchenMeasures, FieldsOfScaledValues) {
+  const double there = 9.0 / 100.0, back = 100.0 / 9.0;
+  const struct {
+    double gallons;
+    TGallonFields fields;
+    const char *tsp;
+  } volumes[] = {
+      {1.0 / 16.0 * there * back, {0, 0, 0, 1, 0}, "0"},
+      {(1.0 / 16.0) * (1 - 1e-12), {0, 0, 0, 1, 0}, "0"},
+      {(2.0 + 1.0 / 768.0) * (1 + 1e-12), {2, 0, 0, 0, 0}, "1"},
+      {11.0 / 256.0 * there * back, {0, 0, 0, 0, 11}, "0"},
+  };
+  for (const auto &c : volumes) {
+    EXPECT_EQ(SplitGallons(c.gallons), c.fields) << c.gallons;
+    EXPECT_EQ(TeaspoonText(c.gallons).toStdString(), c.tsp) << c.gallons;
+  }
+  const struct {
+    double pounds;
+    int lb;
+    const char *oz;
+  } weights[] = {{1.0 * there * back, 1, "0"}, {1.0 - 1e-12, 1, "0"}, {2.5 * (1 - 1e-13), 2, "8"}};
+  for (const auto &c : weights) {
+    EXPECT_EQ(WholePounds(c.pounds), c.lb) << c.pounds;
+    EXPECT_EQ(OunceText(c.pounds).toStdString(), c.oz) << c.pounds;
+  }
+}
+
 TEST(KitchenMeasures, GallonsFromFields) {
   EXPECT_NEAR(GallonsFromFields(1, 1, 0, 0, 12, QStringLiteral("2 3/8")), 1.2999739575, 1e-10);
   EXPECT_DOUBLE_EQ(GallonsFromFields(1, 1, 0, 0, 12, QStringLiteral("2 3/8")),

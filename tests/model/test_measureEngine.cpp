@@ -35,8 +35,8 @@ TEST_F(MeasureEngine, FormatVolumeCompact) {
       {false, false, 0.001302083, "1 tsp"},       // remainder above 0.98 counts as a teaspoon
       {false, false, 0.0, ""},
       {false, false, -1.5, ""},
-      {false, false, 0.01 / 768.0, " tsp"},        // only a remainder below 0.03 tsp: leading blank kept
-      {false, false, 2.0 + 0.02 / 768.0, "2 Gal tsp"},
+      {false, false, 0.01 / 768.0, ""},            // only a remainder below 0.03 tsp: no unit word alone
+      {false, false, 2.0 + 0.02 / 768.0, "2 Gal"},  // nor after another unit
       {false, false, 0.5 / 768.0, "1/2 tsp"},
       {false, false, 1.0 + 1.0 / 16.0 + 2.0 / 768.0, "1 Gal 1 Cup 2 tsp"},
       {true, true, 1.0, "3 L 785 mL"},
@@ -101,6 +101,76 @@ TEST_F(MeasureEngine, FormatWeightFormatted) {
   EXPECT_EQ(FormatWeight(false, false, true, 2.3), QStringLiteral("   2 lb  4 13/16 oz"));
   EXPECT_EQ(FormatWeight(false, false, true, 1.0), QStringLiteral("   1 lb") + QString(9 + 3, QLatin1Char(' ')));
   EXPECT_EQ(FormatWeight(true, false, true, 2.5), QStringLiteral("   1 Kg 133 gr"));
+}
+
+// Quantities after scaling carry floating-point noise; the kitchen split
+// must read them as the amounts they stand for.
+TEST_F(MeasureEngine, KitchenSplitOfScaledValues) {
+  const double cup = 1.0 / 16.0;
+  const double there = 9.0 / 100.0, back = 100.0 / 9.0;
+  const struct {
+    const char *what;
+    double gallons;
+    const char *volume;
+  } volumes[] = {
+      {"1 Cup 100 -> 9 -> 100", cup * there * back, "1 Cup"},
+      {"1 Cup 100 -> 7 -> 100", cup * (7.0 / 100.0) * (100.0 / 7.0), "1 Cup"},
+      {"1 Gal 1 Cup 100 -> 3 -> 100", (1.0 + cup) * (3.0 / 100.0) * (100.0 / 3.0), "1 Gal 1 Cup"},
+      {"11 Tbsp 100 -> 9 -> 100", 11.0 / 256.0 * there * back, "11 Tbsp"},
+      {"1 tsp 100 -> 9 -> 100", 1.0 / 768.0 * there * back, "1 tsp"},
+      {"5 Gal 100 -> 37 -> 100", 5.0 * 0.37 / 0.37, "5 Gal"},
+      {"11 Tbsp and a speck", 11.0 / 256.0 + 1e-7, "11 Tbsp"},
+      {"1 Cup and a speck", cup + 1e-7, "1 Cup"},
+      {"a speck only", 1e-7, ""},
+      {"just below one cup", cup * (1 - 1e-12), "1 Cup"},
+  };
+  for (const auto &c : volumes) {
+    EXPECT_EQ(FormatVolume(false, false, false, c.gallons).toStdString(), c.volume) << c.what;
+    const QString wide = FormatVolume(false, false, true, c.gallons);
+    EXPECT_FALSE(wide.contains(QStringLiteral("tsp")) && !QString::fromLatin1(c.volume).contains("tsp")) << c.what;
+  }
+
+  const struct {
+    const char *what;
+    double pounds;
+    const char *weight;
+  } weights[] = {
+      {"1 lb 100 -> 9 -> 100", 1.0 * there * back, "1 lb"},
+      {"1 lb 8 oz 100 -> 7 -> 100", 1.5 * (7.0 / 100.0) * (100.0 / 7.0), "1 lb 8 oz"},
+      {"1 lb and a speck", 1.0 + 1e-9, "1 lb"},
+      {"1 lb less a speck", 1.0 - 1e-12, "1 lb"},
+      {"3 oz and a speck", 3.0 / 16.0 + 1e-8, "3 oz"},
+      {"a speck only", 1e-9, ""},
+  };
+  for (const auto &c : weights) {
+    const QString text = FormatWeight(false, false, false, c.pounds);
+    EXPECT_EQ(text.toStdString(), c.weight) << c.what;
+    // What is shown can be read back.
+    EXPECT_NO_THROW(ParseWeight(text)) << c.what;
+    EXPECT_NEAR(ParseWeight(text), c.pounds, 1.0 / 16.0 / 10.0) << c.what;
+  }
+}
+
+TEST_F(MeasureEngine, WeightTextsReadBack) {
+  for (double p : {0.001, 0.03125, 0.3, 1.0, 1.0 + 1e-10, 2.0 + 0.5 / 16.0, 2.3, 15.999, 123.456, 12345.5}) {
+    const QString text = FormatWeight(false, false, false, p);
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_NO_THROW(ParseWeight(text));
+    EXPECT_NEAR(ParseWeight(text), p, 1.0 / 16.0 * 0.1 + 1e-9);
+  }
+}
+
+// A part wider than its column widens the line; no digit is dropped.
+TEST_F(MeasureEngine, FormattedColumnsWidenForLargeAmounts) {
+  const QString weight = FormatWeight(false, false, true, 12345.5);
+  EXPECT_TRUE(weight.contains(QStringLiteral("12345 lb"))) << weight.toStdString();
+  EXPECT_EQ(weight.simplified(), QStringLiteral("12345 lb 8 oz"));
+  EXPECT_EQ(FormatWeight(true, false, true, 12345.0 / 0.45359237).simplified(), QStringLiteral("12345 Kg"));
+  EXPECT_EQ(FormatVolume(false, false, true, 1234567.25).simplified(), QStringLiteral("1234567 Gal 1 Qts"));
+  EXPECT_EQ(FormatVolume(true, true, true, 1000000.0 / 3.785411784).simplified(), QStringLiteral("1000000 L"));
+  // Amounts that fit keep the fixed width.
+  EXPECT_EQ(FormatWeight(false, false, true, 2.3).size(), 19);
+  EXPECT_EQ(FormatVolume(false, false, true, 0.1).size(), 46);
 }
 
 TEST_F(MeasureEngine, FractionTablesRoundTripAndRanges) {

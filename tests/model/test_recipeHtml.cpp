@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -232,6 +233,38 @@ TEST_F(RecipePage, RealTemplateShowsEverything) {
                            QStringLiteral("Simmer 2 hours.<BR><BR>"), QStringLiteral("250.5 cal"),
                            QStringLiteral("800 mg")})
     EXPECT_TRUE(page.contains(s)) << s.toStdString();
+}
+
+// The heading row of the ingredient table has exactly one cell per cell the
+// renderer writes, so "Issue" stands over the issue texts.
+TEST(RecipeTemplate, IngredientHeadingsMatchTheRowCells) {
+  QFile f(TemplatesDir() + QStringLiteral("Recipe_Template_0.html"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString page = QString::fromUtf8(f.readAll());
+  const QRegularExpressionMatch head =
+      QRegularExpression(QStringLiteral(R"(<table class="ingredients">\s*<tr>(.*?)</tr>)"),
+                         QRegularExpression::DotMatchesEverythingOption)
+          .match(page);
+  ASSERT_TRUE(head.hasMatch());
+  QStringList headings;
+  for (const auto &m : QRegularExpression(QStringLiteral("<th>(.*?)</th>")).globalMatch(head.captured(1)))
+    headings << m.captured(1);
+
+  TIngrList lines;
+  auto *line = new TIngredient;
+  line->SetIngr_Name(QStringLiteral("Beef"));
+  line->Ingr_WT = 2;
+  line->Ingr_Msr = 0.5;
+  line->Ingr_Issue = QStringLiteral("ISSUE-TEXT");
+  lines.Add(line);
+  QStringList cells;
+  for (const auto &m : QRegularExpression(QStringLiteral("<td>(.*?)</(?:td|TD)>")).globalMatch(IngredientRowsHtml(lines, false)))
+    cells << m.captured(1);
+
+  ASSERT_EQ(headings.size(), cells.size()) << headings.join('|').toStdString();
+  EXPECT_EQ(headings.indexOf(QStringLiteral("Issue")), cells.indexOf(QStringLiteral("ISSUE-TEXT")));
+  EXPECT_EQ(headings.indexOf(QStringLiteral("Weight")), cells.indexOf(QStringLiteral("2&nbsp;lb")));
+  EXPECT_EQ(headings.indexOf(QStringLiteral("Ingredient")), cells.indexOf(QStringLiteral("Beef")));
 }
 
 // ---------------------------------------------------------------------------

@@ -311,9 +311,6 @@ TEST_F(RecipeFixture, Scaling) {
   EXPECT_FALSE(r.NeedToSave());
   EXPECT_DOUBLE_EQ(line()->Ingr_WT, 2);
 
-  r.AdjustRecipe(0, 0);  // nothing happens
-  EXPECT_FALSE(r.NeedToSave());
-
   r.AdjustRecipe(2.0);
   EXPECT_EQ(r.Yield(), 100);
   EXPECT_DOUBLE_EQ(line()->Ingr_WT, 4);
@@ -321,10 +318,6 @@ TEST_F(RecipeFixture, Scaling) {
   r.AdjustRecipe(200, 0);  // portion not given: by yield only
   EXPECT_EQ(r.PortionAmt(), 0.5);
   EXPECT_DOUBLE_EQ(line()->Ingr_WT, 8);
-
-  r.SetYield(0);
-  r.AdjustYield(100);  // no yield: stated for one portion
-  EXPECT_DOUBLE_EQ(line()->Ingr_WT, 800);
 }
 
 TEST_F(RecipeFixture, ScalingThatCannotBeDoneRaisesAndChangesNothing) {
@@ -341,6 +334,17 @@ TEST_F(RecipeFixture, ScalingThatCannotBeDoneRaisesAndChangesNothing) {
       {"NaN yield", 100, 0.25, [&] { r.AdjustYield(std::nan("")); }},
       {"overflowing yield", 1e-300, 0.25, [&] { r.AdjustYield(1e300); }},
       {"NaN portion", 100, 0.25, [&] { r.AdjustRecipe(50, std::nan("")); }},
+      // A recipe without a yield has no base to scale from (5 Gal must not become 250 Gal).
+      {"yield 0, by yield", 0, 0.25, [&] { r.AdjustYield(50); }},
+      {"negative yield, by yield", -4, 0.25, [&] { r.AdjustYield(50); }},
+      {"yield 0, yield and no portion", 0, 0.25, [&] { r.AdjustRecipe(50, 0); }},
+      {"negative portion amount", 100, -0.25, [&] { r.AdjustRecipe(50, 0.5); }},
+      // Scaling to no portions would zero every quantity for good.
+      {"new yield 0 with a portion", 100, 0.25, [&] { r.AdjustRecipe(0, 0.5); }},
+      {"new yield 0, no portion", 100, 0.25, [&] { r.AdjustRecipe(0, 0); }},
+      {"negative new yield", 100, 0.25, [&] { r.AdjustRecipe(-50, 0.5); }},
+      {"yield to 0", 100, 0.25, [&] { r.AdjustYield(0); }},
+      {"factor 0", 100, 0.25, [&] { r.AdjustRecipe(0.0); }},
   };
   for (const auto &c : cases) {
     r.SetYield(c.yield);

@@ -15,8 +15,8 @@ TEST(TextHelpers, PadLeftPadRightSpaces) {
     const char *text;
     int width;
     const char *left, *right;
-  } cases[] = {{"ab", 5, "...ab", "ab..."}, {"abcdef", 3, "def", "abcdef"}, {"", 2, "..", ".."},
-               {"ab", 0, "", "ab"},         {"ab", -1, "", "ab"},          {"abc", 3, "abc", "abc"}};
+  } cases[] = {{"ab", 5, "...ab", "ab..."}, {"abcdef", 3, "abcdef", "abcdef"}, {"", 2, "..", ".."},
+               {"ab", 0, "ab", "ab"},       {"ab", -1, "ab", "ab"},          {"abc", 3, "abc", "abc"}};
   for (const auto &c : cases) {
     EXPECT_EQ(PadLeft(QString::fromLatin1(c.text), c.width, QLatin1Char('.')).toStdString(), c.left);
     EXPECT_EQ(PadRight(QString::fromLatin1(c.text), c.width, QLatin1Char('.')).toStdString(), c.right);
@@ -56,12 +56,17 @@ TEST(TextHelpers, SqlQuote) {
 }
 
 TEST(TextHelpers, IsoTextToDateTime) {
-  EXPECT_EQ(IsoTextToDateTime(QStringLiteral("2024-03-05 14:07:09")),
-            QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-  EXPECT_EQ(IsoTextToDateTime(QStringLiteral("2024-03-05")), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-  EXPECT_EQ(IsoTextToDateTime(QStringLiteral("2024-3-5 2:07 PM")), QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+  EXPECT_EQ(IsoTextToDateTime(QStringLiteral("2024-03-05 14:07:09")), PlainDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+  EXPECT_EQ(IsoTextToDateTime(QStringLiteral("2024-03-05")), PlainDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+  EXPECT_EQ(IsoTextToDateTime(QStringLiteral("2024-3-5 2:07 PM")), PlainDateTime(QDate(2024, 3, 5), QTime(14, 7)));
   EXPECT_EQ(IsoTextToDateTime(QStringLiteral(" 1999-12-31 23:59:59.5 ")),
-            QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 500)));
+            PlainDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 500)));
+  // Midnight of a day on which daylight saving starts at midnight (Sao Paulo,
+  // 4 November 2018) has no local time; the text's fields must survive.
+  const QDateTime gap = IsoTextToDateTime(QStringLiteral("2018-11-04 00:00:00"));
+  ASSERT_TRUE(gap.isValid());
+  EXPECT_EQ(gap.date(), QDate(2018, 11, 4));
+  EXPECT_EQ(gap.time(), QTime(0, 0));
   for (const char *t : {"", "0", "05.03.2024", "2024-02-30", "2024-03-05 25:00", "2024-03-05 x", "2024/03/05",
                         "2024-03-05 13:00 PM"})
     EXPECT_THROW(IsoTextToDateTime(QString::fromLatin1(t)), EConvertError) << t;

@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <gtest/gtest.h>
 
@@ -142,6 +143,41 @@ TEST_F(HtmlView, RenderedRecipePageShowsTitleRowsAndNutrition) {
                            QStringLiteral("rinsed"), QStringLiteral("250.5 cal"), QStringLiteral("800 mg")})
     EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
   EXPECT_TRUE(tolvtest::TScriptedUi::Instance().errors.isEmpty());
+}
+
+// In a narrow window the ingredient table fits the view (no issue column
+// behind a scrollbar) and "Issue" stands over the issue texts.
+TEST_F(HtmlView, IngredientTableFitsANarrowView) {
+  TTolvaneRecipe r;
+  ASSERT_TRUE(r.LoadTemplate(TemplatesDir() + QStringLiteral("Recipe_Template_0.html")));
+  r.SetTitle(QStringLiteral("Stock"));
+  auto *line = new TIngredient;
+  line->SetIngr_Name(QStringLiteral("Chicken bones, roasted, from the previous day's service"));
+  line->Ingr_WT = 12345.5;
+  line->Ingr_Msr = 1.3;
+  line->Ingr_MsrType = QStringLiteral("MSR");
+  line->Ingr_Issue = QStringLiteral("ISSUE");
+  r.Ingredients().Add(line);
+  sView->resize(420, 600);
+  ASSERT_TRUE(LoadHtmlIntoBrowser(sView, r.generateWebPage(), QStringLiteral("Stock")));
+  const QString script = QStringLiteral(
+      "(function(){var t=document.querySelector('table.ingredients');"
+      "var h=t.rows[0].cells, c=t.rows[1].cells;"
+      "var issue=-1; for (var i=0;i<c.length;i++) if (c[i].textContent=='ISSUE') issue=i;"
+      "var hi=-1; for (var j=0;j<h.length;j++) if (h[j].textContent=='Issue') hi=j;"
+      "var d=document.documentElement;"
+      "var wide=[]; document.querySelectorAll('body *').forEach(function(e){"
+      " if (e.getBoundingClientRect().right > d.clientWidth) wide.push(e.tagName + '.' + e.className); });"
+      "return [h.length, c.length, hi, issue, d.scrollWidth <= d.clientWidth ? 'fits' : 'overflows ' + wide.join(' '),"
+      " Math.round(h[hi].getBoundingClientRect().left) == Math.round(c[issue].getBoundingClientRect().left)"
+      " ? 'aligned' : 'shifted'].join(',');})()");
+  const std::optional<QString> got = Ask([&](auto cb) {
+    sView->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                 [cb](const QVariant &v) { cb(v.toString()); });
+  });
+  sView->resize(800, 600);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->toStdString(), "7,7,6,6,fits,aligned");
 }
 
 TEST_F(HtmlView, TitleOfThePageStaysWithoutAGivenOne) {

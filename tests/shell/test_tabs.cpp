@@ -175,6 +175,11 @@ TEST_F(TabsTest, OverrideYieldScalesWithoutMarkingChanged) {
   EXPECT_DOUBLE_EQ(tabs->TabRecipe(a)->Yield(), 250);
   EXPECT_FALSE(tabs->TabRecipe(a)->NeedToSave());
   EXPECT_DOUBLE_EQ(tabs->TabRecipe(b)->Yield(), 50);
+  // A recipe without a yield has no base: it opens as stored, without an error.
+  const int none = StoreRecipe("Stock", "", 0);
+  const int c = tabs->NewTab(nullptr, TAB_RECIPE_ID, none, 0, "", true);
+  EXPECT_DOUBLE_EQ(tabs->TabRecipe(c)->Yield(), 0);
+  EXPECT_TRUE(tolvtest::TScriptedUi::Instance().errors.isEmpty());
 }
 
 } // namespace

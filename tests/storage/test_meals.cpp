@@ -1,5 +1,6 @@
 // Meals, staff look-ups, calendar tasks and their event meals.
 #include "test_treeFixture.h"
+#include "unitStrUtils.h"
 
 using namespace vlk;
 using namespace treetest;
@@ -65,7 +66,7 @@ TEST_F(Meals, SaveAndFetchScaleMembersToTheirMealYield) {
   meal.ServingPeriod = "1130-1300";
   meal.ServingUnitName = "Mess Hall";
   meal.Notes = QStringList{"Line one", "It's line two"};
-  meal.PrepareForDate = QDateTime(QDate(2024, 5, 6), QTime(0, 0));
+  meal.PrepareForDate = PlainDateTime(QDate(2024, 5, 6), QTime(0, 0)); // carries no zone
   meal.Recipes().Add(Member(a, 37.5, 3, "Slice thin; 50%"));
   meal.Recipes().Add(Member(b, 36.5));
   meal.NeedToSave = true;
@@ -130,12 +131,12 @@ TEST_F(Meals, ADeletedMemberLoadsAsAnEmptyRecipe) {
 TEST_F(Meals, PrepareForDateOfZeroNeverClearsAStoredDate) {
   TTolvaneRecipeMenu meal;
   meal.Title = "Brunch";
-  meal.PrepareForDate = QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+  meal.PrepareForDate = PlainDateTime(QDate(2024, 2, 29), QTime(0, 0));
   ASSERT_TRUE(db.SaveMeal(meal));
   meal.PrepareForDate = QDateTime();
   meal.Title = "Late Brunch";
   ASSERT_TRUE(db.SaveMeal(meal));
-  EXPECT_EQ(db.RecipePrepareForDate(meal.MenuID), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+  EXPECT_EQ(db.RecipePrepareForDate(meal.MenuID), PlainDateTime(QDate(2024, 2, 29), QTime(0, 0)));
   EXPECT_EQ(db.RecipeIDbyName("Late Brunch"), meal.MenuID);
 }
 
@@ -409,6 +410,38 @@ TEST_F(Meals, ARecipeTwiceInAMealLoadsTwiceWithItsOwnYields) {
   EXPECT_EQ(back.Recipes()[1]->RecipeType(), rtDocument);
   EXPECT_EQ(back.Recipes()[2]->Ingredients()[0]->Ingr_WT, 20);
   EXPECT_EQ(back.Recipes()[2]->CategoryName(), "Tolvane");
+}
+
+TEST_F(Meals, AMemberWithoutAYieldKeepsItsStoredQuantitiesAndIsMarked) {
+  const qint64 scaled = Recipe100("Rice");
+  TTolvaneRecipe stock;
+  stock.SetTitle("Stock");
+  stock.SetCategoryID(1);
+  AddLine(stock, db.IngredientIDByName("Flour"), 2, 5); // yield 0, as every new recipe starts
+  ASSERT_TRUE(db.SaveRecipe(stock));
+  const qint64 doc = Node("Plating guide", 1, rtDocument);
+  TTolvaneRecipeMenu meal;
+  meal.Title = "Lunch";
+  meal.Recipes().Add(Member(stock.RecipeID(), 50));
+  meal.Recipes().Add(Member(scaled, 50));
+  meal.Recipes().Add(Member(doc, 10));
+  ASSERT_TRUE(db.SaveMeal(meal));
+
+  TTolvaneRecipeMenu back;
+  ASSERT_TRUE(db.FetchMeal(back, meal.MenuID));
+  ASSERT_EQ(back.Recipes().Count(), 3);
+  const TTolvaneRecipe &unscaled = *back.Recipes()[0];
+  EXPECT_EQ(unscaled.Ingredients()[0]->Ingr_Msr, 5); // not 250 Gal
+  EXPECT_EQ(unscaled.Ingredients()[0]->Ingr_WT, 2);
+  EXPECT_EQ(unscaled.Yield(), 50);                    // its yield in the meal is kept
+  EXPECT_TRUE(unscaled.NotScaled);
+  EXPECT_FALSE(back.Recipes()[1]->NotScaled);
+  EXPECT_EQ(back.Recipes()[1]->Ingredients()[0]->Ingr_WT, 5);
+  EXPECT_FALSE(back.Recipes()[2]->NotScaled);         // nothing to scale in a document
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+  ASSERT_TRUE(db.SaveMeal(back));
+  EXPECT_EQ(S(QStringLiteral("SELECT group_concat(recipe_yield) FROM meal WHERE meal_id = %1").arg(meal.MenuID)),
+            "50.0,50.0,10.0");
 }
 
 TEST_F(Meals, StoredUniversalTimesAreReadAsTheyAre) {

@@ -1,5 +1,8 @@
 // Loading and saving recipe objects, ingredient lines and the catalogue.
 #include "test_treeFixture.h"
+#include "unitStrUtils.h"
+
+#include <ctime>
 
 using namespace vlk;
 using namespace treetest;
@@ -212,9 +215,9 @@ TEST_F(RecipeStore, DatesReadAsTextAndAsZeroAndZeroNeverClears) {
       {"'0'", QDateTime()},
       {"''", QDateTime()},
       {"NULL", QDateTime()},
-      {"'2024-03-05 07:08:09'", QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))},
-      {"'2024-03-05'", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
-      {"45356.5", QDateTime(QDate(2024, 3, 5), QTime(12, 0))},
+      {"'2024-03-05 07:08:09'", PlainDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))},
+      {"'2024-03-05'", PlainDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+      {"45356.5", PlainDateTime(QDate(2024, 3, 5), QTime(12, 0))},
   };
   for (const auto &c : cases) {
     ASSERT_TRUE(db.ExecQuery(QStringLiteral("UPDATE recipe SET recipe_prepare_for_date = %1 WHERE recipe_id = %2")
@@ -231,7 +234,60 @@ TEST_F(RecipeStore, DatesReadAsTextAndAsZeroAndZeroNeverClears) {
   r.SetPrepareForDate(QDateTime());
   r.SetPrepTime(QDateTime());
   ASSERT_TRUE(db.SaveRecipe(r));
-  EXPECT_EQ(db.RecipePrepareForDate(id), QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+  EXPECT_EQ(db.RecipePrepareForDate(id), PlainDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+}
+
+namespace {
+// Local time of a zone for the length of a test (the C library reads TZ).
+class TZoneGuard {
+public:
+  explicit TZoneGuard(const char *aZone) : fOld(qgetenv("TZ")), fHad(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", aZone);
+    tzset();
+  }
+  ~TZoneGuard() {
+    if (fHad)
+      qputenv("TZ", fOld);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+private:
+  QByteArray fOld;
+  bool fHad;
+};
+} // namespace
+
+TEST_F(RecipeStore, DatesAtAMidnightThatLocalTimeSkipsSurvive) {
+  // In Sao Paulo daylight saving started at midnight on 4 November 2018:
+  // that day had no local 00:00. Prepare-for dates and prep times carry no
+  // zone, so they must come back and go back as written.
+  const TZoneGuard zone("America/Sao_Paulo");
+  const qint64 id = Node("Gap day", 1);
+  ASSERT_TRUE(db.ExecQuery(QStringLiteral("UPDATE recipe SET recipe_prepare_for_date = '2018-11-04 00:00:00', "
+                                          "recipe_preptime = '2018-11-04 00:00:00' WHERE recipe_id = %1")
+                               .arg(id)));
+  TTolvaneRecipe r;
+  ASSERT_TRUE(db.FetchRecipe(r, id));
+  for (const QDateTime &d : {r.PrepareForDate(), r.PrepTime(), db.RecipePrepareForDate(id)}) {
+    ASSERT_TRUE(d.isValid());
+    EXPECT_EQ(d.date(), QDate(2018, 11, 4));
+    EXPECT_EQ(d.time(), QTime(0, 0));
+  }
+  r.SetTitle("Gap day, saved");
+  ASSERT_TRUE(db.SaveRecipe(r));
+  EXPECT_EQ(S(QStringLiteral("SELECT recipe_prepare_for_date || '/' || recipe_preptime FROM recipe "
+                             "WHERE recipe_id = %1").arg(id)),
+            "2018-11-04 00:00:00/2018-11-04 00:00:00");
+
+  // A new recipe given that date keeps it too.
+  TTolvaneRecipe fresh;
+  fresh.SetTitle("New on the gap day");
+  fresh.SetCategoryID(1);
+  fresh.SetPrepareForDate(PlainDateTime(QDate(2018, 11, 4), QTime(0, 0)));
+  ASSERT_TRUE(db.SaveRecipe(fresh));
+  EXPECT_EQ(S(QStringLiteral("SELECT recipe_prepare_for_date FROM recipe WHERE recipe_id = %1").arg(fresh.RecipeID())),
+            "2018-11-04 00:00:00");
 }
 
 TEST_F(RecipeStore, PortionTextOfOlderDataSurvivesAnUpdate) {
