@@ -778,6 +778,35 @@ bool TdmUniSQLiteBase::IsOwnLayout(sqlite3 *aDb) {
   return false;
 }
 
+bool TdmUniSQLiteBase::FileVerifies(const QString &aFile, const QString &aKey) {
+  sqlite3 *db = nullptr;
+  const auto apply = [](sqlite3 *aDb, const QByteArray &aK) {
+    return sqlite3_key_v2(aDb, "main", aK.constData(), int(aK.size()));
+  };
+  bool ok = OpenKeyed(aFile, SQLITE_OPEN_READONLY, aKey.toUtf8(), apply, &db, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_stmt *st = nullptr;
+    ok = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+         sqlite3_step(st) == SQLITE_ROW &&
+         qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+QString TdmUniSQLiteBase::LatestVerifiedBackup(const QString &aFolder, const QString &aBaseName, const QString &aKey) {
+  if (aFolder.trimmed().isEmpty() || aBaseName.isEmpty())
+    return {};
+  const QDir dir(aFolder.trimmed());
+  const QStringList names =
+      dir.entryList({aBaseName + QStringLiteral("_BU_*.db")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+  for (auto it = names.crbegin(); it != names.crend(); ++it)
+    if (FileVerifies(dir.filePath(*it), aKey))
+      return dir.filePath(*it);
+  return {};
+}
+
 qint64 TdmUniSQLiteBase::FreeBytes(const QString &aFolder) const {
   const QStorageInfo si(aFolder);
   return si.isValid() ? si.bytesAvailable() : -1;

@@ -182,6 +182,12 @@ public:
   void SetLayoutTables(const QStringList &aTables) { fLayoutTables = aTables; }
   // The file name and its folder, quoted, for messages.
   static QString FileAndFolder(const QString &aFile);
+  // Whether the file opens with the key and passes PRAGMA quick_check
+  // (looked at read-only).
+  static bool FileVerifies(const QString &aFile, const QString &aKey);
+  // The newest aBaseName + "_BU_*.db" in aFolder (by name, i.e. by stamp)
+  // that verifies; empty when none.
+  static QString LatestVerifiedBackup(const QString &aFolder, const QString &aBaseName, const QString &aKey);
   // While set, error messages are collected there instead of shown.
   void SetErrorSink(QStringList *aSink) { fErrorSink = aSink; }
 
