@@ -453,19 +453,22 @@ int TfrmMainRibbon::OfferBackupForDamagedFile(int aErr) {
   const QString backup = vlk::TdmUniSQLiteBase::LatestVerifiedBackup(folder, QFileInfo(file).completeBaseName(),
                                                                      vlk::DatabaseKey());
   if (backup.isEmpty()) {
-    text += QStringLiteral("No backup that passes its check was found in \"%1\". ")
-                .arg(QDir::toNativeSeparators(folder));
-    text += aErr == 0 ? QStringLiteral("The file is opened read-only: you can view, print and export what it holds.")
-                      : QStringLiteral("The file was left as it is.");
-    ShowErrorMessage(text, true);
+    // A file that did not open at all was reported as damaged already.
+    if (aErr == 0)
+      ShowErrorMessage(text + QStringLiteral("No backup that passes its check was found in \"%1\". The file is "
+                                             "opened read-only: you can view, print and export what it holds.")
+                                  .arg(QDir::toNativeSeparators(folder)),
+                       true);
     return aErr;
   }
   const QString aside = file + QStringLiteral(".damaged-") +
                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
   text += QStringLiteral("The latest backup that passes its check is \"%1\".\n\nReplace the damaged file with this "
                          "backup? The damaged file is kept as \"%2\". Changes made since the backup are lost.\n\n"
-                         "No: the damaged file is opened read-only.")
-              .arg(QDir::toNativeSeparators(backup), QFileInfo(aside).fileName());
+                         "%3")
+              .arg(QDir::toNativeSeparators(backup), QFileInfo(aside).fileName(),
+                   aErr == 0 ? QStringLiteral("No: the damaged file is opened read-only.")
+                             : QStringLiteral("No: the damaged file is left as it is."));
   if (AskYesNo(text, true) != vlk::TModalResult::Yes)
     return aErr;
   rec->CloseDatabase(); // read-only: nothing is written

@@ -547,6 +547,11 @@ bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
         return false;
       return ConnectAndKey(false);
     }
+    if ((rc & 0xff) == SQLITE_CORRUPT) {
+      fDamage = lib;
+      return fail(QStringLiteral("The database file %1 is damaged and could not be opened (%2). It was left as it is.")
+                      .arg(FileAndFolder(fDatabaseFile), lib));
+    }
     if ((rc & 0xff) == SQLITE_NOTADB)
       return fail(QStringLiteral("The database file %1 could not be opened: it is not a database, or "
                                  "it is encrypted with another key (%2). The file was left as it is.")
@@ -838,9 +843,10 @@ bool TdmUniSQLiteBase::CheckOpenedFile() {
     QStringList problems;
     sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(fDb, "PRAGMA quick_check(20)", -1, &st, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
-      problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    if (rc != SQLITE_DONE && rc != SQLITE_OK)
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE)
       problems << LibraryMessage(fDb, rc);
     sqlite3_finalize(st);
     problems.removeAll(QStringLiteral("ok"));
