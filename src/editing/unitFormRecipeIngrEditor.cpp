@@ -5,6 +5,7 @@
 #include "editingControls.h"
 #include "kitchenMeasures.h"
 #include "uiService.h"
+#include "unitStrUtils.h"
 #include "unitUtilities.h"
 
 #include <QComboBox>
@@ -475,6 +476,12 @@ void TfrmRecipeIngrEditor::editIngredientCloseUp() {
 void TfrmRecipeIngrEditor::btnSaveClick() {
   if (fAskPending)
     editIngredientCloseUp();
+  for (QLineEdit *e : findChildren<QLineEdit *>())
+    if (vlk::HasUnpairedSurrogate(e->text())) {
+      vlk::Ui().ShowErrorMessage(vlk::UnpairedSurrogateMessage(QStringLiteral("field")));
+      e->setFocus();
+      return;
+    }
   const QString desc = editDesc->text().trimmed();
   if (editOther->Exact() > 0.0 && (desc.isEmpty() || desc == QStringLiteral("0"))) {
     vlk::Ui().ShowErrorMessage(

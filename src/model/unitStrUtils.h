@@ -18,6 +18,13 @@ QString Spaces(int aCount);
 QStringList SplitText(const QString &aDelimiter, const QString &aText, int aMaxCount = 0);
 // Every "'" doubled.
 QString SqlQuote(const QString &aText);
+
+// True when the text holds a UTF-16 surrogate without its partner. Such text
+// does not come from a keyboard, and stored as UTF-8 it would silently become
+// U+FFFD, so two different titles could become one.
+bool HasUnpairedSurrogate(const QString &aText);
+// The message refusing such text in the field named aField.
+QString UnpairedSurrogateMessage(const QString &aField);
 // "yyyy-mm-dd" optionally followed by a time ("hh:nn", "hh:nn:ss", ".zzz",
 // AM/PM); local time. Raises EConvertError on anything else.
 QDateTime IsoTextToDateTime(const QString &aText);

@@ -1,5 +1,8 @@
 #include "unitDlgTitleEdit.h"
 
+#include "uiService.h"
+#include "unitStrUtils.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,7 +35,16 @@ TdlgTitleEdit::TdlgTitleEdit(QWidget *aParent) : QDialog(aParent) {
 
   btnOK = new QPushButton(QStringLiteral(" OK"), this);
   btnCancel = new QPushButton(QStringLiteral(" Cancel"), this);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    for (QLineEdit *e : {editTitle, editTolvID})
+      if (vlk::HasUnpairedSurrogate(e->text())) {
+        vlk::Ui().ShowErrorMessage(
+            vlk::UnpairedSurrogateMessage(e == editTitle ? QStringLiteral("title") : QStringLiteral("Tolv ID")));
+        e->setFocus();
+        return;
+      }
+    accept();
+  });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto *grid = new QGridLayout;
