@@ -572,7 +572,6 @@ bool TdmUniSQLiteBase::EncryptPlainFile() {
   const QByteArray key = fPassword.toUtf8();
   auto report = [&](const QString &aWhat) {
     RemoveFileSet(tmpName); // the copy's journal too: nothing of the attempt stays
-
     ErrorMsg(QStringLiteral("The unencrypted database %1 could not be encrypted: %2")
                  .arg(FileAndFolder(fDatabaseFile), aWhat));
     return false;
