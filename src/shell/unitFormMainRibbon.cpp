@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -499,7 +500,9 @@ void TfrmMainRibbon::TellReadOnly() {
   // Damage was told already, with the offer of a backup.
   if (rec->Damage().isEmpty()) {
     const QString folder = QDir::toNativeSeparators(QFileInfo(ro->DatabaseFile()).absolutePath());
-    QString text = QStringLiteral("The data in the folder \"%1\" is read-only:\n%2\n\n").arg(folder, fReadOnlyReason);
+    QString why = fReadOnlyReason;
+    why.remove(QRegularExpression(QStringLiteral("^Read-only: ")));
+    QString text = QStringLiteral("The data in the folder \"%1\" is read-only: %2\n\n").arg(folder, why);
     text += rec->ReadOnly() ? QStringLiteral("Recipes can be viewed, printed and exported; changes cannot be saved, "
                                              "and nothing is written when the program closes.")
                             : QStringLiteral("Recipes can be changed, but settings and window layout are not kept.");
