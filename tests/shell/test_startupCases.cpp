@@ -221,6 +221,12 @@ TEST_F(StartUpCases, EachCaseIsToldOnceAndTheFileKeepsEveryByte) {
          return QString();
        },
        TOutcome::Refused, {"not a file of this program"}},
+      {"our key but another layout (the settings file copied over it)",
+       [](const QString &d, const QString &) {
+         QFile::remove(d + "/tolv_rec_data.db");
+         return QFile::copy(d + "/appsys.db", d + "/tolv_rec_data.db") ? QString() : "copy";
+       },
+       TOutcome::Refused, {"not a file of this program"}},
       {"truncated",
        [](const QString &d, const QString &) {
          QFile f(d + "/tolv_rec_data.db");
