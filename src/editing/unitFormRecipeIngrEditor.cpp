@@ -5,6 +5,7 @@
 #include "editingControls.h"
 #include "kitchenMeasures.h"
 #include "uiService.h"
+#include "unitStrUtils.h"
 #include "unitUtilities.h"
 
 #include <QComboBox>
@@ -494,6 +495,12 @@ void TfrmRecipeIngrEditor::editIngredientCloseUp() {
 void TfrmRecipeIngrEditor::btnSaveClick() {
   if (fAskPending)
     editIngredientCloseUp();
+  for (QLineEdit *e : findChildren<QLineEdit *>())
+    if (vlk::HasUnpairedSurrogate(e->text())) {
+      vlk::Ui().ShowErrorMessage(vlk::UnpairedSurrogateMessage(QStringLiteral("field")));
+      e->setFocus();
+      return;
+    }
   if (!CheckNumberFields(this))
     return;
   const QString desc = editDesc->text().trimmed();

@@ -18,7 +18,7 @@ namespace {
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-QDateTime ZeroDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+QDateTime ZeroDate() { return PlainDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 
 // File systems take 255 bytes; leave room for an extension and a " (2)".
 constexpr int kMaxNameBytes = 200;
@@ -45,7 +45,8 @@ double ReadExchangeDecimal(const QString &aText) {
 }
 
 QString ExchangeDateTime(const QDateTime &aValue) {
-  return (aValue.isValid() ? aValue : ZeroDate()).toString(kDateTimeFormat);
+  // Times carry no zone: the wall-clock fields are written as they are.
+  return (aValue.isValid() ? ToPlainDateTime(aValue) : ZeroDate()).toString(kDateTimeFormat);
 }
 
 QDateTime ReadExchangeDateTime(const QString &aText) {
@@ -53,7 +54,7 @@ QDateTime ReadExchangeDateTime(const QString &aText) {
   return IsSetExchangeTime(t) ? t : QDateTime();
 }
 
-bool IsSetExchangeTime(const QDateTime &aValue) { return aValue.isValid() && aValue > ZeroDate(); }
+bool IsSetExchangeTime(const QDateTime &aValue) { return aValue.isValid() && ToPlainDateTime(aValue) > ZeroDate(); }
 
 QString ExchangeLines(const QStringList &aLines) {
   QString s;

@@ -109,4 +109,21 @@ QDateTime ToPlainDateTime(const QDateTime &aValue) {
 
 QDateTime AddMinutes(int aMinutes, const QDateTime &aTime) { return aTime.addSecs(qint64(aMinutes) * 60); }
 
+bool HasUnpairedSurrogate(const QString &aText) {
+  for (qsizetype i = 0; i < aText.size(); ++i) {
+    const QChar c = aText.at(i);
+    if (c.isHighSurrogate() && i + 1 < aText.size() && aText.at(i + 1).isLowSurrogate())
+      ++i;
+    else if (c.isSurrogate())
+      return true;
+  }
+  return false;
+}
+
+QString UnpairedSurrogateMessage(const QString &aField) {
+  return QStringLiteral("The %1 holds characters that cannot be stored (a broken UTF-16 surrogate, which does not "
+                        "come from typing; it may have been pasted). Please retype the text.")
+      .arg(aField);
+}
+
 } // namespace vlk

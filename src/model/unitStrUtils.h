@@ -24,6 +24,13 @@ QString SqlQuote(const QString &aText);
 QDateTime PlainDateTime(const QDate &aDate, const QTime &aTime);
 // The wall-clock fields of aValue as a plain date and time.
 QDateTime ToPlainDateTime(const QDateTime &aValue);
+
+// True when the text holds a UTF-16 surrogate without its partner. Such text
+// does not come from a keyboard, and stored as UTF-8 it would silently become
+// U+FFFD, so two different titles could become one.
+bool HasUnpairedSurrogate(const QString &aText);
+// The message refusing such text in the field named aField.
+QString UnpairedSurrogateMessage(const QString &aField);
 // "yyyy-mm-dd" optionally followed by a time ("hh:nn", "hh:nn:ss", ".zzz",
 // AM/PM); a plain date and time. Raises EConvertError on anything else.
 QDateTime IsoTextToDateTime(const QString &aText);

@@ -1,5 +1,8 @@
 #include "unitDlgTitleEdit.h"
 
+#include "uiService.h"
+#include "unitStrUtils.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +36,16 @@ TdlgTitleEdit::TdlgTitleEdit(QWidget *aParent) : QDialog(aParent) {
   btnOK->setObjectName(QStringLiteral("btnOK"));
   btnCancel = new QPushButton(QStringLiteral(" Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    for (QLineEdit *e : {editTitle, editTolvID})
+      if (vlk::HasUnpairedSurrogate(e->text())) {
+        vlk::Ui().ShowErrorMessage(
+            vlk::UnpairedSurrogateMessage(e == editTitle ? QStringLiteral("title") : QStringLiteral("Tolv ID")));
+        e->setFocus();
+        return;
+      }
+    accept();
+  });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto *grid = new QGridLayout;

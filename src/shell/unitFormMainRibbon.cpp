@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -69,7 +70,13 @@ void Unavailable(QAction *a) {
   TCommandTips::SetWhyDisabled(a, kNotYet);
 }
 
-bool IsUnavailable(const QAction *a) { return a->property("tolvUnavailable").toBool(); }
+bool IsUnavailable(const QAction *a) {
+  return a->property("tolvUnavailable").toBool() || a->property("tolvReadOnly").toBool();
+}
+
+// Set to "0" while the recipe database is open for writing and to "1" once it
+// closed cleanly; "0" at a start means the last run ended without closing.
+const QString kDataClosedCleanly = QStringLiteral("Data.ClosedCleanly");
 
 void SetAvailableEnabled(QAction *a, bool aEnabled) {
   if (!IsUnavailable(a))
@@ -483,15 +490,26 @@ bool TfrmMainRibbon::OpenDatabases() {
   rec->SetDatabaseFile(data + QStringLiteral("tolv_rec_data.db"));
   rec->SetEnableForeignKeys(true);
   rec->SetPassword(vlk::DatabaseKey());
+  // After a run that did not close the file, check it before using it.
+  rec->SetCheckOnOpen(sys->FetchSysData(vlk::sysdata::kSystem, kDataClosedCleanly).Value == QLatin1String("0"));
   err = rec->OpenDatabase();
+  if (!rec->Damage().isEmpty())
+    err = OfferBackupForDamagedFile(err);
   if (err != 0) {
     rec->ShowError(err);
     return false;
+  }
+  if (!rec->ReadOnly()) {
+    if (sys->FetchSysData(vlk::sysdata::kSystem, kDataClosedCleanly).ID > 0)
+      sys->UpdateSysDataValue(vlk::sysdata::kSystem, kDataClosedCleanly, QStringLiteral("0"), false);
+    else
+      sys->InsertSysData({0, vlk::sysdata::kSystem, kDataClosedCleanly, QStringLiteral("0"), QStringLiteral("1")});
   }
   const QString skins = data + QStringLiteral("skins.db");
   WeGotSkins = QFileInfo::exists(skins) && fModules.dmSkins;
   if (!WeGotSkins) {
     cbTheme->setVisible(false);
+    TellReadOnly();
     return true;
   }
   vlk::TdmUniSQLiteBase *sk = fModules.dmSkins;
@@ -500,16 +518,99 @@ bool TfrmMainRibbon::OpenDatabases() {
   sk->SetDatabaseFile(skins);
   sk->SetEnableForeignKeys(true);
   sk->SetPassword(vlk::SkinsKey());
+  sk->SetLayoutTables({QStringLiteral("skins")});
   err = sk->OpenDatabase();
   if (err != 0) {
     // A broken skins file only costs the skins; the rest of the start goes on.
     sk->ShowError(err);
     WeGotSkins = false;
     cbTheme->setVisible(false);
+    TellReadOnly();
     return true;
   }
   LoadThemeList();
+  TellReadOnly();
   return true;
+}
+
+// The check at open found damage: offer the newest backup that passes its
+// own check; without one (or when declined) the file stays open read-only,
+// so what it still holds can be viewed, printed and exported.
+int TfrmMainRibbon::OfferBackupForDamagedFile(int aErr) {
+  vlk::TdmTolvRec *rec = fModules.dmTolvRec;
+  const QString file = rec->DatabaseFile();
+  QString text = QStringLiteral("The recipe database %1 is damaged:\n%2\n\n")
+                     .arg(vlk::TdmUniSQLiteBase::FileAndFolder(file), rec->Damage());
+  const QString folder = fModules.dmSystem->fetchSetting(vlk::sysdata::kSystem, vlk::sysdata::kBackupLocation);
+  const QString backup = vlk::TdmUniSQLiteBase::LatestVerifiedBackup(folder, QFileInfo(file).completeBaseName(),
+                                                                     vlk::DatabaseKey());
+  if (backup.isEmpty()) {
+    // A file that did not open at all was reported as damaged already.
+    if (aErr == 0)
+      ShowErrorMessage(text + QStringLiteral("No backup that passes its check was found in \"%1\". The file is "
+                                             "opened read-only: you can view, print and export what it holds.")
+                                  .arg(QDir::toNativeSeparators(folder)),
+                       true);
+    return aErr;
+  }
+  const QString aside = file + QStringLiteral(".damaged-") +
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+  text += QStringLiteral("The latest backup that passes its check is \"%1\".\n\nReplace the damaged file with this "
+                         "backup? The damaged file is kept as \"%2\". Changes made since the backup are lost.\n\n"
+                         "%3")
+              .arg(QDir::toNativeSeparators(backup), QFileInfo(aside).fileName(),
+                   aErr == 0 ? QStringLiteral("No: the damaged file is opened read-only.")
+                             : QStringLiteral("No: the damaged file is left as it is."));
+  if (AskYesNo(text, true) != vlk::TModalResult::Yes)
+    return aErr;
+  rec->CloseDatabase(); // read-only: nothing is written
+  if (!QFile::rename(file, aside) || !QFile::copy(backup, file)) {
+    ShowErrorMessage(QStringLiteral("The backup could not be put in place of %1.")
+                         .arg(vlk::TdmUniSQLiteBase::FileAndFolder(file)),
+                     true);
+    if (!QFileInfo::exists(file))
+      QFile::rename(aside, file);
+    return rec->OpenDatabase();
+  }
+  QFile(file).setPermissions(QFile(file).permissions() | QFileDevice::WriteOwner);
+  rec->SetCheckOnOpen(true);
+  return rec->OpenDatabase();
+}
+
+// Read-only data is told once, naming the folder; every command that writes
+// is then off, with the reason in its tooltip.
+void TfrmMainRibbon::TellReadOnly() {
+  vlk::TdmTolvRec *rec = fModules.dmTolvRec;
+  vlk::TdmSystem *sys = fModules.dmSystem;
+  const vlk::TdmUniSQLiteBase *ro = rec->ReadOnly() ? static_cast<vlk::TdmUniSQLiteBase *>(rec)
+                                    : sys->ReadOnly() ? static_cast<vlk::TdmUniSQLiteBase *>(sys)
+                                                      : nullptr;
+  if (!ro)
+    return;
+  fReadOnlyReason = ro->ReadOnlyReason();
+  // Damage was told already, with the offer of a backup.
+  if (rec->Damage().isEmpty()) {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(ro->DatabaseFile()).absolutePath());
+    QString why = fReadOnlyReason;
+    why.remove(QRegularExpression(QStringLiteral("^Read-only: ")));
+    QString text = QStringLiteral("The data in the folder \"%1\" is read-only: %2\n\n").arg(folder, why);
+    text += rec->ReadOnly() ? QStringLiteral("Recipes can be viewed, printed and exported; changes cannot be saved, "
+                                             "and nothing is written when the program closes.")
+                            : QStringLiteral("Recipes can be changed, but settings and window layout are not kept.");
+    ShowInfoMessage(text, true);
+  }
+  if (!rec->ReadOnly())
+    return;
+  for (QAction *a :
+       {actionFileNewCategory, actionFileNewDocument, actionFileNewMenu, actionFileNewRecipe, actionFileSave,
+        actionFileSaveAs, actionFileSaveAll, actionEditEditRecipe, actionEditCut, actionEditPaste, actionEditDelete,
+        actionEditRestore, actionEditEmptyTrash, actionDataViewer, actionDataRestore, actionDataClean,
+        actionDataImportV1, actionDataImportXML, actionOptionsOptions, actionLogoClear, actionLogoDefault,
+        actionLogoLoad}) {
+    a->setEnabled(false);
+    a->setProperty("tolvReadOnly", true);
+    a->setToolTip(fReadOnlyReason);
+  }
 }
 
 QString TfrmMainRibbon::Fetch(const QString &aForm, const QString &aName, const QString &aDefault) {
@@ -621,7 +722,8 @@ TfrmTabs *TfrmMainRibbon::Tabs() const { return qobject_cast<TfrmTabs *>(frmTabs
 
 void TfrmMainRibbon::SaveSettings() {
   using namespace vlk::sysdata;
-  if (!fModules.dmSystem || !fModules.dmSystem->Connected())
+  if (!fModules.dmSystem || !fModules.dmSystem->Connected() || fModules.dmSystem->ReadOnly() ||
+      (fModules.dmTolvRec && fModules.dmTolvRec->ReadOnly()))
     return;
   Store(kSystem, kTempDir, tmpDirectory);
   Store(kSystem, kSkin, fSkinName);
@@ -639,10 +741,16 @@ void TfrmMainRibbon::SaveSettings() {
 }
 
 void TfrmMainRibbon::CloseDatabases() {
-  // Closing only touches stores that opened; the order is system, recipe, skins.
-  if (fModules.dmSystem && !fModules.dmSystem->CloseDatabase())
+  // Closing only touches stores that opened. The recipe database closes
+  // before the settings store, which then records that it closed cleanly.
+  vlk::TdmTolvRec *rec = fModules.dmTolvRec;
+  vlk::TdmSystem *sys = fModules.dmSystem;
+  const bool wasWritable = rec && rec->Connected() && !rec->ReadOnly();
+  if (rec && !rec->CloseDatabase())
     return;
-  if (fModules.dmTolvRec && !fModules.dmTolvRec->CloseDatabase())
+  if (sys && wasWritable && sys->Connected())
+    sys->UpdateSysDataValue(vlk::sysdata::kSystem, kDataClosedCleanly, QStringLiteral("1"), false);
+  if (sys && !sys->CloseDatabase())
     return;
   if (fModules.dmSkins)
     fModules.dmSkins->CloseDatabase();
@@ -663,7 +771,7 @@ void TfrmMainRibbon::SetLogo(const QString &aValue) {
       v.clear();
     }
   }
-  if (fModules.dmSystem && fModules.dmSystem->Connected())
+  if (fModules.dmSystem && fModules.dmSystem->Connected() && fReadOnlyReason.isEmpty())
     Store(vlk::sysdata::kfrmMain, vlk::sysdata::kLogo, v);
 }
 

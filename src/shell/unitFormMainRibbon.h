@@ -36,6 +36,9 @@ public:
   void SetSkinName(const QString &aName) override;
 
   bool OpenDatabases();
+  // Why the data is read-only (then every command that writes is off); empty
+  // when it can be written.
+  const QString &ReadOnlyReason() const { return fReadOnlyReason; }
   void LoadSettings();
   void CreateChildForms();
   void SaveSettings();
@@ -94,6 +97,8 @@ protected:
 
 private:
   void FormCreate();
+  int OfferBackupForDamagedFile(int aErr);
+  void TellReadOnly();
   void PrepareEnvironment();
   bool FormCloseQuery();
   void FormClose();
@@ -115,6 +120,7 @@ private:
   TDataModules fModules;
   bool fUseMetric = false;
   bool fExportAllowed = false;
+  QString fReadOnlyReason;
   bool fClosed = false;
   bool fShownOnce = false;
   bool fCaps = false, fNum = false, fScroll = false, fInsert = true;

@@ -7,6 +7,7 @@
 #include "unitCustomDialogs.h"
 #include "unitHtmlView.h"
 #include "unitRibbon.h"
+#include "unitStrUtils.h"
 #include "unitVLKMessages.h"
 
 #include <QApplication>
@@ -23,6 +24,29 @@
 using namespace vlk;
 
 namespace {
+
+// The caption of the first field of the item whose text cannot be stored
+// as it stands; empty when all can.
+QString UnstorableField(const vlk::TTolvaneRecipe &aItem) {
+  using vlk::HasUnpairedSurrogate;
+  if (HasUnpairedSurrogate(aItem.Title()))
+    return QStringLiteral("title");
+  if (HasUnpairedSurrogate(aItem.Tolv_ID()))
+    return QStringLiteral("Tolv ID");
+  if (HasUnpairedSurrogate(aItem.Desc()))
+    return QStringLiteral("description");
+  if (HasUnpairedSurrogate(aItem.Method().join(QLatin1Char('\n'))))
+    return QStringLiteral("method");
+  if (HasUnpairedSurrogate(aItem.Notes().join(QLatin1Char('\n'))))
+    return QStringLiteral("notes");
+  for (int i = 0; i < aItem.Ingredients().Count(); ++i) {
+    const vlk::TIngredient *l = aItem.Ingredients()[i];
+    if (HasUnpairedSurrogate(l->Ingr_Name()) || HasUnpairedSurrogate(l->Ingr_Issue) ||
+        HasUnpairedSurrogate(l->Ingr_Process))
+      return QStringLiteral("ingredient line %1").arg(i + 1);
+  }
+  return {};
+}
 
 // Template text as lines; an unreadable or missing file gives no lines.
 QStringList LoadTextFile(const QString &aFile) {
@@ -472,6 +496,10 @@ bool TfrmTabs::SaveTab(int aIndex) {
   // Only an open editor's unsaved edits: anything else would overwrite what
   // the tab's item took on since (scaling, a rename) with stale values.
   PullEditorEdits(p);
+  if (const QString field = UnstorableField(*p->Item); !field.isEmpty()) {
+    vlk::Ui().ShowErrorMessage(vlk::UnpairedSurrogateMessage(field));
+    return false;
+  }
   TItemEditor *e = EditorByTag(p->Tag);
   bool ok = false;
   {

@@ -67,7 +67,9 @@ public:
     fForm.fMovedIDs.clear();
     fCursor.emplace();
     fForm.tlRecipes->setUpdatesEnabled(false);
-    if (fForm.fModules.dmTolvRec) {
+    if (fForm.ReadOnly()) {
+      fForm.fWriteFailed = true;
+    } else if (fForm.fModules.dmTolvRec) {
       fTrans.emplace(*fForm.fModules.dmTolvRec);
       if (!fTrans->Active())
         fForm.fWriteFailed = true;
@@ -476,7 +478,7 @@ qint64 TfrmRecipeList::TargetCategory() const {
 
 void TfrmRecipeList::NewItem(int aTabType) {
   TfrmTabs *tabs = TabsForm();
-  if (!tabs)
+  if (!tabs || (aTabType != TAB_SEARCH_ID && ReadOnly()))
     return;
   switch (aTabType) {
   case TAB_MENU_ID:
@@ -494,6 +496,8 @@ void TfrmRecipeList::NewMeal() { NewItem(TAB_MENU_ID); }
 void TfrmRecipeList::NewSearch() { NewItem(TAB_SEARCH_ID); }
 
 void TfrmRecipeList::NewCategory() {
+  if (ReadOnly())
+    return;
   TfrmCategoryList picker(fModules.dmTolvRec, window());
   picker.SetActiveCatID(FocusedID() != 0 ? FocusedID() : -1);
   Ui().ExecDialog(&picker);
@@ -518,7 +522,7 @@ void TfrmRecipeList::RequestRefresh() {
 
 void TfrmRecipeList::Rename() {
   const int n = NodeOf(FocusedID());
-  if (n < 0 || !fModules.dmTolvRec)
+  if (n < 0 || !fModules.dmTolvRec || ReadOnly())
     return;
   const TRecipeTreeNode node = Model->Node(n);
   if (IsSystemNode(node))
@@ -617,7 +621,7 @@ void TfrmRecipeList::SetSelected(TPossibleAction aSelAction) {
 }
 
 void TfrmRecipeList::PasteSelected() {
-  if (SelList->IsEmpty())
+  if (SelList->IsEmpty() || ReadOnly())
     return;
   const qint64 target = FocusedID();
   const bool copy = SelList->Action == paCopy;
@@ -635,6 +639,8 @@ void TfrmRecipeList::PasteSelected() {
 }
 
 bool TfrmRecipeList::CanDrop(qint64 aTarget, const QList<qint64> &aNodes, bool aCopy) const {
+  if (ReadOnly())
+    return false;
   const int t = NodeOf(aTarget);
   // Only categories take nodes; a meal, recipe or document refuses.
   if (t < 0 || Model->Node(t).recipe_type != rtCategory)
@@ -685,7 +691,7 @@ void TfrmRecipeList::Delete() {
 
 void TfrmRecipeList::DeleteSelected(bool aPermanent) {
   const QList<qint64> ids = SelectedIDs();
-  if (ids.isEmpty() || !fModules.dmTolvRec)
+  if (ids.isEmpty() || !fModules.dmTolvRec || ReadOnly())
     return;
   bool trashSelected = false, inTrash = false, outside = false;
   for (qint64 id : ids) {
@@ -759,7 +765,7 @@ void TfrmRecipeList::DeleteSelected(bool aPermanent) {
 }
 
 void TfrmRecipeList::EmptyTrash(bool aSilent) {
-  if (!fModules.dmTolvRec || !fModules.dmTolvRec->HasContent(kTrashID))
+  if (!fModules.dmTolvRec || ReadOnly() || !fModules.dmTolvRec->HasContent(kTrashID))
     return;
   if (!aSilent) {
     const QString text = QStringLiteral("You have requested to: ") + LF + LF + QStringLiteral(" - Empty the Trash Can") +
@@ -774,7 +780,7 @@ void TfrmRecipeList::EmptyTrash(bool aSilent) {
 
 void TfrmRecipeList::Restore(bool aFromRibbon) {
   const QList<qint64> ids = SelectedIDs();
-  if (ids.isEmpty() || !fModules.dmTolvRec)
+  if (ids.isEmpty() || !fModules.dmTolvRec || ReadOnly())
     return;
   bool all = ids.size() == 1 && ids.first() == kTrashID;
   const QString allText = QStringLiteral(
@@ -939,4 +945,21 @@ void TfrmRecipeList::UpdateMenuState() {
   actionNewSearch->setEnabled(TfrmTabs::Supports(TAB_SEARCH_ID));
   actionNewDocument->setEnabled(!mealPlace);
   actionNewRecipe->setEnabled(!mealPlace);
+  ApplyReadOnly();
+}
+
+bool TfrmRecipeList::ReadOnly() const { return fModules.dmTolvRec && fModules.dmTolvRec->ReadOnly(); }
+
+// Commands that would write stay off on read-only data, the reason in their tooltip.
+void TfrmRecipeList::ApplyReadOnly() {
+  if (!ReadOnly())
+    return;
+  const QString why = fModules.dmTolvRec->ReadOnlyReason();
+  pmRecipes->setToolTipsVisible(true);
+  pmNew->setToolTipsVisible(true);
+  for (QAction *a : {actionNew, actionNewCategory, actionNewDocument, actionNewMeal, actionNewRecipe, actionEdit,
+                     actionRename, actionCut, actionPaste, actionDuplicate, actionDelete, actionRestore}) {
+    a->setEnabled(false);
+    a->setToolTip(why);
+  }
 }

@@ -96,6 +96,8 @@ public:
   bool CanCut(const QList<qint64> &aIDs) const;
   // Enabling and captions of the context menu for the current selection.
   void UpdateMenuState();
+  // The recipe data is read-only: nothing in the tree writes.
+  bool ReadOnly() const;
   // Drops that do not come from the tree itself (rows dragged out of a meal
   // editor's grid) go to this handler: with aDrop false it only tells whether
   // it takes the data, with aDrop true it acts on it.
@@ -133,6 +135,7 @@ private:
   friend class TRecipeTreeView;
   class TWriteScope;
   void BuildMenu();
+  void ApplyReadOnly();
   void tlRecipesKeyDown(QKeyEvent *aEvent);
   void NewItem(int aTabType);
   qint64 TargetCategory() const;

@@ -81,11 +81,19 @@ QString SysDataDefault(const QString &aForm, const QString &aName) {
   return {};
 }
 
-TdmSystem::TdmSystem(QObject *aParent) : TdmUniSQLiteBase(aParent) { SetAutoVacuum(true); }
+TdmSystem::TdmSystem(QObject *aParent) : TdmUniSQLiteBase(aParent) {
+  SetAutoVacuum(true);
+  SetLayoutTables({QStringLiteral("sysdata")});
+}
 
 bool TdmSystem::AfterConnect() {
   if (TableExists(QStringLiteral("sysdata")))
     return true;
+  if (ReadOnly()) {
+    ErrorMsg(QStringLiteral("The settings file %1 holds no settings and cannot be written to.")
+                 .arg(FileAndFolder(DatabaseFile())));
+    return false;
+  }
   TSqlTransaction t(*this);
   if (!t.Active())
     return false;
@@ -216,12 +224,16 @@ TDMSSystem_SysData_Rec TdmSystem::FetchSysData(const QString &aForm, const QStri
 }
 
 bool TdmSystem::InsertSysData(const TDMSSystem_SysData_Rec &aRec) {
+  if (ReadOnly()) // settings of a read-only run are not kept
+    return false;
   return ExecQuery(QStringLiteral("INSERT INTO [sysdata] ( [sysdata_form], [sysdata_name], [sysdata_value], "
                                   "[sysdata_default]) VALUES (?, ?, ?, ?)"),
                    {aRec.Form.trimmed(), aRec.Name.trimmed(), aRec.Value.trimmed(), aRec.Default.trimmed()});
 }
 
 bool TdmSystem::UpdateSysData(const TDMSSystem_SysData_Rec &aRec) {
+  if (ReadOnly()) // settings of a read-only run are not kept
+    return false;
   if (aRec.ID <= 0)
     return false;
   return ExecQuery(QStringLiteral("UPDATE [sysdata] SET [sysdata_form] = ?, [sysdata_name] = ?, "
@@ -233,6 +245,8 @@ bool TdmSystem::UpdateSysData(const TDMSSystem_SysData_Rec &aRec) {
 bool TdmSystem::UpdateSysDataValue(const QString &aForm, const QString &aName, const QString &aValue,
                                    bool aUpdateDefault) {
   const QString form = aForm.trimmed(), name = aName.trimmed();
+  if (ReadOnly())
+    return false;
   if (form.isEmpty() || name.isEmpty())
     return false;
   if (aUpdateDefault)
@@ -245,18 +259,24 @@ bool TdmSystem::UpdateSysDataValue(const QString &aForm, const QString &aName, c
 }
 
 bool TdmSystem::UpdateSysDataValue(qint64 aID, const QString &aValue) {
+  if (ReadOnly()) // settings of a read-only run are not kept
+    return false;
   if (aID <= 0)
     return false;
   return ExecQuery(QStringLiteral("UPDATE [sysdata] SET [sysdata_value] = ? WHERE [sysdata_id] = ?"), {aValue, aID});
 }
 
 bool TdmSystem::DeleteSysData(qint64 aRecID) {
+  if (ReadOnly()) // settings of a read-only run are not kept
+    return false;
   if (aRecID <= 0)
     return false;
   return DeleteRecord(QStringLiteral("sysdata"), QStringLiteral("sysdata_id"), aRecID);
 }
 
 bool TdmSystem::DeleteSysData(const QString &aForm, const QString &aName) {
+  if (ReadOnly())
+    return false;
   if (aForm.trimmed().isEmpty() || aName.trimmed().isEmpty())
     return false;
   return DeleteRecord(QStringLiteral("sysdata"), {QStringLiteral("sysdata_form"), QStringLiteral("sysdata_name")},

@@ -2,6 +2,8 @@
 
 #include "unitVLKMessages.h"
 
+#include <sqlcipher/sqlite3.h>
+
 namespace vlk {
 
 using namespace tolvrec;
@@ -29,6 +31,7 @@ TdmTolvRec::TdmTolvRec(QObject *aParent)
       fTasks(std::make_unique<TdmDataSet>(*this, kViewTasks, kTblTasks)) {
   SetAutoOpenTables(false);
   SetAutoVacuum(false);
+  SetLayoutTables({kTblRecipe});
 }
 
 TdmTolvRec::~TdmTolvRec() {
@@ -41,13 +44,66 @@ int TdmTolvRec::OpenDatabase() {
   const int rc = TdmUniSQLiteBase::OpenDatabase();
   if (rc != errNone)
     return rc;
-  if (!CreateOrUpgrade()) {
+  // Statement errors of the schema work are told once, with the file's name.
+  QStringList errors;
+  SetErrorSink(&errors);
+  const bool ok = ReadOnly() ? CheckCurrentLayout() : CreateOrUpgrade();
+  SetErrorSink(nullptr);
+  const QString where = FileAndFolder(DatabaseFile());
+  if (!ok) {
     AbortConnection();
     fMenusID = fMenuEventsID = 0;
+    ErrorMsg(QStringLiteral("The recipe database %1 could not be %2; it was left unchanged.%3")
+                 .arg(where, ReadOnly() ? QStringLiteral("read (it is read-only and of an older layout, or damaged)")
+                                        : QStringLiteral("created or brought up to date"),
+                      errors.isEmpty() ? QString() : QStringLiteral("\n\n") + errors.join(QLatin1Char('\n'))));
     return errLoading;
   }
-  EnsureExtraIndexes(); // datamoduleTolvRecipesTree.cpp
+  if (!errors.isEmpty())
+    ErrorMsg(QStringLiteral("While opening the recipe database %1:\n\n%2").arg(where, errors.join(QLatin1Char('\n'))));
+  if (!ReadOnly())
+    EnsureExtraIndexes(); // datamoduleTolvRecipesTree.cpp
   return errNone;
+}
+
+// The recipe table of ours: an older layout lacks only upgrade columns.
+bool TdmTolvRec::IsOwnLayout(sqlite3 *aDb) {
+  if (!TdmUniSQLiteBase::IsOwnLayout(aDb))
+    return false;
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_prepare_v2(aDb, "PRAGMA table_info(recipe)", -1, &st, nullptr) != SQLITE_OK)
+    return false;
+  QStringList columns;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+  sqlite3_finalize(st);
+  if (columns.isEmpty()) // no recipe table yet: a new file
+    return true;
+  for (const char *c : {"recipe_id", "recipe_parent_id", "recipe_title", "recipe_type"})
+    if (!columns.contains(QLatin1String(c), Qt::CaseInsensitive))
+      return false;
+  return true;
+}
+
+// A read-only file cannot be upgraded: it opens only when it needs nothing.
+bool TdmTolvRec::CheckCurrentLayout() {
+  for (const QString &t : {kTblRecipe, kTblIngredients, kTblRecIngr, kTblMeal, kTblTasks, kTblStaff})
+    if (!TableExists(t))
+      return false;
+  const auto hasAll = [this](const QString &aTable, const auto &aColumns) {
+    for (const TUpgradeColumn &c : aColumns)
+      if (!FieldExists(aTable, QString::fromLatin1(c.Name)))
+        return false;
+    return true;
+  };
+  if (!hasAll(kTblRecipe, kRecipeUpgradeColumns) || !hasAll(kTblIngredients, kIngredientsUpgradeColumns) ||
+      !hasAll(kTblMeal, kMealUpgradeColumns) || !hasAll(kTblTasks, kTasksUpgradeColumns))
+    return false;
+  const auto menus = LookupCategory(kRootMeals, 0);
+  const auto events = LookupCategory(kRootEventMeals, 0);
+  fMenusID = menus.value_or(0);
+  fMenuEventsID = events.value_or(0);
+  return fMenusID > 0 && fMenuEventsID > 0;
 }
 
 // Creates missing tables and upgrades older ones, all in one transaction so a
@@ -112,8 +168,6 @@ bool TdmTolvRec::CreateOrUpgrade() {
   if (!ok) {
     trans.Rollback();
     fMenusID = fMenuEventsID = 0;
-    ErrorMsg(QStringLiteral("The recipe database could not be created or brought up to date; it was left "
-                            "unchanged."));
     return false;
   }
   if (!trans.Commit()) {

@@ -213,11 +213,13 @@ public:
 
 protected:
   bool AfterConnect() override;
+  bool IsOwnLayout(sqlite3 *aDb) override;
   void BeforeDisconnect() override;
   void AfterSequenceReset() override;
 
 private:
   bool CreateOrUpgrade();
+  bool CheckCurrentLayout();
   bool AddMissingColumns(const QString &aTable, const auto &aColumns);
   // Looks up or inserts a root category; nullopt on an SQL error.
   std::optional<qint64> EnsureRootCategory(const QString &aTitle, int aType);

@@ -7,8 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 namespace vlk {
 
@@ -33,6 +38,31 @@ bool ExecRawOn(sqlite3 *aDb, const char *aSql, QString *aError) {
     return false;
   }
   return true;
+}
+
+// Removes a database file together with its journal and WAL files.
+void RemoveFileSet(const QString &aFile) {
+  for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+    QFile::remove(aFile + QLatin1String(suffix));
+}
+
+// Opens an existing file (never creates one), keys it and reads the schema.
+// The handle is returned also on failure (to read the message); the caller
+// closes it.
+int OpenKeyed(const QString &aFile, int aFlags, const QByteArray &aKey,
+              const std::function<int(sqlite3 *, const QByteArray &)> &aApplyKey, sqlite3 **aDb, QString *aError) {
+  *aDb = nullptr;
+  int rc = sqlite3_open_v2(QFile::encodeName(aFile).constData(), aDb, aFlags, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(*aDb, 1);
+    if (!aKey.isEmpty())
+      rc = aApplyKey(*aDb, aKey);
+  }
+  if (rc == SQLITE_OK && !ExecRawOn(*aDb, "SELECT count(*) FROM sqlite_master", aError))
+    return sqlite3_extended_errcode(*aDb);
+  if (rc != SQLITE_OK && aError)
+    *aError = LibraryMessage(*aDb, rc);
+  return rc;
 }
 
 } // namespace
@@ -480,7 +510,8 @@ bool TdmUniSQLiteBase::IsPlainSQLiteFile(const QString &aFileName) {
 bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
   const QByteArray path = QFile::encodeName(fDatabaseFile);
   sqlite3 *db = nullptr;
-  int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // Never creates: a new file is made whole by CreateNewFile first.
+  int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
   auto fail = [&](const QString &aMsg) {
     if (db)
       sqlite3_close(db);
@@ -490,7 +521,8 @@ bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
     return false;
   };
   if (rc != SQLITE_OK)
-    return fail(LibraryMessage(db, rc));
+    return fail(QStringLiteral("The database file %1 could not be opened: %2")
+                    .arg(FileAndFolder(fDatabaseFile), LibraryMessage(db, rc)));
   sqlite3_extended_result_codes(db, 1);
   if (HasPassword()) {
     rc = ApplyKey(db, fPassword.toUtf8());
@@ -508,15 +540,23 @@ bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
     db = nullptr;
     if ((rc & 0xff) == SQLITE_NOTADB && HasPassword() && IsPlainSQLiteFile(fDatabaseFile)) {
       // An unencrypted file of an older installation: encrypt it, then retry.
+      // Any other program's file is left exactly as it is.
+      if (!PlainFileIsOurs())
+        return false;
       if (!EncryptPlainFile())
         return false;
       return ConnectAndKey(false);
     }
+    if ((rc & 0xff) == SQLITE_CORRUPT) {
+      fDamage = lib;
+      return fail(QStringLiteral("The database file %1 is damaged and could not be opened (%2). It was left as it is.")
+                      .arg(FileAndFolder(fDatabaseFile), lib));
+    }
     if ((rc & 0xff) == SQLITE_NOTADB)
-      return fail(QStringLiteral("The database file \"%1\" could not be opened: it is not a database, or "
-                                 "it is encrypted with another key (%2).")
-                      .arg(QDir::toNativeSeparators(fDatabaseFile), lib));
-    return fail(lib);
+      return fail(QStringLiteral("The database file %1 could not be opened: it is not a database, or "
+                                 "it is encrypted with another key (%2). The file was left as it is.")
+                      .arg(FileAndFolder(fDatabaseFile), lib));
+    return fail(QStringLiteral("The database file %1 could not be opened: %2").arg(FileAndFolder(fDatabaseFile), lib));
   }
   sqlite3_exec(db, kCacheSizePragma, nullptr, nullptr, nullptr);
   fDb = db;
@@ -528,12 +568,12 @@ bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
 // leaves the original untouched.
 bool TdmUniSQLiteBase::EncryptPlainFile() {
   const QString tmpName = fDatabaseFile + QStringLiteral(".encrypting");
-  QFile::remove(tmpName);
+  RemoveFileSet(tmpName);
   const QByteArray key = fPassword.toUtf8();
   auto report = [&](const QString &aWhat) {
-    QFile::remove(tmpName);
-    ErrorMsg(QStringLiteral("The unencrypted database \"%1\" could not be encrypted: %2")
-                 .arg(QDir::toNativeSeparators(fDatabaseFile), aWhat));
+    RemoveFileSet(tmpName); // the copy's journal too: nothing of the attempt stays
+    ErrorMsg(QStringLiteral("The unencrypted database %1 could not be encrypted: %2")
+                 .arg(FileAndFolder(fDatabaseFile), aWhat));
     return false;
   };
 
@@ -618,9 +658,35 @@ int TdmUniSQLiteBase::OpenDatabase() {
     return errUndefined;
   if (Connected())
     return errNone;
-  const bool newFile = !QFileInfo::exists(fDatabaseFile);
-  if (!ConnectAndKey(newFile))
+  fReadOnlyReason.clear();
+  fDamage.clear();
+  // Files of an attempt that was cut short (ours by their names).
+  RemoveFileSet(fDatabaseFile + QStringLiteral(".encrypting"));
+  RemoveFileSet(fDatabaseFile + QStringLiteral(".creating"));
+  const QFileInfo fi(fDatabaseFile);
+  if (fi.exists()) {
+    if (fi.isDir()) {
+      ErrorMsg(QStringLiteral("The database file %1 cannot be opened: it is a folder.").arg(FileAndFolder(fDatabaseFile)));
+      return errLoading;
+    }
+    // We never leave an empty file behind (CreateNewFile), so an empty one
+    // is somebody's failed copy: say so rather than start afresh over it.
+    if (fi.size() == 0) {
+      ErrorMsg(QStringLiteral("The database file %1 is empty (0 bytes), perhaps from a copy that failed. It was "
+                              "left as it is. Copy your data file there again, or move the empty file away to "
+                              "start with a new database.")
+                   .arg(FileAndFolder(fDatabaseFile)));
+      return errLoading;
+    }
+  } else if (!CreateNewFile()) {
     return errLoading;
+  }
+  if (!ConnectAndKey(false))
+    return errLoading;
+  if (!CheckOpenedFile()) {
+    AbortConnection();
+    return errLoading;
+  }
   fTransDepth = 0;
   fTransDoomed = false;
   QString err;
@@ -634,6 +700,208 @@ int TdmUniSQLiteBase::OpenDatabase() {
     return errLoading;
   }
   return errNone;
+}
+
+QString TdmUniSQLiteBase::FileAndFolder(const QString &aFile) {
+  const QFileInfo fi(aFile);
+  return QStringLiteral("\"%1\" in the folder \"%2\"")
+      .arg(fi.fileName(), QDir::toNativeSeparators(fi.absolutePath()));
+}
+
+// Builds the new file under another name, keyed and with its header
+// written, and only then gives it its name: a crash never leaves an empty
+// or unkeyed file where the database belongs.
+bool TdmUniSQLiteBase::CreateNewFile() {
+  const QString tmp = fDatabaseFile + QStringLiteral(".creating");
+  RemoveFileSet(tmp);
+  sqlite3 *db = nullptr;
+  int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr);
+  QString err;
+  if (rc != SQLITE_OK) {
+    err = LibraryMessage(db, rc);
+  } else if (HasPassword() && (rc = ApplyKey(db, fPassword.toUtf8())) != SQLITE_OK) {
+    sqlite3_close(db);
+    db = nullptr;
+    RemoveFileSet(tmp);
+    ErrorMsg(QStringLiteral("The encryption key could not be set for %1: %2")
+                 .arg(FileAndFolder(fDatabaseFile), QString::fromUtf8(sqlite3_errstr(rc))));
+    return false;
+  } else if (!ExecRawOn(db, "PRAGMA user_version = 0", &err)) {
+    rc = SQLITE_ERROR;
+  }
+  if (db)
+    sqlite3_close(db);
+  if (rc == SQLITE_OK) {
+    // link() never replaces: a file that appeared meanwhile is kept.
+    const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(fDatabaseFile);
+    if (::link(from.constData(), to.constData()) == 0 ||
+        (!QFileInfo::exists(fDatabaseFile) && std::rename(from.constData(), to.constData()) == 0)) {
+      RemoveFileSet(tmp);
+      return true;
+    }
+    err = QString::fromLocal8Bit(std::strerror(errno));
+  }
+  RemoveFileSet(tmp);
+  ErrorMsg(QStringLiteral("The database file %1 could not be created: %2").arg(FileAndFolder(fDatabaseFile), err));
+  return false;
+}
+
+// A plain file is taken over only when it holds our layout; it is looked at
+// through a read-only connection, so a refused file keeps every byte.
+bool TdmUniSQLiteBase::PlainFileIsOurs() {
+  sqlite3 *db = nullptr;
+  QString err;
+  const int rc = OpenKeyed(fDatabaseFile, SQLITE_OPEN_READONLY, {}, {}, &db, &err);
+  const bool ours = rc == SQLITE_OK && IsOwnLayout(db);
+  sqlite3_close(db);
+  if (!ours)
+    ErrorMsg(QStringLiteral("The database file %1 is not a file of this program (it holds other data). It was "
+                            "left as it is.")
+                 .arg(FileAndFolder(fDatabaseFile)));
+  return ours;
+}
+
+bool TdmUniSQLiteBase::IsOwnLayout(sqlite3 *aDb) {
+  if (fLayoutTables.isEmpty())
+    return true;
+  QStringList tables;
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_prepare_v2(aDb, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                         -1, &st, nullptr) != SQLITE_OK)
+    return false;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  // A file without tables is a new one of ours.
+  if (tables.isEmpty())
+    return true;
+  for (const QString &t : fLayoutTables)
+    if (tables.contains(t, Qt::CaseInsensitive))
+      return true;
+  return false;
+}
+
+bool TdmUniSQLiteBase::FileVerifies(const QString &aFile, const QString &aKey) {
+  sqlite3 *db = nullptr;
+  const auto apply = [](sqlite3 *aDb, const QByteArray &aK) {
+    return sqlite3_key_v2(aDb, "main", aK.constData(), int(aK.size()));
+  };
+  bool ok = OpenKeyed(aFile, SQLITE_OPEN_READONLY, aKey.toUtf8(), apply, &db, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_stmt *st = nullptr;
+    ok = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+         sqlite3_step(st) == SQLITE_ROW &&
+         qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") == 0;
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+QString TdmUniSQLiteBase::LatestVerifiedBackup(const QString &aFolder, const QString &aBaseName, const QString &aKey) {
+  if (aFolder.trimmed().isEmpty() || aBaseName.isEmpty())
+    return {};
+  const QDir dir(aFolder.trimmed());
+  const QStringList names =
+      dir.entryList({aBaseName + QStringLiteral("_BU_*.db")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+  for (auto it = names.crbegin(); it != names.crend(); ++it)
+    if (FileVerifies(dir.filePath(*it), aKey))
+      return dir.filePath(*it);
+  return {};
+}
+
+qint64 TdmUniSQLiteBase::FreeBytes(const QString &aFolder) const {
+  const QStorageInfo si(aFolder);
+  return si.isValid() ? si.bytesAvailable() : -1;
+}
+
+// After connecting: the file must be ours, whole, and (unless it cannot be)
+// writable. A damaged or unwritable file is opened read-only so that
+// nothing, close-time work included, is written into it.
+bool TdmUniSQLiteBase::CheckOpenedFile() {
+  if (!IsOwnLayout(fDb)) {
+    ErrorMsg(QStringLiteral("The database file %1 is not a file of this program (it holds other data). It was "
+                            "left as it is.")
+                 .arg(FileAndFolder(fDatabaseFile)));
+    return false;
+  }
+  const auto scalar = [this](const char *aSql) -> qint64 {
+    sqlite3_stmt *st = nullptr;
+    qint64 v = -1;
+    if (sqlite3_prepare_v2(fDb, aSql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return v;
+  };
+  // A file shorter than its pages (a copy cut off) is damaged for sure.
+  const qint64 pageSize = scalar("PRAGMA page_size"), pages = scalar("PRAGMA page_count");
+  const qint64 size = FileSize64(fDatabaseFile);
+  const bool cutOff = pageSize > 0 && pages >= 0 && size >= 0 && size < pageSize * pages;
+  if (fCheckOnOpen || cutOff) {
+    QStringList problems;
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(fDb, "PRAGMA quick_check(20)", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE)
+      problems << LibraryMessage(fDb, rc);
+    sqlite3_finalize(st);
+    problems.removeAll(QStringLiteral("ok"));
+    if (cutOff && problems.isEmpty())
+      problems << QStringLiteral("the file is shorter than its content (%1 of %2 bytes)").arg(size).arg(pageSize * pages);
+    if (!problems.isEmpty()) {
+      fDamage = problems.join(QLatin1Char('\n'));
+      fReadOnlyReason =
+          QStringLiteral("Read-only: the database file %1 is damaged.").arg(FileAndFolder(fDatabaseFile));
+      return ReopenReadOnly();
+    }
+  }
+  if (sqlite3_db_readonly(fDb, "main") == 1) {
+    fReadOnlyReason = QStringLiteral("Read-only: the database file %1 cannot be written to.")
+                          .arg(FileAndFolder(fDatabaseFile));
+    return true;
+  }
+  // The write probe: a change that is rolled back. It needs the journal, so
+  // a folder that cannot be written or a full disk shows here, once,
+  // instead of at every later save.
+  // Rewriting user_version with its own value changes page 1 only.
+  QString err;
+  const qint64 version = scalar("PRAGMA user_version");
+  bool ok = ExecRaw("BEGIN IMMEDIATE", &err);
+  int code = ok ? SQLITE_OK : sqlite3_extended_errcode(fDb);
+  if (ok) {
+    ok = ExecRaw(QByteArray("PRAGMA user_version = " + QByteArray::number(qMax<qint64>(version, 0))).constData(), &err);
+    code = ok ? SQLITE_OK : sqlite3_extended_errcode(fDb);
+    ExecRaw("ROLLBACK", nullptr);
+  }
+  if (ok || (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+    return true;
+  const QString folder = QDir::toNativeSeparators(QFileInfo(fDatabaseFile).absolutePath());
+  if ((code & 0xff) == SQLITE_FULL)
+    fReadOnlyReason = QStringLiteral("Read-only: the disk that holds the folder \"%1\" is full.").arg(folder);
+  else
+    fReadOnlyReason = QStringLiteral("Read-only: the folder \"%1\" cannot be written to (%2).").arg(folder, err);
+  return ReopenReadOnly();
+}
+
+bool TdmUniSQLiteBase::ReopenReadOnly() {
+  sqlite3_close_v2(fDb);
+  fDb = nullptr;
+  sqlite3 *db = nullptr;
+  QString err;
+  const auto apply = [this](sqlite3 *aDb, const QByteArray &aKey) { return ApplyKey(aDb, aKey); };
+  const int rc = OpenKeyed(fDatabaseFile, SQLITE_OPEN_READONLY, HasPassword() ? fPassword.toUtf8() : QByteArray(),
+                           apply, &db, &err);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db);
+    ErrorMsg(QStringLiteral("The database file %1 could not be opened: %2").arg(FileAndFolder(fDatabaseFile), err));
+    return false;
+  }
+  sqlite3_exec(db, kCacheSizePragma, nullptr, nullptr, nullptr);
+  fDb = db;
+  return true;
 }
 
 void TdmUniSQLiteBase::AbortConnection() {
@@ -658,13 +926,15 @@ bool TdmUniSQLiteBase::CloseDatabase() {
 }
 
 void TdmUniSQLiteBase::BeforeDisconnect() {
-  if (fRestoring || !Connected())
+  // A read-only file gets nothing written, close-time work included.
+  if (fRestoring || !Connected() || ReadOnly())
     return;
   if (fResetSeqOnClose) {
     ResetSystemSeqAll();
     AfterSequenceReset();
   }
-  if (fAutoVacuum && !InTransaction())
+  // Without room for the copy VACUUM would only fail; the next close tries again.
+  if (fAutoVacuum && !InTransaction() && RoomToVacuum())
     ExecQuery(QStringLiteral("VACUUM"));
 }
 
@@ -886,6 +1156,18 @@ bool TdmUniSQLiteBase::Vacuum(bool aSilent) {
     ErrorMsg(QStringLiteral("The database cannot be compacted while a transaction is open."));
     return false;
   }
+  if (ReadOnly()) {
+    if (!aSilent)
+      ErrorMsg(fReadOnlyReason);
+    return false;
+  }
+  if (!RoomToVacuum()) {
+    if (!aSilent)
+      ErrorMsg(QStringLiteral("The database %1 was not compacted: compacting needs about %2 of free disk space "
+                              "and there is less.")
+                   .arg(FileAndFolder(fDatabaseFile), FormatByteSize(FileSize64(fDatabaseFile))));
+    return false;
+  }
   const qint64 sizeBefore = FileSize64(fDatabaseFile);
   fRestoring = true;
   if (Connected()) {
@@ -951,10 +1233,30 @@ void TdmUniSQLiteBase::UnregisterDataSet(TdmDataSet *aSet) { fDataSets.removeAll
 // -------------------------------------------------------------- reporting
 
 void TdmUniSQLiteBase::ErrorMsg(const QString &aMsg) const {
-  if (fMessageSink)
+  if (fErrorSink) {
+    fErrorSink->append(aMsg);
+    return;
+  }
+  if (fMessageSink) {
     fMessageSink(aMsg);
+    return;
+  }
+  // A write that slipped through on a read-only file says why.
+  if (ReadOnly() && fDb && (sqlite3_extended_errcode(fDb) & 0xff) == SQLITE_READONLY)
+    Ui().ShowErrorMessage(fReadOnlyReason);
   else
     Ui().ShowErrorMessage(aMsg);
+}
+
+// VACUUM writes a full copy in the temp folder and a journal beside the file.
+bool TdmUniSQLiteBase::RoomToVacuum() const {
+  const qint64 size = FileSize64(fDatabaseFile);
+  if (size <= 0)
+    return true;
+  const qint64 margin = 1024 * 1024;
+  const qint64 here = FreeBytes(QFileInfo(fDatabaseFile).absolutePath());
+  const qint64 temp = FreeBytes(QDir::tempPath());
+  return (here < 0 || here >= size + margin) && (temp < 0 || temp >= size + margin);
 }
 
 void TdmUniSQLiteBase::InfoMsg(const QString &aMsg) const {

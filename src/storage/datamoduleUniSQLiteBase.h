@@ -166,6 +166,32 @@ public:
   bool Restoring() const { return fRestoring; }
   void SetRestoring(bool aValue) { fRestoring = aValue; }
 
+  // --- files that are not ours, damaged or unwritable
+  // Open but read-only (folder or file not writable, disk full, or damage
+  // found at open): nothing is written, close-time work included. The
+  // reason names the file or folder; empty when writable.
+  bool ReadOnly() const { return !fReadOnlyReason.isEmpty(); }
+  const QString &ReadOnlyReason() const { return fReadOnlyReason; }
+  // What the check at open found; empty when the file is whole.
+  const QString &Damage() const { return fDamage; }
+  // Check the file (PRAGMA quick_check) at open, e.g. after an unclean close.
+  // A file shorter than its pages is always checked.
+  void SetCheckOnOpen(bool aValue) { fCheckOnOpen = aValue; }
+  // Tables of which a file must hold at least one to be taken as ours; a
+  // file that holds tables but none of these is refused and left as it is.
+  // Empty (the default): any file.
+  void SetLayoutTables(const QStringList &aTables) { fLayoutTables = aTables; }
+  // The file name and its folder, quoted, for messages.
+  static QString FileAndFolder(const QString &aFile);
+  // Whether the file opens with the key and passes PRAGMA quick_check
+  // (looked at read-only).
+  static bool FileVerifies(const QString &aFile, const QString &aKey);
+  // The newest aBaseName + "_BU_*.db" in aFolder (by name, i.e. by stamp)
+  // that verifies; empty when none.
+  static QString LatestVerifiedBackup(const QString &aFolder, const QString &aBaseName, const QString &aKey);
+  // While set, error messages are collected there instead of shown.
+  void SetErrorSink(QStringList *aSink) { fErrorSink = aSink; }
+
   // --- statements (values always bound)
   bool ExecQuery(const QString &aQry, const QVariantList &aParams = {});
   // First column of the first row; nullopt on error (reported) or no row.
@@ -236,6 +262,11 @@ protected:
   // Sets the key on a fresh connection before its first access; an SQLite
   // result code.
   virtual int ApplyKey(sqlite3 *aDb, const QByteArray &aKey);
+  // Whether the schema on this connection is one of ours (see SetLayoutTables).
+  virtual bool IsOwnLayout(sqlite3 *aDb);
+  // Free bytes on the file system of the folder; -1 when unknown.
+  virtual qint64 FreeBytes(const QString &aFolder) const;
+  bool RoomToVacuum() const;
 
 private:
   friend class TSqlQuery;
@@ -243,6 +274,10 @@ private:
   friend class TdmDataSet;
 
   bool ConnectAndKey(bool aNewFile);
+  bool CreateNewFile();
+  bool PlainFileIsOurs();
+  bool CheckOpenedFile();
+  bool ReopenReadOnly();
   bool EncryptPlainFile();
   void RegisterDataSet(TdmDataSet *aSet);
   void UnregisterDataSet(TdmDataSet *aSet);
@@ -258,6 +293,11 @@ private:
   bool fResetSeqOnClose = false;
   bool fAutoSaveOnClose = false;
   bool fRestoring = false;
+  bool fCheckOnOpen = false;
+  QString fReadOnlyReason;
+  QString fDamage;
+  QStringList fLayoutTables;
+  QStringList *fErrorSink = nullptr;
   int fTransDepth = 0;
   bool fTransDoomed = false;
   TMessageReceivers fMessageReceivers;

@@ -1,5 +1,6 @@
 #pragma once
 // Builders shared by the exchange tests.
+#include "unitStrUtils.h"
 #include "classRecipe.h"
 #include "storageTestUtil.h"
 
@@ -33,7 +34,7 @@ inline void FillRecipe(vlk::TTolvaneRecipe &r, const QString &aTitle) {
   r.SetFat(0.000001);
   r.SetProtein(33);
   r.SetSodium(987654321012345);
-  r.SetPrepTime(QDateTime(QDate(1899, 12, 30), QTime(1, 30)));
+  r.SetPrepTime(vlk::PlainDateTime(QDate(1899, 12, 30), QTime(1, 30)));
   r.SetSpecialInstr("Keep <hot>");
   r.SetMethod({"Brown the beef.", "", "  Add stock & simmer < 2 h."});
   r.SetNotes({"Line one", "Ünïcödé ✓ 食谱"});

@@ -1,5 +1,6 @@
 // Import runs against a real recipe database: the round trip of a generated
 // kitchen, the known awkward cases, and files refused with nothing stored.
+#include "unitStrUtils.h"
 #include "exchangeTestUtil.h"
 #include "exportRun.h"
 #include "importRun.h"
@@ -103,7 +104,7 @@ TEST_F(Import, GeneratedKitchenRoundTripsThroughFiles) {
     if (i == 3) {
       r.SetYield(123456789012345);
       r.SetFat(1.5e-7);
-      r.SetPrepTime(QDateTime(QDate(1899, 12, 30), QTime(23, 59, 59)));
+      r.SetPrepTime(vlk::PlainDateTime(QDate(1899, 12, 30), QTime(23, 59, 59)));
     }
     recipes << Store(r, i % 2 ? sub : src);
   }
@@ -125,7 +126,7 @@ TEST_F(Import, GeneratedKitchenRoundTripsThroughFiles) {
     m->SetRecipeID(int(id));
     m->SetYield(75);
     m->SetSpecialInstr("Hot & fast");
-    m->SetPrepTime(QDateTime(QDate(1899, 12, 30), QTime(0, 45)));
+    m->SetPrepTime(vlk::PlainDateTime(QDate(1899, 12, 30), QTime(0, 45)));
     meal.Recipes().Add(m);
   }
   ASSERT_TRUE(db.SaveMeal(meal, db.MenusID())) << Errors().join('\n').toStdString();

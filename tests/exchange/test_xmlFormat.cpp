@@ -1,5 +1,6 @@
 // The exchange file format: writer output, reader rules and defaults, the
 // limits against hostile files, decimal separators and proposed file names.
+#include "unitStrUtils.h"
 #include "exchangeFormat.h"
 #include "exchangeTestUtil.h"
 #include "xmlExchange.h"
@@ -143,7 +144,7 @@ TEST(XmlRoundTrip, RecipeKeepsEveryCarriedField) {
 
 TEST(XmlFormat, PrepTimeOnTheZeroDateAndEmptyWhenUnset) {
   TTolvaneRecipe r;
-  r.SetPrepTime(QDateTime(QDate(1899, 12, 30), QTime(1, 30)));
+  r.SetPrepTime(vlk::PlainDateTime(QDate(1899, 12, 30), QTime(1, 30)));
   const QByteArray withTime = RecipeToXml(r);
   EXPECT_TRUE(withTime.contains("<prep_time_override>1899-12-30 01:30:00</prep_time_override>"));
   TTolvaneRecipe back;
@@ -183,7 +184,7 @@ TEST(XmlFormat, MealTypeLettersBothWays) {
 TEST(XmlReader, MissingAndEmptyElementsGiveTheDefaults) {
   TTolvaneRecipe r;
   FillRecipe(r, "Old values");
-  r.SetPrepTime(QDateTime(QDate(1899, 12, 30), QTime(2, 0)));
+  r.SetPrepTime(vlk::PlainDateTime(QDate(1899, 12, 30), QTime(2, 0)));
   QString error;
   ASSERT_TRUE(ReadRecipeBody(r, Parse(RecipeFile("<title/><yield></yield>")), error));
   EXPECT_EQ(r.Title(), "");

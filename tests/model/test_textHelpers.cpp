@@ -118,3 +118,27 @@ TEST(TextHelpers, StrToFloatAndStrToInt) {
 }
 
 } // namespace
+
+// A lone surrogate becomes U+FFFD as UTF-8, so different titles would be
+// stored as one; such text is refused at entry.
+TEST(TextHelpers, UnpairedSurrogates) {
+  const QString high = QStringLiteral("Stew ") + QChar(0xD800);
+  const QString low = QStringLiteral("Stew ") + QChar(0xDC00);
+  ASSERT_NE(high, low);
+  EXPECT_EQ(high.toUtf8(), low.toUtf8()); // what storing them would do
+  const struct {
+    QString text;
+    bool unpaired;
+  } cases[] = {
+      {QString(), false},
+      {QStringLiteral("Crème brûlée"), false},
+      {QStringLiteral("Chili \U0001F336 mild"), false}, // a proper pair
+      {high, true},
+      {low, true},
+      {QString(QChar(0xDC00)) + QChar(0xD800), true}, // a pair in the wrong order
+      {QStringLiteral("\U0001F336") + QChar(0xD83C), true},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(HasUnpairedSurrogate(c.text), c.unpaired) << c.text.toStdString();
+  EXPECT_TRUE(UnpairedSurrogateMessage("title").contains("title"));
+}

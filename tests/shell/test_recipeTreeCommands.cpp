@@ -5,6 +5,7 @@
 #include "unitDlgTitleEdit.h"
 #include "unitFormCategoryList.h"
 
+#include <QPushButton>
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -498,6 +499,23 @@ TEST_F(TreeTest, F2RenamesInTheTree) {
   });
   QTest::keyClick(form->tlRecipes, Qt::Key_F2);
   EXPECT_EQ(Title(rec), "Beef Stew");
+}
+
+TEST(TitleEditDialog, OkRefusesATitleThatCannotBeStored) {
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  ui.Reset();
+  TdlgTitleEdit dlg;
+  dlg.show();
+  dlg.SetTitle(QStringLiteral("Soup ") + QChar(0xDBFF));
+  dlg.btnOK->click();
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  ASSERT_EQ(ui.errors.size(), 1);
+  EXPECT_TRUE(ui.errors.first().contains("title"));
+  dlg.SetTitle(QStringLiteral("Soup"));
+  dlg.btnOK->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  ui.Reset();
 }
 
 TEST_F(TreeTest, NewCategoryAtBaseLevelOrBelowTheFocusedOne) {

@@ -381,4 +381,34 @@ TEST_F(TabsTest, ATabRemovedWhileAskingTakesNoOtherTabWithIt) {
   }
 }
 
+// Text that could not be stored as it stands is refused, and nothing is written.
+TEST_F(TabsTest, SaveRefusesTextWithAnUnpairedSurrogate) {
+  const int id = StoreRecipe("Beef Stew", "L-1");
+  const int i = tabs->NewTab(nullptr, TAB_RECIPE_ID, id, 0, "New Recipe", true);
+  ASSERT_GE(i, 0);
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  for (const bool inLine : {false, true}) {
+    ui.Reset();
+    TTolvaneRecipe *r = tabs->TabRecipe(i);
+    if (inLine) {
+      auto *l = new TIngredient;
+      l->SetIngr_Name(QStringLiteral("Salt"));
+      l->Ingr_Issue = QStringLiteral("pinch ") + QChar(0xDC01);
+      r->Ingredients().Add(l);
+    } else {
+      r->SetTitle(QStringLiteral("Beef Stew ") + QChar(0xD800));
+    }
+    r->SetNeedToSave(true);
+    tabs->Save(TAG_RECIPE + id);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors.first().contains(inLine ? "ingredient line 1" : "title")) << ui.errors.first().toStdString();
+    EXPECT_TRUE(tabs->TabRecipe(i)->NeedToSave());
+    TTolvaneRecipe back;
+    ASSERT_TRUE(rec.FetchRecipe(back, id));
+    EXPECT_EQ(back.Title(), "Beef Stew");
+    EXPECT_EQ(back.Ingredients().Count(), 0);
+    r->SetTitle(QStringLiteral("Beef Stew"));
+  }
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 #include "unitVLKMessages.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace vlk;
 using namespace storagetest;
@@ -241,9 +243,11 @@ TEST_F(RecipeDb, FailingUpgradeStepRollsBackEverythingAndReturnsThree) {
   EXPECT_EQ(Open(), 3);
   EXPECT_FALSE(fRec.Connected());
   EXPECT_EQ(fRec.MenusID(), 0);
-  ASSERT_EQ(Errors().size(), 2) << Errors().join('\n').toStdString();
+  // One message: what failed, in which file and folder.
+  ASSERT_EQ(Errors().size(), 1) << Errors().join('\n').toStdString();
   EXPECT_TRUE(Errors().at(0).contains("view")) << Errors().at(0).toStdString();
-  EXPECT_TRUE(Errors().at(1).contains("left unchanged"));
+  EXPECT_TRUE(Errors().at(0).contains("left unchanged"));
+  EXPECT_TRUE(Errors().at(0).contains("\"tolv_rec_data.db\" in the folder \"" + QDir::toNativeSeparators(QFileInfo(fFile).absolutePath()) + "\""));
   TRawDb raw(fFile, kTestKey);
   EXPECT_FALSE(Columns(raw, "recipe").contains("recipe_preptime"));
   EXPECT_FALSE(Columns(raw, "tasks").contains("task_taskmealid"));

@@ -305,6 +305,75 @@ TEST_F(BaseModule, CloseTimeMaintenanceResetsCountersAndVacuumsOnlyWhenAsked) {
   }
 }
 
+// Without room for the copy, VACUUM would only fail with "database or disk
+// is full" at every close: the close skips it quietly; the Clean command says why.
+TEST_F(BaseModule, NoVacuumWithoutRoomForTheCopy) {
+  struct TightDisk : TdmUniSQLiteBase {
+    qint64 free = 0;
+    qint64 FreeBytes(const QString &) const override { return free; }
+  } db;
+  db.SetDatabaseFile(Path("tight.db"));
+  db.SetPassword(kTestKey);
+  ASSERT_EQ(db.OpenDatabase(), 0);
+  ASSERT_TRUE(db.ExecQuery("CREATE TABLE a (aid INTEGER PRIMARY KEY AUTOINCREMENT, v)"));
+  ASSERT_TRUE(db.ExecQuery("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO a (v) SELECT printf('%0200d', i) FROM n"));
+  ASSERT_TRUE(db.ExecQuery("DELETE FROM a WHERE aid > 10"));
+  const qint64 size = TdmUniSQLiteBase::FileSize64(Path("tight.db"));
+  db.free = size / 2;
+  EXPECT_FALSE(db.Vacuum(false));
+  ASSERT_EQ(Errors().size(), 1);
+  EXPECT_TRUE(Errors().first().contains("not compacted")) << Errors().first().toStdString();
+  EXPECT_TRUE(Errors().first().contains("\"tight.db\" in the folder"));
+  ScriptUi().Reset();
+  db.SetResetSeqOnClose(true);
+  db.SetAutoVacuum(true);
+  ASSERT_TRUE(db.CloseDatabase());
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+  EXPECT_EQ(TdmUniSQLiteBase::FileSize64(Path("tight.db")), size);
+  TRawDb raw(Path("tight.db"), kTestKey);
+  EXPECT_EQ(raw.Scalar("SELECT seq FROM sqlite_sequence WHERE name = 'a'"), "10"); // the rest still ran
+}
+
+// Files of an encryption or creation that was cut short are ours by name and
+// go at the next open; a failed encryption leaves none of its files.
+TEST_F(BaseModule, NoFileOfAnUnfinishedAttemptStays) {
+  const QString file = Path("plain.db");
+  {
+    TRawDb raw(file);
+    raw.Exec("CREATE TABLE t (a TEXT)");
+    raw.Exec("INSERT INTO t VALUES ('kept')");
+  }
+  for (const char *left : {".encrypting", ".encrypting-journal", ".creating", ".creating-journal"}) {
+    QFile f(file + left);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("left over");
+  }
+  fDb.SetDatabaseFile(file);
+  fDb.SetPassword(kTestKey);
+  ASSERT_EQ(fDb.OpenDatabase(), 0) << Errors().join('\n').toStdString();
+  fDb.CloseDatabase();
+  const QStringList after = QDir(fDir.path()).entryList(QDir::Files);
+  EXPECT_EQ(after, QStringList{"plain.db"});
+
+  // A failed encryption: the copy's journal goes with the copy.
+  const QString other = Path("other.db");
+  {
+    TRawDb raw(other);
+    raw.Exec("CREATE TABLE t (a TEXT)");
+  }
+  const QByteArray before = FileBytes(other);
+  ASSERT_TRUE(QDir(fDir.path()).mkdir("other.db.encrypting-journal")); // the journal cannot be made
+  TdmUniSQLiteBase db;
+  db.SetDatabaseFile(other);
+  db.SetPassword(kTestKey);
+  ScriptUi().Reset();
+  EXPECT_EQ(db.OpenDatabase(), 3);
+  EXPECT_EQ(Errors().size(), 1);
+  EXPECT_EQ(FileBytes(other), before);
+  EXPECT_FALSE(QFile::exists(other + ".encrypting"));
+}
+
 TEST_F(BaseModule, RestoringSuppressesCloseTimeMaintenance) {
   OpenNew();
   ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE a (aid INTEGER PRIMARY KEY AUTOINCREMENT)"));
