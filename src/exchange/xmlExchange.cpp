@@ -2,6 +2,7 @@
 
 #include "exchangeFormat.h"
 #include "recipeHtml.h"
+#include "unitStrUtils.h"
 #include "unitUtilities.h"
 
 #include <QFile>
@@ -276,8 +277,14 @@ bool ParseExchangeXml(const QByteArray &aBytes, TXmlElement &aRoot, QString &aEr
       break;
     }
     case QXmlStreamReader::EndElement:
-      if (!open.empty())
+      if (!open.empty()) {
+        // Stored as UTF-8 a lone surrogate would become U+FFFD, so two
+        // different titles could end up as one.
+        if (HasUnpairedSurrogate(open.back()->Text))
+          return fail(QStringLiteral("The text of element <%1> holds a broken UTF-16 surrogate and cannot be stored.")
+                          .arg(open.back()->Name));
         open.pop_back();
+      }
       break;
     case QXmlStreamReader::Characters:
       if (!open.empty()) {

@@ -298,6 +298,8 @@ TEST(XmlReader, RefusesMalformedAndHostileFiles) {
       {"deep nesting", deep, "nested"},
       {"huge text", "<recipe><title>" + QByteArray(1100 * 1024, 'x') + "</title></recipe>", "longer than"},
       {"over 32 MB", QByteArray(33 * 1024 * 1024, ' '), "32 MB"},
+      {"lone surrogate by reference", "<recipe><title>Soup &#xD800;</title></recipe>", "line"},
+      {"lone surrogate encoded", "<recipe><title>Soup \xED\xA0\x80</title></recipe>", "line"},
   };
   for (const auto &c : cases) {
     TXmlElement root;
