@@ -7,4 +7,9 @@ build="${TOLV_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# The long trials (label "long") run only when asked: TOLV_LONG_TESTS=1.
+if [ -n "${TOLV_LONG_TESTS:-}" ]; then
+  ctest --output-on-failure -j"$(nproc)" "$@"
+else
+  ctest --output-on-failure -j"$(nproc)" -LE long "$@"
+fi

@@ -286,9 +286,10 @@ void TdmTolvRec::AddAvailableID(int aIDType, qint64 aID) {
   ExecQuery(QStringLiteral("INSERT INTO [available_ids] ([id_type], [recipe_id]) VALUES (?, ?)"), {aIDType, aID});
 }
 
-qint64 TdmTolvRec::NextAvailableID(int aIDType) {
-  if (!TableExists(kTblAvailableIDs))
-    return 0;
+std::optional<qint64> TdmTolvRec::NextAvailableID(int aIDType) {
+  bool ok = false;
+  if (!TableExists(kTblAvailableIDs, &ok))
+    return ok ? std::optional<qint64>(0) : std::nullopt;
   // Only an id that is really free, and for recipes never one a meal or a
   // calendar event still names (it would silently take over whatever new
   // item gets the id).
@@ -303,8 +304,11 @@ qint64 TdmTolvRec::NextAvailableID(int aIDType) {
           : QStringLiteral("SELECT a.[recipe_id] FROM [available_ids] a WHERE a.[id_type] = ? AND a.[recipe_id] > 0 "
                            "AND NOT EXISTS (SELECT 1 FROM [ingredients] i WHERE i.[ingr_id] = a.[recipe_id]) ORDER "
                            "BY a.[recipe_id] LIMIT 1");
-  const auto v = FetchScalar(sql, {aIDType});
-  return v ? v->toLongLong() : 0;
+  // An error is no "no freed id": the insert would go on without it.
+  QVariant v;
+  if (!FetchScalarChecked(sql, {aIDType}, v))
+    return std::nullopt;
+  return v.isValid() ? v.toLongLong() : 0;
 }
 
 bool TdmTolvRec::DeleteAvailableID(int aIDType, qint64 aID) {
@@ -336,8 +340,19 @@ bool TdmTolvRec::AfterConnect() {
 }
 
 void TdmTolvRec::PostTrashState() {
-  if (Connected())
-    SendMsgToReceivers(HasContent(TRASH_CATEGORY_ID) ? UM_TRASH_FULL : UM_TRASH_EMPTY, 0, 0);
+  if (!Connected())
+    return;
+  // Runs after a change was committed: a read error here must not read as
+  // if the change had failed.
+  TSqlQuery q(*this, QStringLiteral("SELECT 1 FROM [recipe] WHERE [recipe_parent_id] = ? LIMIT 1"),
+              {TRASH_CATEGORY_ID});
+  const bool full = q.Next();
+  if (q.Failed()) {
+    ErrorMsg(QStringLiteral("The state of the Trash Can could not be read (%1). Changes already made are kept.")
+                 .arg(q.ErrorText()));
+    return;
+  }
+  SendMsgToReceivers(full ? UM_TRASH_FULL : UM_TRASH_EMPTY, 0, 0);
 }
 
 void TdmTolvRec::BeforeDisconnect() {

@@ -75,7 +75,9 @@ public:
 
   // --- freed ids
   void AddAvailableID(int aIDType, qint64 aID);
-  qint64 NextAvailableID(int aIDType);
+  // The smallest freed id of the type, 0 when there is none; nullopt after
+  // an error (reported), which must stop the insert that asked.
+  std::optional<qint64> NextAvailableID(int aIDType);
   bool DeleteAvailableID(int aIDType, qint64 aID);
   void ResetAvailableIDs();
 
@@ -243,7 +245,7 @@ private:
   // Ends a tree write: rolls back on failure, else commits; the outermost
   // write then posts the trash state.
   bool FinishTreeWrite(TSqlTransaction &aTrans, bool aOk);
-  void EnsureAvailableIDsTable();
+  bool EnsureAvailableIDsTable(); // false after an error (reported)
   bool CollectSubtree(qint64 aID, QList<qint64> &aPostOrder);
   qint64 DuplicateNode(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs,
                        QSet<qint64> &aVisited);

@@ -16,6 +16,13 @@ namespace {
 
 // Page cache for scans of large tables (negative: KiB).
 const char *const kCacheSizePragma = "PRAGMA cache_size = -65536";
+// A commit is durable when it returns: EXTRA also syncs the folder after the
+// rollback journal is deleted, so a power cut cannot bring the journal back
+// and roll the commit (or a close-time VACUUM's truncation) back.
+const char *const kSynchronousPragma = "PRAGMA synchronous = EXTRA";
+
+const char *const kTransactionLostText =
+    "The change was abandoned after an earlier error; nothing of it was stored.";
 
 QString LibraryMessage(sqlite3 *aDb, int aCode) {
   if (aDb)
@@ -40,12 +47,14 @@ bool ExecRawOn(sqlite3 *aDb, const char *aSql, QString *aError) {
 // ---------------------------------------------------------------- TSqlQuery
 
 TSqlQuery::TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantList &aParams)
-    : fDb(aDb.fDb) {
+    : fOwner(&aDb), fDb(aDb.fDb) {
   if (!fDb) {
     fError = TdmUniSQLiteBase::ErrorText(TdmUniSQLiteBase::errNotConnected);
     fErrorCode = SQLITE_MISUSE;
     return;
   }
+  if (Refused())
+    return;
   const QByteArray sql = aSql.trimmed().toUtf8();
   const char *tail = nullptr;
   const int rc = sqlite3_prepare_v2(fDb, sql.constData(), int(sql.size()), &fStmt, &tail);
@@ -78,7 +87,7 @@ TSqlQuery::~TSqlQuery() {
 }
 
 TSqlQuery::TSqlQuery(TSqlQuery &&aOther) noexcept
-    : fDb(aOther.fDb), fStmt(aOther.fStmt), fError(std::move(aOther.fError)),
+    : fOwner(aOther.fOwner), fDb(aOther.fDb), fStmt(aOther.fStmt), fError(std::move(aOther.fError)),
       fErrorCode(aOther.fErrorCode) {
   aOther.fStmt = nullptr;
 }
@@ -87,6 +96,7 @@ TSqlQuery &TSqlQuery::operator=(TSqlQuery &&aOther) noexcept {
   if (this != &aOther) {
     if (fStmt)
       sqlite3_finalize(fStmt);
+    fOwner = aOther.fOwner;
     fDb = aOther.fDb;
     fStmt = aOther.fStmt;
     fError = std::move(aOther.fError);
@@ -94,6 +104,16 @@ TSqlQuery &TSqlQuery::operator=(TSqlQuery &&aOther) noexcept {
     aOther.fStmt = nullptr;
   }
   return *this;
+}
+
+// A statement run after SQLite ended the transaction would commit on its own,
+// outside the operation that is failing.
+bool TSqlQuery::Refused() {
+  if (!fOwner || !fOwner->TransactionLost())
+    return false;
+  fError = QString::fromLatin1(kTransactionLostText);
+  fErrorCode = SQLITE_ABORT;
+  return true;
 }
 
 void TSqlQuery::SetError(int aCode) {
@@ -186,7 +206,7 @@ bool TSqlQuery::BindAll(const QVariantList &aParams) {
 }
 
 bool TSqlQuery::Next() {
-  if (!fStmt || Failed())
+  if (!fStmt || Failed() || Refused())
     return false;
   const int rc = sqlite3_step(fStmt);
   if (rc == SQLITE_ROW)
@@ -286,7 +306,11 @@ TSqlTransaction::TSqlTransaction(TdmUniSQLiteBase &aDb) {
       return;
     }
     aDb.fTransDoomed = false;
+    aDb.fLossReported = false;
     fOutermost = true;
+  } else if (aDb.TransactionLost()) {
+    aDb.ErrorMsg(QString::fromLatin1(kTransactionLostText));
+    return;
   }
   ++aDb.fTransDepth;
   fDb = &aDb;
@@ -310,9 +334,22 @@ bool TSqlTransaction::Commit() {
   if (db->fTransDepth <= 0 || !db->Connected()) // the connection was closed under us
     return false;
   --db->fTransDepth;
-  if (!fOutermost)
+  const bool lost = sqlite3_get_autocommit(db->fDb) != 0;
+  if (!fOutermost) {
+    if (lost)
+      db->fTransDoomed = true;
     return !db->fTransDoomed;
+  }
   QString err;
+  if (lost) {
+    // SQLite rolled it back on an error; a COMMIT now would only add
+    // "no transaction is active" to the message already shown.
+    db->fTransDoomed = false;
+    if (!db->fLossReported)
+      db->ErrorMsg(QString::fromLatin1(kTransactionLostText));
+    db->fLossReported = false;
+    return false;
+  }
   if (db->fTransDoomed) {
     db->fTransDoomed = false;
     if (!sqlite3_get_autocommit(db->fDb) && !db->ExecRaw("ROLLBACK", &err))
@@ -341,6 +378,7 @@ void TSqlTransaction::Rollback() {
     return;
   }
   db->fTransDoomed = false;
+  db->fLossReported = false;
   QString err;
   if (!sqlite3_get_autocommit(db->fDb) && !db->ExecRaw("ROLLBACK", &err))
     db->ErrorMsg(err);
@@ -519,6 +557,8 @@ bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
     return fail(lib);
   }
   sqlite3_exec(db, kCacheSizePragma, nullptr, nullptr, nullptr);
+  if (QString err; !ExecRawOn(db, kSynchronousPragma, &err))
+    return fail(err);
   fDb = db;
   return true;
 }
@@ -645,6 +685,7 @@ void TdmUniSQLiteBase::AbortConnection() {
   }
   fTransDepth = 0;
   fTransDoomed = false;
+  fLossReported = false;
 }
 
 bool TdmUniSQLiteBase::CloseDatabase() {
@@ -682,6 +723,22 @@ bool TdmUniSQLiteBase::ExecQuery(const QString &aQry, const QVariantList &aParam
   return true;
 }
 
+bool TdmUniSQLiteBase::TransactionLost() const {
+  return fDb && fTransDepth > 0 && sqlite3_get_autocommit(fDb) != 0;
+}
+
+bool TdmUniSQLiteBase::FetchScalarChecked(const QString &aQry, const QVariantList &aParams, QVariant &aValue) {
+  aValue = QVariant();
+  TSqlQuery q(*this, aQry, aParams);
+  if (q.Next())
+    aValue = q.Value(0);
+  if (q.Failed()) {
+    ErrorMsg(q.ErrorText());
+    return false;
+  }
+  return true;
+}
+
 std::optional<QVariant> TdmUniSQLiteBase::FetchScalar(const QString &aQry, const QVariantList &aParams) {
   TSqlQuery q(*this, aQry, aParams);
   if (q.Next())
@@ -693,15 +750,20 @@ std::optional<QVariant> TdmUniSQLiteBase::FetchScalar(const QString &aQry, const
 
 // ------------------------------------------------------ schema and fetches
 
-bool TdmUniSQLiteBase::TableExists(const QString &aTable) {
+bool TdmUniSQLiteBase::TableExists(const QString &aTable, bool *aOk) {
+  if (aOk)
+    *aOk = true;
   if (aTable.trimmed().isEmpty())
     return false;
   TSqlQuery q(*this, QStringLiteral("SELECT [name] FROM [sqlite_master] WHERE [type]='table' and [name]=?;"),
               {aTable});
   if (q.Next())
     return true;
-  if (q.Failed())
+  if (q.Failed()) {
     ErrorMsg(q.ErrorText());
+    if (aOk)
+      *aOk = false;
+  }
   return false;
 }
 
@@ -818,14 +880,19 @@ qint64 TdmUniSQLiteBase::FetchLastSequenceID(const QString &aTable) {
   return v ? v->toLongLong() : 0;
 }
 
-QString TdmUniSQLiteBase::RowIDColName(const QString &aTable) {
+QString TdmUniSQLiteBase::RowIDColName(const QString &aTable, bool *aOk) {
+  if (aOk)
+    *aOk = true;
   if (!Connected() || aTable.trimmed().isEmpty())
     return {};
   TSqlQuery q(*this, QStringLiteral("SELECT ROWID FROM %1 LIMIT 1").arg(QuoteIdent(aTable.trimmed())));
   if (q.Next())
     return q.ColumnName(0);
-  if (q.Failed())
+  if (q.Failed()) {
     ErrorMsg(q.ErrorText());
+    if (aOk)
+      *aOk = false;
+  }
   return {};
 }
 
@@ -833,7 +900,11 @@ bool TdmUniSQLiteBase::ResetSystemSeq(const QString &aTable) {
   const QString t = aTable.trimmed();
   if (t.isEmpty())
     return false;
-  const QString col = RowIDColName(t);
+  // A failed look-up is no empty table: the counter would drop to 0.
+  bool ok = false;
+  const QString col = RowIDColName(t, &ok);
+  if (!ok)
+    return false;
   QString sql = QStringLiteral("UPDATE [sqlite_sequence] SET [seq] =");
   if (!col.trimmed().isEmpty())
     sql += QStringLiteral(" (SELECT Max(%1) FROM %2) ").arg(QuoteIdent(col.trimmed()), QuoteIdent(t));
@@ -856,13 +927,20 @@ bool TdmUniSQLiteBase::ResetSystemSeqAll() {
       return false;
     }
   }
+  TSqlTransaction trans(*this);
+  if (!trans.Active())
+    return false;
   bool ok = false;
   for (const QString &n : std::as_const(names)) {
     ok = ResetSystemSeq(n);
     if (!ok)
       break;
   }
-  return ok;
+  if (!ok) {
+    trans.Rollback();
+    return false;
+  }
+  return trans.Commit();
 }
 
 QString TdmUniSQLiteBase::StrToDBStr(const QString &aValue) {
@@ -950,7 +1028,19 @@ void TdmUniSQLiteBase::UnregisterDataSet(TdmDataSet *aSet) { fDataSets.removeAll
 
 // -------------------------------------------------------------- reporting
 
-void TdmUniSQLiteBase::ErrorMsg(const QString &aMsg) const { Ui().ShowErrorMessage(aMsg); }
+void TdmUniSQLiteBase::ErrorMsg(const QString &aMsg) const {
+  if (!TransactionLost()) {
+    Ui().ShowErrorMessage(aMsg);
+    return;
+  }
+  // The first error after SQLite ended the transaction is shown and says
+  // what became of the change; the refusals that follow add nothing.
+  if (fLossReported)
+    return;
+  fLossReported = true;
+  const QString lost = QString::fromLatin1(kTransactionLostText);
+  Ui().ShowErrorMessage(aMsg == lost ? aMsg : aMsg + QStringLiteral("\n\n") + lost);
+}
 
 void TdmUniSQLiteBase::InfoMsg(const QString &aMsg) const { Ui().ShowInfoMessage(aMsg); }
 
