@@ -64,9 +64,9 @@ int FileSync(sqlite3_file *aFile, int aFlags) {
   if (!gState->Allow(TFaultVfs::TCall::Sync))
     return SQLITE_IOERR_FSYNC;
   TFaultFile *f = Of(aFile);
-  if (gState->Tracking()) {
-    // Simulated: the real sync would only cost time.
-    if (f->Path)
+  if (gState->Armed()) {
+    // Simulated (or beside the point): the real sync would only cost time.
+    if (f->Path && gState->Tracking())
       gState->Synced(*f->Path, f->SyncFolderOnSync);
     f->SyncFolderOnSync = false;
     return SQLITE_OK;
@@ -137,7 +137,7 @@ int VfsDelete(sqlite3_vfs *, const char *aPath, int aSyncDir) {
   if (gState->Dead())
     return SQLITE_IOERR_DELETE;
   if (!gState->Tracking())
-    return gReal->xDelete(gReal, aPath, aSyncDir);
+    return gReal->xDelete(gReal, aPath, gState->Armed() ? 0 : aSyncDir);
   const std::string path(aPath);
   gState->Deleting(path);
   const int rc = gReal->xDelete(gReal, aPath, 0);

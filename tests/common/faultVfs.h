@@ -13,7 +13,8 @@
 //   hold them afterwards;
 // - I/O error: the Nth read, write, sync or truncate fails, once, without
 //   doing anything.
-// Reads, writes, syncs and truncates are counted in every mode.
+// Reads, writes, syncs and truncates are counted in every mode; while armed,
+// no real sync is made (the disk's durability is simulated or not tested).
 #include <cstdint>
 #include <map>
 #include <random>
@@ -50,6 +51,7 @@ public:
   // Whether the call may proceed; counts it and fires the armed fault.
   bool Allow(TCall aCall);
   bool Dead() const { return fDead; }
+  bool Armed() const { return fMode != TMode::PassThrough; } // real syncs are skipped
   bool Tracking() const { return fMode == TMode::PowerCut && !fDead; }
   void Created(const std::string &aPath);
   void Written(const std::string &aPath, std::int64_t aOffset, const void *aData, int aSize);

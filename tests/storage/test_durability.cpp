@@ -98,6 +98,7 @@ const TKitchen &Kitchen() {
   k.File = dir->filePath(QStringLiteral("kitchen.db"));
   TdmTolvRec db;
   OpenModule(db, k.File);
+  auto trans = std::make_unique<TSqlTransaction>(db); // one commit for the whole kitchen
   for (int i = 0; i < 30; ++i) {
     TDM_Tolvane_Ingr_Rec r;
     r.ingr_name = QStringLiteral("Ingredient %1").arg(i);
@@ -146,6 +147,8 @@ const TKitchen &Kitchen() {
   SaveNode(db, k, QStringLiteral("Last recipe"), k.Category, rtRecipe, 5);
   for (qint64 id : std::as_const(fillers))
     EXPECT_TRUE(db.DeleteRecipe(id));
+  EXPECT_TRUE(trans->Commit());
+  trans.reset();
   // Counters as the close-time reset leaves them, so the reset in the VACUUM
   // trials changes nothing.
   db.SetResetSeqOnClose(true);
@@ -368,7 +371,7 @@ TEST_P(Trials, IoError) {
     vfs.ArmIoError(failAt);
     const bool ok = GetParam().Run(db, Kitchen(), t);
     const bool fired = vfs.ErrorFired();
-    vfs.Reset();
+    vfs.ArmIoError(0); // no more errors
     const QStringList messages = ScriptUi().errors;
     const QString said = messages.join(QStringLiteral(" / "));
     QString integrity;
