@@ -278,12 +278,12 @@ bool TdmTolvRec::UpdateIngredient(const TDM_Tolvane_Ingr_Rec &aRec) {
 
 // ---------------------------------------------------------------- freed ids
 
-void TdmTolvRec::AddAvailableID(int aIDType, qint64 aID) {
+bool TdmTolvRec::AddAvailableID(int aIDType, qint64 aID) {
   if (aID <= 0)
-    return;
-  if (!TableExists(kTblAvailableIDs) && !CreateTableAvailableIDs())
-    return;
-  ExecQuery(QStringLiteral("INSERT INTO [available_ids] ([id_type], [recipe_id]) VALUES (?, ?)"), {aIDType, aID});
+    return true;
+  return EnsureAvailableIDsTable() &&
+         ExecQuery(QStringLiteral("INSERT INTO [available_ids] ([id_type], [recipe_id]) VALUES (?, ?)"),
+                   {aIDType, aID});
 }
 
 std::optional<qint64> TdmTolvRec::NextAvailableID(int aIDType) {
@@ -316,15 +316,33 @@ bool TdmTolvRec::DeleteAvailableID(int aIDType, qint64 aID) {
                    {aIDType, aID});
 }
 
-void TdmTolvRec::ResetAvailableIDs() {
-  if (!TableExists(kTblAvailableIDs))
-    return;
-  const qint64 recipeSeq = FetchLastSequenceID(kTblRecipe);
-  ExecQuery(QStringLiteral("DELETE FROM [available_ids] WHERE ([id_type] = ?) AND ([recipe_id] > ?)"),
-            {AVAILABLE_ID_RECIPE, recipeSeq});
-  const qint64 ingrSeq = FetchLastSequenceID(kTblIngredients);
-  ExecQuery(QStringLiteral("DELETE FROM [available_ids] WHERE ([id_type] = ?) AND ([recipe_id] > ?)"),
-            {AVAILABLE_ID_INGREDIENT, ingrSeq});
+bool TdmTolvRec::ResetAvailableIDs() {
+  bool ok = false;
+  if (!TableExists(kTblAvailableIDs, &ok))
+    return ok;
+  const bool counters = TableExists(QStringLiteral("sqlite_sequence"), &ok);
+  if (!ok)
+    return false;
+  TSqlTransaction trans(*this);
+  if (!trans.Active())
+    return false;
+  // A counter that cannot be read is no counter of 0: that would drop every
+  // recorded id.
+  for (const auto &[type, table] : {std::pair{AVAILABLE_ID_RECIPE, kTblRecipe},
+                                    std::pair{AVAILABLE_ID_INGREDIENT, kTblIngredients}}) {
+    QVariant seq;
+    ok = (!counters ||
+          FetchScalarChecked(QStringLiteral("SELECT [seq] FROM [sqlite_sequence] WHERE [name] = ?"), {table}, seq)) &&
+         ExecQuery(QStringLiteral("DELETE FROM [available_ids] WHERE ([id_type] = ?) AND ([recipe_id] > ?)"),
+                   {type, seq.isValid() ? seq.toLongLong() : 0});
+    if (!ok)
+      break;
+  }
+  if (!ok) {
+    trans.Rollback();
+    return false;
+  }
+  return trans.Commit();
 }
 
 // ------------------------------------------------------- connection events

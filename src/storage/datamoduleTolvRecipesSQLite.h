@@ -74,12 +74,13 @@ public:
   bool UpdateIngredient(const TDM_Tolvane_Ingr_Rec &aRec);
 
   // --- freed ids
-  void AddAvailableID(int aIDType, qint64 aID);
+  // False after an error (reported); an id <= 0 is ignored.
+  bool AddAvailableID(int aIDType, qint64 aID);
   // The smallest freed id of the type, 0 when there is none; nullopt after
   // an error (reported), which must stop the insert that asked.
   std::optional<qint64> NextAvailableID(int aIDType);
   bool DeleteAvailableID(int aIDType, qint64 aID);
-  void ResetAvailableIDs();
+  bool ResetAvailableIDs(); // false after an error (reported; nothing dropped)
 
   // --- table views
   TdmDataSet &tblMasterRecipeList() { return *fMasterRecipeList; }
