@@ -6,6 +6,7 @@
 // TOLV_DURABILITY_SEEDS sets the seeds per operation and mode (50 by
 // default); the CTest entry labelled "long" runs 1,000 and is skipped unless
 // TOLV_LONG_TESTS is set.
+#include "datamoduleSystem.h"
 #include "faultVfs.h"
 #include "test_treeFixture.h"
 
@@ -414,6 +415,60 @@ TEST_P(Trials, IoError) {
       break;
     }
   }
+}
+
+// Every connection waits for its commit to reach the disk, folder included.
+TEST(DurableConnections, RecipeAndSettingsFilesRunWithSynchronousExtra) {
+  QTemporaryDir dir;
+  ScriptUi().Reset();
+  TdmTolvRec rec;
+  OpenModule(rec, dir.filePath(QStringLiteral("rec.db")));
+  TdmSystem sys;
+  sys.SetDatabaseFile(dir.filePath(QStringLiteral("appsys.db")));
+  sys.SetPassword(storagetest::kTestKey);
+  ASSERT_EQ(sys.OpenDatabase(), 0);
+  for (TdmUniSQLiteBase *db : {static_cast<TdmUniSQLiteBase *>(&rec), static_cast<TdmUniSQLiteBase *>(&sys)})
+    EXPECT_EQ(db->FetchScalar(QStringLiteral("PRAGMA synchronous")).value_or(-1).toInt(), 3); // EXTRA
+}
+
+// SQLite rolls the whole transaction back on a read error; a statement run
+// after that would commit on its own. The wrapper refuses it, the commit
+// fails, and the user hears of it once.
+TEST(TransactionLoss, NoStatementRunsOnceSQLiteHasEndedTheTransaction) {
+  TFaultVfs &vfs = TFaultVfs::Install();
+  vfs.Reset();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("rec.db"));
+  ASSERT_TRUE(QFile::copy(Kitchen().File, file));
+  ScriptUi().Reset();
+  TdmTolvRec db;
+  OpenModule(db, file);
+  {
+    TSqlTransaction trans(db);
+    ASSERT_TRUE(db.ExecQuery(QStringLiteral("UPDATE [ingredients] SET [ingr_desc] = 'x' WHERE [ingr_id] = 1")));
+    vfs.ArmIoError(1); // the next read from the disk fails
+    EXPECT_FALSE(db.FetchScalar(QStringLiteral("SELECT count(*) FROM [rec_ingr]")).has_value());
+    vfs.Reset();
+    EXPECT_TRUE(db.TransactionLost());
+    EXPECT_FALSE(db.ExecQuery(QStringLiteral("INSERT INTO [staff] ([staff_last]) VALUES ('Ghost')")));
+    {
+      TSqlTransaction inner(db);
+      EXPECT_FALSE(inner.Active());
+    }
+    EXPECT_FALSE(trans.Commit());
+  }
+  ASSERT_EQ(ScriptUi().errors.size(), 1);
+  EXPECT_TRUE(ScriptUi().errors.first().contains(QLatin1String("nothing of it was stored")));
+  EXPECT_EQ(db.FetchScalar(QStringLiteral("SELECT count(*) FROM [staff]"))->toInt(), 0);
+  EXPECT_EQ(db.FetchScalar(QStringLiteral("SELECT [ingr_desc] FROM [ingredients] WHERE [ingr_id] = 1"))->toString(),
+            QString());
+  // The next operation works as usual.
+  ScriptUi().Reset();
+  TSqlTransaction next(db);
+  EXPECT_TRUE(db.ExecQuery(QStringLiteral("INSERT INTO [staff] ([staff_last]) VALUES ('Cook')")));
+  EXPECT_TRUE(next.Commit());
+  EXPECT_EQ(db.FetchScalar(QStringLiteral("SELECT count(*) FROM [staff]"))->toInt(), 1);
+  EXPECT_TRUE(ScriptUi().errors.isEmpty()) << ScriptUi().errors.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Durability, Trials, ::testing::ValuesIn(kOperations),
