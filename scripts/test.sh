@@ -10,4 +10,9 @@ export QT_QPA_PLATFORM=offscreen
 export TZ="${TOLV_TEST_TZ:-America/Sao_Paulo}"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# The long trials (label "long") run only when asked: TOLV_LONG_TESTS=1.
+if [ -n "${TOLV_LONG_TESTS:-}" ]; then
+  ctest --output-on-failure -j"$(nproc)" "$@"
+else
+  ctest --output-on-failure -j"$(nproc)" -LE long "$@"
+fi

@@ -332,17 +332,18 @@ bool TdmTolvRec::UpdateIngredient(const TDM_Tolvane_Ingr_Rec &aRec) {
 
 // ---------------------------------------------------------------- freed ids
 
-void TdmTolvRec::AddAvailableID(int aIDType, qint64 aID) {
+bool TdmTolvRec::AddAvailableID(int aIDType, qint64 aID) {
   if (aID <= 0)
-    return;
-  if (!TableExists(kTblAvailableIDs) && !CreateTableAvailableIDs())
-    return;
-  ExecQuery(QStringLiteral("INSERT INTO [available_ids] ([id_type], [recipe_id]) VALUES (?, ?)"), {aIDType, aID});
+    return true;
+  return EnsureAvailableIDsTable() &&
+         ExecQuery(QStringLiteral("INSERT INTO [available_ids] ([id_type], [recipe_id]) VALUES (?, ?)"),
+                   {aIDType, aID});
 }
 
-qint64 TdmTolvRec::NextAvailableID(int aIDType) {
-  if (!TableExists(kTblAvailableIDs))
-    return 0;
+std::optional<qint64> TdmTolvRec::NextAvailableID(int aIDType) {
+  bool ok = false;
+  if (!TableExists(kTblAvailableIDs, &ok))
+    return ok ? std::optional<qint64>(0) : std::nullopt;
   // Only an id that is really free, and for recipes never one a meal or a
   // calendar event still names (it would silently take over whatever new
   // item gets the id).
@@ -357,8 +358,11 @@ qint64 TdmTolvRec::NextAvailableID(int aIDType) {
           : QStringLiteral("SELECT a.[recipe_id] FROM [available_ids] a WHERE a.[id_type] = ? AND a.[recipe_id] > 0 "
                            "AND NOT EXISTS (SELECT 1 FROM [ingredients] i WHERE i.[ingr_id] = a.[recipe_id]) ORDER "
                            "BY a.[recipe_id] LIMIT 1");
-  const auto v = FetchScalar(sql, {aIDType});
-  return v ? v->toLongLong() : 0;
+  // An error is no "no freed id": the insert would go on without it.
+  QVariant v;
+  if (!FetchScalarChecked(sql, {aIDType}, v))
+    return std::nullopt;
+  return v.isValid() ? v.toLongLong() : 0;
 }
 
 bool TdmTolvRec::DeleteAvailableID(int aIDType, qint64 aID) {
@@ -366,15 +370,33 @@ bool TdmTolvRec::DeleteAvailableID(int aIDType, qint64 aID) {
                    {aIDType, aID});
 }
 
-void TdmTolvRec::ResetAvailableIDs() {
-  if (!TableExists(kTblAvailableIDs))
-    return;
-  const qint64 recipeSeq = FetchLastSequenceID(kTblRecipe);
-  ExecQuery(QStringLiteral("DELETE FROM [available_ids] WHERE ([id_type] = ?) AND ([recipe_id] > ?)"),
-            {AVAILABLE_ID_RECIPE, recipeSeq});
-  const qint64 ingrSeq = FetchLastSequenceID(kTblIngredients);
-  ExecQuery(QStringLiteral("DELETE FROM [available_ids] WHERE ([id_type] = ?) AND ([recipe_id] > ?)"),
-            {AVAILABLE_ID_INGREDIENT, ingrSeq});
+bool TdmTolvRec::ResetAvailableIDs() {
+  bool ok = false;
+  if (!TableExists(kTblAvailableIDs, &ok))
+    return ok;
+  const bool counters = TableExists(QStringLiteral("sqlite_sequence"), &ok);
+  if (!ok)
+    return false;
+  TSqlTransaction trans(*this);
+  if (!trans.Active())
+    return false;
+  // A counter that cannot be read is no counter of 0: that would drop every
+  // recorded id.
+  for (const auto &[type, table] : {std::pair{AVAILABLE_ID_RECIPE, kTblRecipe},
+                                    std::pair{AVAILABLE_ID_INGREDIENT, kTblIngredients}}) {
+    QVariant seq;
+    ok = (!counters ||
+          FetchScalarChecked(QStringLiteral("SELECT [seq] FROM [sqlite_sequence] WHERE [name] = ?"), {table}, seq)) &&
+         ExecQuery(QStringLiteral("DELETE FROM [available_ids] WHERE ([id_type] = ?) AND ([recipe_id] > ?)"),
+                   {type, seq.isValid() ? seq.toLongLong() : 0});
+    if (!ok)
+      break;
+  }
+  if (!ok) {
+    trans.Rollback();
+    return false;
+  }
+  return trans.Commit();
 }
 
 // ------------------------------------------------------- connection events
@@ -390,8 +412,19 @@ bool TdmTolvRec::AfterConnect() {
 }
 
 void TdmTolvRec::PostTrashState() {
-  if (Connected())
-    SendMsgToReceivers(HasContent(TRASH_CATEGORY_ID) ? UM_TRASH_FULL : UM_TRASH_EMPTY, 0, 0);
+  if (!Connected())
+    return;
+  // Runs after a change was committed: a read error here must not read as
+  // if the change had failed.
+  TSqlQuery q(*this, QStringLiteral("SELECT 1 FROM [recipe] WHERE [recipe_parent_id] = ? LIMIT 1"),
+              {TRASH_CATEGORY_ID});
+  const bool full = q.Next();
+  if (q.Failed()) {
+    ErrorMsg(QStringLiteral("The state of the Trash Can could not be read (%1). Changes already made are kept.")
+                 .arg(q.ErrorText()));
+    return;
+  }
+  SendMsgToReceivers(full ? UM_TRASH_FULL : UM_TRASH_EMPTY, 0, 0);
 }
 
 void TdmTolvRec::BeforeDisconnect() {

@@ -74,10 +74,13 @@ public:
   bool UpdateIngredient(const TDM_Tolvane_Ingr_Rec &aRec);
 
   // --- freed ids
-  void AddAvailableID(int aIDType, qint64 aID);
-  qint64 NextAvailableID(int aIDType);
+  // False after an error (reported); an id <= 0 is ignored.
+  bool AddAvailableID(int aIDType, qint64 aID);
+  // The smallest freed id of the type, 0 when there is none; nullopt after
+  // an error (reported), which must stop the insert that asked.
+  std::optional<qint64> NextAvailableID(int aIDType);
   bool DeleteAvailableID(int aIDType, qint64 aID);
-  void ResetAvailableIDs();
+  bool ResetAvailableIDs(); // false after an error (reported; nothing dropped)
 
   // --- table views
   TdmDataSet &tblMasterRecipeList() { return *fMasterRecipeList; }
@@ -252,7 +255,7 @@ private:
   // Ends a tree write: rolls back on failure, else commits; the outermost
   // write then posts the trash state.
   bool FinishTreeWrite(TSqlTransaction &aTrans, bool aOk);
-  void EnsureAvailableIDsTable();
+  bool EnsureAvailableIDsTable(); // false after an error (reported)
   bool CollectSubtree(qint64 aID, QList<qint64> &aPostOrder);
   qint64 DuplicateNode(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs,
                        QSet<qint64> &aVisited);

@@ -221,12 +221,15 @@ void TdmTolvRec::EnsureExtraIndexes() {
         "CREATE INDEX IF NOT EXISTS [idx_available_ids_type] ON [available_ids] ([id_type], [recipe_id])"));
 }
 
-void TdmTolvRec::EnsureAvailableIDsTable() {
-  if (TableExists(kTblAvailableIDs))
-    return;
-  if (CreateTableAvailableIDs())
-    ExecQuery(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS [idx_available_ids_type] ON [available_ids] ([id_type], [recipe_id])"));
+bool TdmTolvRec::EnsureAvailableIDsTable() {
+  // A failed look-up is no missing table: creating it would drop the ids
+  // recorded so far.
+  bool ok = false;
+  if (TableExists(kTblAvailableIDs, &ok) || !ok)
+    return ok;
+  return CreateTableAvailableIDs() &&
+         ExecQuery(QStringLiteral(
+             "CREATE INDEX IF NOT EXISTS [idx_available_ids_type] ON [available_ids] ([id_type], [recipe_id])"));
 }
 
 bool TdmTolvRec::ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat) {
@@ -721,11 +724,11 @@ bool TdmTolvRec::DeleteRecipe(qint64 aID, QList<qint64> *aDeleted) {
   TSqlTransaction trans(*this);
   if (!trans.Active())
     return false;
-  bool ok = true;
   // Without foreign keys the lines and member rows would stay behind and
   // come back with whatever new recipe takes a freed id.
-  const bool cascades = FetchScalar(QStringLiteral("PRAGMA foreign_keys")).value_or(0).toInt() == 1;
-  if (!cascades) {
+  QVariant fk;
+  bool ok = FetchScalarChecked(QStringLiteral("PRAGMA foreign_keys"), {}, fk);
+  if (ok && fk.toInt() != 1) {
     TSqlQuery lines(*this, QStringLiteral("DELETE FROM [rec_ingr] WHERE [recipe_id] = ?"));
     TSqlQuery members(*this, QStringLiteral("DELETE FROM [meal] WHERE [meal_id] = ?"));
     for (qint64 id : std::as_const(order)) {
@@ -747,8 +750,9 @@ bool TdmTolvRec::DeleteRecipe(qint64 aID, QList<qint64> *aDeleted) {
       }
     }
   }
+  if (ok && !EnsureAvailableIDsTable())
+    ok = false;
   if (ok) {
-    EnsureAvailableIDsTable();
     TSqlQuery add(*this, QStringLiteral("INSERT INTO [available_ids] ([id_type], [recipe_id]) VALUES (0, ?)"));
     for (qint64 id : std::as_const(order)) {
       if (!add.Reset() || !add.Bind(1, id) || !add.Exec()) {
@@ -963,12 +967,23 @@ bool TdmTolvRec::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
   // A category deleted since the object was loaded would leave the row under
   // no visible node, or under whatever item later took the freed id.
   const int parent = aRecipe.CategoryID();
-  if (parent > 0 && aRecipe.RecipeType() != rtEventMeal && !IsCategoryRow(parent)) {
-    ErrorMsg(QStringLiteral("\"%1\" was not saved: its category no longer exists. Choose another category and "
-                            "save again.")
-                 .arg(aRecipe.Title()));
-    aRecipe.SetNeedToSave(true);
-    return false;
+  if (parent > 0 && aRecipe.RecipeType() != rtEventMeal) {
+    TSqlQuery q(*this, QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {parent});
+    const bool found = q.Next();
+    QString why;
+    if (q.Failed()) // a read error says nothing about the category
+      why = QStringLiteral("\"%1\" was not saved: its category could not be read (%2). Nothing was changed; save "
+                           "again.")
+                .arg(aRecipe.Title(), q.ErrorText());
+    else if (!found || q.Int(0) != rtCategory)
+      why = QStringLiteral("\"%1\" was not saved: its category no longer exists. Choose another category and "
+                           "save again.")
+                .arg(aRecipe.Title());
+    if (!why.isEmpty()) {
+      ErrorMsg(why);
+      aRecipe.SetNeedToSave(true);
+      return false;
+    }
   }
 
   TDM_Tolvane_Recipe_Rec rec;
@@ -1072,7 +1087,15 @@ bool TdmTolvRec::InsertRecipeData(TDM_Tolvane_Recipe_Rec &aRec) {
   if (!trans.Active())
     return false;
   // Categories always take a new id.
-  const qint64 a = aRec.recipe_type == rtCategory ? 0 : NextAvailableID(AVAILABLE_ID_RECIPE);
+  qint64 a = 0;
+  if (aRec.recipe_type != rtCategory) {
+    const auto next = NextAvailableID(AVAILABLE_ID_RECIPE);
+    if (!next) {
+      trans.Rollback();
+      return false;
+    }
+    a = *next;
+  }
   QStringList cols{QStringLiteral("recipe_tolv_id")};
   QVariantList p{aRec.recipe_tolv_id};
   if (a > 0) {

@@ -21,6 +21,13 @@ namespace {
 
 // Page cache for scans of large tables (negative: KiB).
 const char *const kCacheSizePragma = "PRAGMA cache_size = -65536";
+// A commit is durable when it returns: EXTRA also syncs the folder after the
+// rollback journal is deleted, so a power cut cannot bring the journal back
+// and roll the commit (or a close-time VACUUM's truncation) back.
+const char *const kSynchronousPragma = "PRAGMA synchronous = EXTRA";
+
+const char *const kTransactionLostText =
+    "The change was abandoned after an earlier error; nothing of it was stored.";
 
 QString LibraryMessage(sqlite3 *aDb, int aCode) {
   if (aDb)
@@ -70,12 +77,14 @@ int OpenKeyed(const QString &aFile, int aFlags, const QByteArray &aKey,
 // ---------------------------------------------------------------- TSqlQuery
 
 TSqlQuery::TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantList &aParams)
-    : fDb(aDb.fDb) {
+    : fOwner(&aDb), fDb(aDb.fDb) {
   if (!fDb) {
     fError = TdmUniSQLiteBase::ErrorText(TdmUniSQLiteBase::errNotConnected);
     fErrorCode = SQLITE_MISUSE;
     return;
   }
+  if (Refused())
+    return;
   const QByteArray sql = aSql.trimmed().toUtf8();
   const char *tail = nullptr;
   const int rc = sqlite3_prepare_v2(fDb, sql.constData(), int(sql.size()), &fStmt, &tail);
@@ -108,7 +117,7 @@ TSqlQuery::~TSqlQuery() {
 }
 
 TSqlQuery::TSqlQuery(TSqlQuery &&aOther) noexcept
-    : fDb(aOther.fDb), fStmt(aOther.fStmt), fError(std::move(aOther.fError)),
+    : fOwner(aOther.fOwner), fDb(aOther.fDb), fStmt(aOther.fStmt), fError(std::move(aOther.fError)),
       fErrorCode(aOther.fErrorCode) {
   aOther.fStmt = nullptr;
 }
@@ -117,6 +126,7 @@ TSqlQuery &TSqlQuery::operator=(TSqlQuery &&aOther) noexcept {
   if (this != &aOther) {
     if (fStmt)
       sqlite3_finalize(fStmt);
+    fOwner = aOther.fOwner;
     fDb = aOther.fDb;
     fStmt = aOther.fStmt;
     fError = std::move(aOther.fError);
@@ -124,6 +134,16 @@ TSqlQuery &TSqlQuery::operator=(TSqlQuery &&aOther) noexcept {
     aOther.fStmt = nullptr;
   }
   return *this;
+}
+
+// A statement run after SQLite ended the transaction would commit on its own,
+// outside the operation that is failing.
+bool TSqlQuery::Refused() {
+  if (!fOwner || !fOwner->TransactionLost())
+    return false;
+  fError = QString::fromLatin1(kTransactionLostText);
+  fErrorCode = SQLITE_ABORT;
+  return true;
 }
 
 void TSqlQuery::SetError(int aCode) {
@@ -216,7 +236,7 @@ bool TSqlQuery::BindAll(const QVariantList &aParams) {
 }
 
 bool TSqlQuery::Next() {
-  if (!fStmt || Failed())
+  if (!fStmt || Failed() || Refused())
     return false;
   const int rc = sqlite3_step(fStmt);
   if (rc == SQLITE_ROW)
@@ -316,7 +336,11 @@ TSqlTransaction::TSqlTransaction(TdmUniSQLiteBase &aDb) {
       return;
     }
     aDb.fTransDoomed = false;
+    aDb.fLossReported = false;
     fOutermost = true;
+  } else if (aDb.TransactionLost()) {
+    aDb.ErrorMsg(QString::fromLatin1(kTransactionLostText));
+    return;
   }
   ++aDb.fTransDepth;
   fDb = &aDb;
@@ -340,9 +364,22 @@ bool TSqlTransaction::Commit() {
   if (db->fTransDepth <= 0 || !db->Connected()) // the connection was closed under us
     return false;
   --db->fTransDepth;
-  if (!fOutermost)
+  const bool lost = sqlite3_get_autocommit(db->fDb) != 0;
+  if (!fOutermost) {
+    if (lost)
+      db->fTransDoomed = true;
     return !db->fTransDoomed;
+  }
   QString err;
+  if (lost) {
+    // SQLite rolled it back on an error; a COMMIT now would only add
+    // "no transaction is active" to the message already shown.
+    db->fTransDoomed = false;
+    if (!db->fLossReported)
+      db->ErrorMsg(QString::fromLatin1(kTransactionLostText));
+    db->fLossReported = false;
+    return false;
+  }
   if (db->fTransDoomed) {
     db->fTransDoomed = false;
     if (!sqlite3_get_autocommit(db->fDb) && !db->ExecRaw("ROLLBACK", &err))
@@ -371,6 +408,7 @@ void TSqlTransaction::Rollback() {
     return;
   }
   db->fTransDoomed = false;
+  db->fLossReported = false;
   QString err;
   if (!sqlite3_get_autocommit(db->fDb) && !db->ExecRaw("ROLLBACK", &err))
     db->ErrorMsg(err);
@@ -559,6 +597,8 @@ bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
     return fail(QStringLiteral("The database file %1 could not be opened: %2").arg(FileAndFolder(fDatabaseFile), lib));
   }
   sqlite3_exec(db, kCacheSizePragma, nullptr, nullptr, nullptr);
+  if (QString err; !ExecRawOn(db, kSynchronousPragma, &err))
+    return fail(err);
   fDb = db;
   return true;
 }
@@ -913,6 +953,7 @@ void TdmUniSQLiteBase::AbortConnection() {
   }
   fTransDepth = 0;
   fTransDoomed = false;
+  fLossReported = false;
 }
 
 bool TdmUniSQLiteBase::CloseDatabase() {
@@ -952,6 +993,22 @@ bool TdmUniSQLiteBase::ExecQuery(const QString &aQry, const QVariantList &aParam
   return true;
 }
 
+bool TdmUniSQLiteBase::TransactionLost() const {
+  return fDb && fTransDepth > 0 && sqlite3_get_autocommit(fDb) != 0;
+}
+
+bool TdmUniSQLiteBase::FetchScalarChecked(const QString &aQry, const QVariantList &aParams, QVariant &aValue) {
+  aValue = QVariant();
+  TSqlQuery q(*this, aQry, aParams);
+  if (q.Next())
+    aValue = q.Value(0);
+  if (q.Failed()) {
+    ErrorMsg(q.ErrorText());
+    return false;
+  }
+  return true;
+}
+
 std::optional<QVariant> TdmUniSQLiteBase::FetchScalar(const QString &aQry, const QVariantList &aParams) {
   TSqlQuery q(*this, aQry, aParams);
   if (q.Next())
@@ -963,15 +1020,20 @@ std::optional<QVariant> TdmUniSQLiteBase::FetchScalar(const QString &aQry, const
 
 // ------------------------------------------------------ schema and fetches
 
-bool TdmUniSQLiteBase::TableExists(const QString &aTable) {
+bool TdmUniSQLiteBase::TableExists(const QString &aTable, bool *aOk) {
+  if (aOk)
+    *aOk = true;
   if (aTable.trimmed().isEmpty())
     return false;
   TSqlQuery q(*this, QStringLiteral("SELECT [name] FROM [sqlite_master] WHERE [type]='table' and [name]=?;"),
               {aTable});
   if (q.Next())
     return true;
-  if (q.Failed())
+  if (q.Failed()) {
     ErrorMsg(q.ErrorText());
+    if (aOk)
+      *aOk = false;
+  }
   return false;
 }
 
@@ -1088,14 +1150,19 @@ qint64 TdmUniSQLiteBase::FetchLastSequenceID(const QString &aTable) {
   return v ? v->toLongLong() : 0;
 }
 
-QString TdmUniSQLiteBase::RowIDColName(const QString &aTable) {
+QString TdmUniSQLiteBase::RowIDColName(const QString &aTable, bool *aOk) {
+  if (aOk)
+    *aOk = true;
   if (!Connected() || aTable.trimmed().isEmpty())
     return {};
   TSqlQuery q(*this, QStringLiteral("SELECT ROWID FROM %1 LIMIT 1").arg(QuoteIdent(aTable.trimmed())));
   if (q.Next())
     return q.ColumnName(0);
-  if (q.Failed())
+  if (q.Failed()) {
     ErrorMsg(q.ErrorText());
+    if (aOk)
+      *aOk = false;
+  }
   return {};
 }
 
@@ -1103,7 +1170,11 @@ bool TdmUniSQLiteBase::ResetSystemSeq(const QString &aTable) {
   const QString t = aTable.trimmed();
   if (t.isEmpty())
     return false;
-  const QString col = RowIDColName(t);
+  // A failed look-up is no empty table: the counter would drop to 0.
+  bool ok = false;
+  const QString col = RowIDColName(t, &ok);
+  if (!ok)
+    return false;
   QString sql = QStringLiteral("UPDATE [sqlite_sequence] SET [seq] =");
   if (!col.trimmed().isEmpty())
     sql += QStringLiteral(" (SELECT Max(%1) FROM %2) ").arg(QuoteIdent(col.trimmed()), QuoteIdent(t));
@@ -1126,13 +1197,20 @@ bool TdmUniSQLiteBase::ResetSystemSeqAll() {
       return false;
     }
   }
+  TSqlTransaction trans(*this);
+  if (!trans.Active())
+    return false;
   bool ok = false;
   for (const QString &n : std::as_const(names)) {
     ok = ResetSystemSeq(n);
     if (!ok)
       break;
   }
-  return ok;
+  if (!ok) {
+    trans.Rollback();
+    return false;
+  }
+  return trans.Commit();
 }
 
 QString TdmUniSQLiteBase::StrToDBStr(const QString &aValue) {
@@ -1233,19 +1311,28 @@ void TdmUniSQLiteBase::UnregisterDataSet(TdmDataSet *aSet) { fDataSets.removeAll
 // -------------------------------------------------------------- reporting
 
 void TdmUniSQLiteBase::ErrorMsg(const QString &aMsg) const {
+  QString text = aMsg;
+  if (TransactionLost()) {
+    // The first error after SQLite ended the transaction is shown and says
+    // what became of the change; the refusals that follow add nothing.
+    if (fLossReported)
+      return;
+    fLossReported = true;
+    const QString lost = QString::fromLatin1(kTransactionLostText);
+    text = aMsg == lost ? aMsg : aMsg + QStringLiteral("\n\n") + lost;
+  } else if (ReadOnly() && fDb && (sqlite3_extended_errcode(fDb) & 0xff) == SQLITE_READONLY) {
+    // A write that slipped through on a read-only file says why.
+    text = fReadOnlyReason;
+  }
   if (fErrorSink) {
-    fErrorSink->append(aMsg);
+    fErrorSink->append(text);
     return;
   }
   if (fMessageSink) {
-    fMessageSink(aMsg);
+    fMessageSink(text);
     return;
   }
-  // A write that slipped through on a read-only file says why.
-  if (ReadOnly() && fDb && (sqlite3_extended_errcode(fDb) & 0xff) == SQLITE_READONLY)
-    Ui().ShowErrorMessage(fReadOnlyReason);
-  else
-    Ui().ShowErrorMessage(aMsg);
+  Ui().ShowErrorMessage(text);
 }
 
 // VACUUM writes a full copy in the temp folder and a journal beside the file.

@@ -57,6 +57,8 @@ public:
 
 private:
   void SetError(int aCode);
+  bool Refused(); // the owner's transaction was ended by an earlier error
+  TdmUniSQLiteBase *fOwner = nullptr;
   sqlite3 *fDb = nullptr;
   sqlite3_stmt *fStmt = nullptr;
   QString fError;
@@ -66,7 +68,9 @@ private:
 // A transaction (RAII, move-only). The outermost one begins and commits;
 // inner ones join it. A rollback anywhere dooms the whole transaction: the
 // outermost commit then rolls back and returns false. Destroyed without
-// commit, it rolls back.
+// commit, it rolls back. SQLite ends a transaction by itself on an I/O error
+// or a full disk; from then on no statement runs (each would otherwise commit
+// on its own), no inner transaction begins, and every commit returns false.
 class TSqlTransaction {
 public:
   explicit TSqlTransaction(TdmUniSQLiteBase &aDb);
@@ -196,10 +200,16 @@ public:
   bool ExecQuery(const QString &aQry, const QVariantList &aParams = {});
   // First column of the first row; nullopt on error (reported) or no row.
   std::optional<QVariant> FetchScalar(const QString &aQry, const QVariantList &aParams = {});
+  // The same, telling an error (reported; false) from no row (true, aValue
+  // invalid).
+  bool FetchScalarChecked(const QString &aQry, const QVariantList &aParams, QVariant &aValue);
   bool InTransaction() const { return fTransDepth > 0; }
+  // A transaction is open here but SQLite has already rolled it back.
+  bool TransactionLost() const;
 
   // --- schema and fetch operations
-  bool TableExists(const QString &aTable);
+  // aOk (when given) is false after an error, which is reported.
+  bool TableExists(const QString &aTable, bool *aOk = nullptr);
   bool FieldExists(const QString &aTable, const QString &aFld);
   bool ForeignKeyExists(const QString &aTable, const QString &aFld, const QString &aFrnTable,
                         const QString &aFrnFld, const QString &aOnUpdate, const QString &aOnDelete);
@@ -213,9 +223,11 @@ public:
   qint64 FetchFirstID(const QString &aTable, const QString &aIDFld);
   qint64 FetchLastID(const QString &aTable, const QString &aIDFld);
   qint64 FetchLastSequenceID(const QString &aTable);
-  QString RowIDColName(const QString &aTable);
+  // Empty when the table has no rows; aOk (when given) is false after an
+  // error (reported).
+  QString RowIDColName(const QString &aTable, bool *aOk = nullptr);
   bool ResetSystemSeq(const QString &aTable);
-  bool ResetSystemSeqAll();
+  bool ResetSystemSeqAll(); // all counters in one transaction, or none
   static QString StrToDBStr(const QString &aValue);
   static QString Braced(const QString &aValue);
   static QString QuoteIdent(const QString &aName); // "name" with inner quotes doubled
@@ -300,6 +312,7 @@ private:
   QStringList *fErrorSink = nullptr;
   int fTransDepth = 0;
   bool fTransDoomed = false;
+  mutable bool fLossReported = false; // the end of a lost transaction was shown once
   TMessageReceivers fMessageReceivers;
   TMessageSink fMessageSink;
   QVector<TdmUniSQLite_DataSet_Rec> fActiveDataSets;
