@@ -12,8 +12,12 @@
 namespace {
 
 bool HaveDisplay() {
+  // A platform without a screen would show a window nobody can click.
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM").trimmed().toLower();
+  if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+    return false;
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+         !platform.isEmpty();
 }
 
 QStringList Arguments(int argc, char **argv) {

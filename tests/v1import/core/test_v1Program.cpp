@@ -44,7 +44,8 @@ struct TProgramRun {
   QString Err;
 };
 
-TProgramRun RunProgram(const TV1Scratch &aScratch, const QStringList &aArgs, bool aWithDataDir = true) {
+TProgramRun RunProgram(const TV1Scratch &aScratch, const QStringList &aArgs, bool aWithDataDir = true,
+                       const QString &aPlatform = QString()) {
   QFile ini(aScratch.Path(QStringLiteral("tolvane.ini")));
   EXPECT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
   ini.write("[Database]\nKey=test-key\n");
@@ -59,9 +60,16 @@ TProgramRun RunProgram(const TV1Scratch &aScratch, const QStringList &aArgs, boo
   env.remove(QStringLiteral("DISPLAY"));
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
   env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  if (!aPlatform.isEmpty())
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), aPlatform);
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(TOLV_V1_IMPORT_EXE), aArgs);
-  EXPECT_TRUE(p.waitForFinished(60000));
+  if (!p.waitForFinished(aPlatform.isEmpty() ? 60000 : 20000)) {
+    ADD_FAILURE() << "the program did not end";
+    p.kill();
+    p.waitForFinished();
+    return {};
+  }
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
@@ -101,6 +109,19 @@ TEST(V1Program, HandOverRunLeavesDbTmpAndEndsWithZero) {
   ASSERT_EQ(db.OpenDatabase(), 0);
   EXPECT_EQ(db.FetchScalar(QStringLiteral("SELECT COUNT(*) FROM recipe WHERE recipe_type = 1"))->toInt(), 2);
   db.CloseDatabase();
+}
+
+// A platform without a screen (how scripts and this suite run Qt programs)
+// is no display: a window there waits for a click nobody can give.
+TEST(V1Program, AScreenlessPlatformRunsHeadless) {
+  for (const char *platform : {"offscreen", "minimal"}) {
+    SCOPED_TRACE(platform);
+    TV1Scratch s;
+    ASSERT_TRUE(s.Write(TwoRecipes()));
+    const TProgramRun run = RunProgram(s, {QStringLiteral("/f=db_tmp.db")}, true, QString::fromLatin1(platform));
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QLatin1String("Import Completed in "))) << run.Err.toStdString();
+  }
 }
 
 TEST(V1Program, FailuresEndWithTwo) {
