@@ -290,7 +290,8 @@ TV1ImportResult TV1ImportRun::Run(const TStep &aStep) {
       if (!fSource.ReadRecipe(v1))
         failure = fSource.ErrorText();
       else if (!ProcessRecipe(writer, v1, failure))
-        fatal = writer.ErrorText();
+        // A recipe that could not be taken back: its own reason comes first.
+        fatal = failure.isEmpty() ? writer.ErrorText() : WithDetail(failure, writer.ErrorText());
       if (!fatal.isEmpty())
         break;
       if (failure.isEmpty()) {

@@ -235,6 +235,32 @@ TEST(V1ImportRun, ARecipeThatFailsHalfWayTakesItsRowsAndNewNamesBack) {
       << "every line points at a stored name";
 }
 
+// When a failed recipe cannot be taken back the run ends; the message still
+// says why the recipe failed, not only that the taking back did.
+TEST(V1ImportRun, AFailedTakeBackKeepsTheRecipesOwnReason) {
+  TV1Scratch s;
+  TV1Fixture fx;
+  fx.Categories << TV1FixCategory{1, QStringLiteral("Fish")};
+  fx.Recipes << Recipe(1, QStringLiteral("Sea"), 1, QStringLiteral("Stew"))
+             << Recipe(2, QStringLiteral("Sea"), 1, QStringLiteral("Paella"));
+  fx.Ingredients << Line(1, QStringLiteral("Rice")) << Line(2, QStringLiteral("Clams"));
+  ASSERT_TRUE(s.Write(fx));
+  const TV1ImportResult result = s.Import([&](int aCount, int) {
+    if (aCount == 1) {
+      EXPECT_TRUE(s.DestModule().ExecQuery(QStringLiteral(
+          "CREATE TEMP TRIGGER no_clams BEFORE INSERT ON rec_ingr WHEN NEW.ingr_id = (SELECT ingr_id FROM "
+          "ingredients WHERE ingr_name = 'Clams') BEGIN SELECT RAISE(ABORT, 'no clams today'); END")));
+      EXPECT_TRUE(s.DestModule().ExecQuery(QStringLiteral(
+          "CREATE TEMP TRIGGER keep_recipes BEFORE DELETE ON recipe BEGIN SELECT RAISE(ABORT, 'nothing leaves'); "
+          "END")));
+    }
+    return true;
+  });
+  EXPECT_EQ(result.Status, TV1ImportStatus::Failed);
+  EXPECT_TRUE(result.Error.contains(QLatin1String("no clams today"))) << result.Error.toStdString();
+  EXPECT_TRUE(result.Error.contains(QLatin1String("nothing leaves"))) << result.Error.toStdString();
+}
+
 TEST(V1ImportRun, ADestinationThatCannotBeCreatedFailsAndKeepsNothingHalfDone) {
   TV1Scratch s;
   ASSERT_TRUE(s.Write(EdgeCases()));
