@@ -366,6 +366,15 @@ void TfrmMainRibbon::CreateRibbon() {
   UpdateExportButton();
   btnImport = data->AddMenu(tr("Import"), -1, {actionDataImportXML});
   btnImport->setObjectName(QStringLiteral("btnImport"));
+  // Its one entry decides: read-only data or a missing importer shut the menu, with the reason.
+  const auto followImport = [this] {
+    btnImport->setEnabled(actionDataImportXML->isEnabled());
+    TCommandTips::SetWhyDisabled(btnImport, actionDataImportXML->property("tolvReadOnly").toBool()
+                                                ? fReadOnlyReason
+                                                : TCommandTips::WhyDisabled(actionDataImportXML));
+  };
+  connect(actionDataImportXML, &QAction::changed, this, followImport);
+  followImport();
   TRibbonGroup *opts = Ribbon->AddGroup(options, tr("Options"));
   opts->AddLarge(actionOptionsOptions);
   cbTheme = new QComboBox(opts);
