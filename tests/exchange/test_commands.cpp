@@ -156,6 +156,27 @@ TEST_F(Commands, ExportToXmlWritesTheTabsItemOpensItAndRemembersTheFolder) {
   EXPECT_TRUE(Ui().errors.isEmpty());
 }
 
+// The save dialog asked about the name as typed; a file under the name with
+// the added extension is not replaced unasked.
+TEST_F(Commands, AnAddedExtensionReplacesAnExistingFileOnlyWhenTheUserSaysSo) {
+  OpenTab(Store("Beef Stew"), TAB_RECIPE_ID);
+  const QString file = WriteFile("stew.xml", "kept");
+  Ui().fileNames.push_back(Out("stew"));
+  Ui().answers.push_back(TModalResult::No);
+  runner.ExportToXML(tabs.get());
+  ASSERT_EQ(Ui().questions.size(), 1);
+  EXPECT_TRUE(Ui().questions.first().contains("stew.xml")) << Ui().questions.first().toStdString();
+  EXPECT_EQ(Bytes(file), "kept");
+  EXPECT_TRUE(opened.isEmpty());
+
+  Ui().fileNames.push_back(Out("stew"));
+  Ui().answers.push_back(TModalResult::Yes);
+  runner.ExportToXML(tabs.get());
+  EXPECT_EQ(opened, QStringList{file});
+  EXPECT_TRUE(Bytes(file).startsWith("<?xml")) << Bytes(file).left(40).toStdString();
+  EXPECT_TRUE(Ui().errors.isEmpty());
+}
+
 TEST_F(Commands, CancelledOrFailedExportOpensNothing) {
   OpenTab(Store("Beef Stew"), TAB_RECIPE_ID);
   Ui().fileNames.push_back(QString()); // cancelled
