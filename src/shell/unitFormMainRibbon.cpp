@@ -618,6 +618,8 @@ void TfrmMainRibbon::TellReadOnly() {
         actionLogoLoad}) {
     a->setEnabled(false);
     a->setProperty("tolvReadOnly", true);
+    // The reason replaces any other: with read-only data none of those holds.
+    TCommandTips::SetWhyDisabled(a, QString());
     a->setToolTip(fReadOnlyReason);
   }
 }

@@ -315,9 +315,11 @@ TEST_F(StartUpCases, EachCaseIsToldOnceAndTheFileKeepsEveryByte) {
       EXPECT_TRUE(Ui().errors.isEmpty()) << Ui().errors.join('\n').toStdString();
       EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(DataDir()))) << "names the folder";
       for (QAction *a : {window->actionFileNewRecipe, window->actionFileSave, window->actionEditDelete,
-                         window->actionDataClean}) {
+                         window->actionDataClean, window->actionEditRestore}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_EQ(a->toolTip(), window->ReadOnlyReason()) << a->objectName().toStdString();
+        // What is shown on hover: the reason alone, no other that no longer holds.
+        EXPECT_EQ(TCommandTips::ToolTip(a), window->ReadOnlyReason()) << a->objectName().toStdString();
       }
       // Tabs asking for Save cannot switch it back on; printing stays.
       vlk::PostVLKMessage(window.get(), vlk::UM_ENABLE_SAVE);
