@@ -9,6 +9,7 @@
 #include "recipeTreeModel.h"
 #include "scriptedUi.h"
 #include "textCard.h"
+#include "unitCommandTips.h"
 #include "unitFormCategoryList.h"
 #include "unitFormMainRibbon.h"
 #include "unitFormTabs.h"
@@ -20,8 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -288,6 +291,18 @@ TEST_F(Commands, RegisteredCommandsAreWiredToTheRibbonAndTheTree) {
   Ui().fileNames.push_back(QString()); // the import's file dialog, cancelled
   window.actionDataImportXML->trigger();
   EXPECT_TRUE(Ui().fileNames.empty());
+  // A document tab: the Export menu opens, its entries that do not apply say why.
+  for (int m : {UM_ENABLE_EXPORT, UM_ENABLE_EXPORT_HTML, UM_ENABLE_EXPORT_XML, UM_DISABLE_EXPORT_TEXT})
+    PostVLKMessage(&window, m);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window.btnExport->isEnabled());
+  EXPECT_FALSE(window.actionDataExportText->isEnabled());
+  EXPECT_EQ(TCommandTips::ToolTip(window.actionDataExportText), "Export to Text\nOnly a recipe can be exported as a text card.");
+  for (int m : {UM_DISABLE_EXPORT_HTML, UM_DISABLE_EXPORT_XML})
+    PostVLKMessage(&window, m);
+  QCoreApplication::sendPostedEvents();
+  for (QAction *a : window.btnExport->menu()->actions())
+    EXPECT_TRUE(TCommandTips::ToolTip(a).contains('\n')) << a->text().toStdString();
   TfrmRecipeList *tree = window.Tree();
   ASSERT_NE(tree, nullptr);
   ASSERT_NE(tree->actionExportXML, nullptr);
