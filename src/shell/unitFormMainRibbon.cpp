@@ -306,19 +306,21 @@ void TfrmMainRibbon::CreateActions() {
 
 void TfrmMainRibbon::ConnectExchangeCommands() {
   const TExchangeCommands &x = ExchangeCommands();
-  const auto onTabs = [this](QAction *aAction, const std::function<void(TfrmTabs *)> &aCommand) {
+  const auto onTabs = [this](QAction *aAction, const std::function<void(TfrmTabs *)> &aCommand, const QString &aWhy) {
     if (!aCommand) {
       Unavailable(aAction);
       return;
     }
+    // The active tab decides; its kind is the reason when it does not apply.
+    TCommandTips::SetWhyDisabled(aAction, aWhy);
     connect(aAction, &QAction::triggered, this, [this, aCommand] {
       if (TfrmTabs *t = Tabs())
         aCommand(t);
     });
   };
-  onTabs(actionDataExportHTML, x.ExportToHTML);
-  onTabs(actionDataExportText, x.ExportToText);
-  onTabs(actionDataExportXML, x.ExportToXML);
+  onTabs(actionDataExportHTML, x.ExportToHTML, tr("Open a recipe or document in a tab to export it as HTML."));
+  onTabs(actionDataExportText, x.ExportToText, tr("Only a recipe can be exported as a text card."));
+  onTabs(actionDataExportXML, x.ExportToXML, tr("Open a recipe, document or meal in a tab to export it as XML."));
   if (x.ImportXML)
     connect(actionDataImportXML, &QAction::triggered, this, [this, cmd = x.ImportXML] { cmd(this, Tabs()); });
   else
@@ -366,6 +368,15 @@ void TfrmMainRibbon::CreateRibbon() {
   UpdateExportButton();
   btnImport = data->AddMenu(tr("Import"), -1, {actionDataImportXML});
   btnImport->setObjectName(QStringLiteral("btnImport"));
+  // Its one entry decides: read-only data or a missing importer shut the menu, with the reason.
+  const auto followImport = [this] {
+    btnImport->setEnabled(actionDataImportXML->isEnabled());
+    TCommandTips::SetWhyDisabled(btnImport, actionDataImportXML->property("tolvReadOnly").toBool()
+                                                ? fReadOnlyReason
+                                                : TCommandTips::WhyDisabled(actionDataImportXML));
+  };
+  connect(actionDataImportXML, &QAction::changed, this, followImport);
+  followImport();
   TRibbonGroup *opts = Ribbon->AddGroup(options, tr("Options"));
   opts->AddLarge(actionOptionsOptions);
   cbTheme = new QComboBox(opts);
@@ -609,6 +620,8 @@ void TfrmMainRibbon::TellReadOnly() {
         actionLogoLoad}) {
     a->setEnabled(false);
     a->setProperty("tolvReadOnly", true);
+    // The reason replaces any other: with read-only data none of those holds.
+    TCommandTips::SetWhyDisabled(a, QString());
     a->setToolTip(fReadOnlyReason);
   }
 }

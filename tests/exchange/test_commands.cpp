@@ -9,6 +9,7 @@
 #include "recipeTreeModel.h"
 #include "scriptedUi.h"
 #include "textCard.h"
+#include "unitCommandTips.h"
 #include "unitFormCategoryList.h"
 #include "unitFormMainRibbon.h"
 #include "unitFormTabs.h"
@@ -20,8 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -156,6 +159,27 @@ TEST_F(Commands, ExportToXmlWritesTheTabsItemOpensItAndRemembersTheFolder) {
   EXPECT_TRUE(Ui().errors.isEmpty());
 }
 
+// The save dialog asked about the name as typed; a file under the name with
+// the added extension is not replaced unasked.
+TEST_F(Commands, AnAddedExtensionReplacesAnExistingFileOnlyWhenTheUserSaysSo) {
+  OpenTab(Store("Beef Stew"), TAB_RECIPE_ID);
+  const QString file = WriteFile("stew.xml", "kept");
+  Ui().fileNames.push_back(Out("stew"));
+  Ui().answers.push_back(TModalResult::No);
+  runner.ExportToXML(tabs.get());
+  ASSERT_EQ(Ui().questions.size(), 1);
+  EXPECT_TRUE(Ui().questions.first().contains("stew.xml")) << Ui().questions.first().toStdString();
+  EXPECT_EQ(Bytes(file), "kept");
+  EXPECT_TRUE(opened.isEmpty());
+
+  Ui().fileNames.push_back(Out("stew"));
+  Ui().answers.push_back(TModalResult::Yes);
+  runner.ExportToXML(tabs.get());
+  EXPECT_EQ(opened, QStringList{file});
+  EXPECT_TRUE(Bytes(file).startsWith("<?xml")) << Bytes(file).left(40).toStdString();
+  EXPECT_TRUE(Ui().errors.isEmpty());
+}
+
 TEST_F(Commands, CancelledOrFailedExportOpensNothing) {
   OpenTab(Store("Beef Stew"), TAB_RECIPE_ID);
   Ui().fileNames.push_back(QString()); // cancelled
@@ -267,6 +291,18 @@ TEST_F(Commands, RegisteredCommandsAreWiredToTheRibbonAndTheTree) {
   Ui().fileNames.push_back(QString()); // the import's file dialog, cancelled
   window.actionDataImportXML->trigger();
   EXPECT_TRUE(Ui().fileNames.empty());
+  // A document tab: the Export menu opens, its entries that do not apply say why.
+  for (int m : {UM_ENABLE_EXPORT, UM_ENABLE_EXPORT_HTML, UM_ENABLE_EXPORT_XML, UM_DISABLE_EXPORT_TEXT})
+    PostVLKMessage(&window, m);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window.btnExport->isEnabled());
+  EXPECT_FALSE(window.actionDataExportText->isEnabled());
+  EXPECT_EQ(TCommandTips::ToolTip(window.actionDataExportText), "Export to Text\nOnly a recipe can be exported as a text card.");
+  for (int m : {UM_DISABLE_EXPORT_HTML, UM_DISABLE_EXPORT_XML})
+    PostVLKMessage(&window, m);
+  QCoreApplication::sendPostedEvents();
+  for (QAction *a : window.btnExport->menu()->actions())
+    EXPECT_TRUE(TCommandTips::ToolTip(a).contains('\n')) << a->text().toStdString();
   TfrmRecipeList *tree = window.Tree();
   ASSERT_NE(tree, nullptr);
   ASSERT_NE(tree->actionExportXML, nullptr);

@@ -5,7 +5,9 @@
 #include "datamoduleSystem.h"
 #include "datamoduleTolvRecipesSQLite.h"
 #include "datamoduleUniSQLiteBase.h"
+#include "exchangeHooks.h"
 #include "scriptedUi.h"
+#include "unitCommandTips.h"
 #include "unitFormMainRibbon.h"
 #include "unitVLKMessages.h"
 
@@ -289,7 +291,12 @@ TEST_F(StartUpCases, EachCaseIsToldOnceAndTheFileKeepsEveryByte) {
     const QByteArray before = Hash(RecFile());
     const QByteArray settingsBefore = Hash(DataDir() + "/appsys.db");
 
+    // Import XML as the program has it, so only read-only data shuts it.
+    TExchangeCommands exchange;
+    exchange.ImportXML = [](QWidget *, TfrmTabs *) {};
+    RegisterExchangeCommands(exchange);
     Start();
+    RegisterExchangeCommands({});
     const QString shown = Shown();
     for (const QString &s : c.says)
       EXPECT_TRUE(shown.contains(s)) << s.toStdString() << " not in: " << shown.toStdString();
@@ -308,9 +315,11 @@ TEST_F(StartUpCases, EachCaseIsToldOnceAndTheFileKeepsEveryByte) {
       EXPECT_TRUE(Ui().errors.isEmpty()) << Ui().errors.join('\n').toStdString();
       EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(DataDir()))) << "names the folder";
       for (QAction *a : {window->actionFileNewRecipe, window->actionFileSave, window->actionEditDelete,
-                         window->actionDataClean}) {
+                         window->actionDataClean, window->actionEditRestore}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_EQ(a->toolTip(), window->ReadOnlyReason()) << a->objectName().toStdString();
+        // What is shown on hover: the reason alone, no other that no longer holds.
+        EXPECT_EQ(TCommandTips::ToolTip(a), window->ReadOnlyReason()) << a->objectName().toStdString();
       }
       // Tabs asking for Save cannot switch it back on; printing stays.
       vlk::PostVLKMessage(window.get(), vlk::UM_ENABLE_SAVE);
@@ -318,6 +327,10 @@ TEST_F(StartUpCases, EachCaseIsToldOnceAndTheFileKeepsEveryByte) {
       QCoreApplication::sendPostedEvents();
       EXPECT_FALSE(window->actionFileSave->isEnabled());
       EXPECT_TRUE(window->actionFilePrint->isEnabled());
+      // The Import menu holds only a command that writes: shut, saying why.
+      EXPECT_FALSE(window->actionDataImportXML->isEnabled());
+      EXPECT_FALSE(window->btnImport->isEnabled());
+      EXPECT_EQ(TCommandTips::ToolTip(window->btnImport), "Import\n" + window->ReadOnlyReason());
       break;
     case TOutcome::Opened: break;
     }

@@ -99,8 +99,14 @@ QString TExchangeCommandRunner::AskSaveName(QWidget *aParent, const QString &aCa
   QString name = Ui().GetSaveFileName(aParent, aCaption, start, aFilter).trimmed();
   if (name.isEmpty())
     return {};
-  if (QFileInfo(name).suffix().isEmpty())
+  if (QFileInfo(name).suffix().isEmpty()) {
     name += aExtension;
+    // The dialog asked about the name as typed, not about this one.
+    if (QFileInfo::exists(name) &&
+        Ui().AskYesNo(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                          .arg(QDir::toNativeSeparators(name))) != TModalResult::Yes)
+      return {};
+  }
   StoreLastDir(name);
   return name;
 }
