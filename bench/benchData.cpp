@@ -1,6 +1,6 @@
 #include "benchData.h"
 
-#include "uiService.h"
+#include "model/uiService.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Deterministic generator of realistic kitchen databases for the benchmarks,
 // written through the program's own storage code and cached on disk so that
 // reruns start at once.
-#include "datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include <QString>
 

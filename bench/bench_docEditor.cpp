@@ -5,11 +5,11 @@
 // with the same text and lexer. A plain program: the editor and its
 // preview need a QApplication and its event loop.
 #include "benchData.h"
-#include "datamoduleSystem.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "editingRegistry.h"
-#include "unitFormDocEditor.h"
-#include "unitFormTabs.h"
+#include "storage/datamoduleSystem.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "editing/editingRegistry.h"
+#include "editing/unitFormDocEditor.h"
+#include "shell/unitFormTabs.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>

@@ -6,11 +6,11 @@
 // file of a tab's export is timed on its own.
 // Imports go into a copy of the cached kitchen, so the cache stays as made.
 #include "benchData.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "exchangeFormat.h"
-#include "exportRun.h"
-#include "importRun.h"
-#include "xmlExchange.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "exchange/exchangeFormat.h"
+#include "exchange/exportRun.h"
+#include "exchange/importRun.h"
+#include "exchange/xmlExchange.h"
 
 #include <QCoreApplication>
 #include <QDir>

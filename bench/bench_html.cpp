@@ -1,7 +1,7 @@
 // Rendering of the pages a tab shows: a recipe of 40 lines through the
 // installed recipe template, and the information page of a 60-recipe meal.
-#include "classRecipe.h"
-#include "recipeHtml.h"
+#include "model/classRecipe.h"
+#include "model/recipeHtml.h"
 
 #include <QFileInfo>
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // Consolidation and formatting of a large meal: 60 recipes of 30 lines each.
-#include "classRecipe.h"
-#include "classRecipeUtils.h"
+#include "model/classRecipe.h"
+#include "model/classRecipeUtils.h"
 
 #include <QLocale>
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // loaded in the web view), on the cached 5,000 and 45,000 recipe kitchens.
 // A plain program: the web view needs a QApplication and its event loop.
 #include "benchData.h"
-#include "datamoduleSystem.h"
-#include "unitFormTabs.h"
+#include "storage/datamoduleSystem.h"
+#include "shell/unitFormTabs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // item model built from one load, the form's refresh (load, build, expansion
 // and focus restored) and the first showing of a new tree form.
 #include "benchData.h"
-#include "recipeTreeModel.h"
-#include "unitDataModules.h"
-#include "unitRecipeList.h"
+#include "shell/recipeTreeModel.h"
+#include "shell/unitDataModules.h"
+#include "shell/unitRecipeList.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -4,10 +4,10 @@
 // statements in one transaction into a fresh database, so the figure reads
 // as a ratio (target: the import at least half the raw rate, under 30 s).
 #include "benchData.h"
-#include "datamoduleTolvRecParadox.h"
-#include "datamoduleTolvRecipesSQLite.h"
+#include "v1import/datamoduleTolvRecParadox.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 #include "v1Fixture.h"
-#include "v1ImportRun.h"
+#include "v1import/v1ImportRun.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // Fuzz target of the quantity readers: the weight reader and the teaspoon and
 // ounce field readers must return a finite number or raise EConvertError on
 // any text, and every text the formatters produce must read back.
-#include "classRecipeUtils.h"
-#include "kitchenMeasures.h"
-#include "unitStrUtils.h"
-#include "unitUtilities.h"
+#include "model/classRecipeUtils.h"
+#include "model/kitchenMeasures.h"
+#include "model/unitStrUtils.h"
+#include "model/unitUtilities.h"
 
 #include <cmath>
 #include <cstdint>

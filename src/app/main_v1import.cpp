@@ -2,9 +2,9 @@
 // With a display it is a small window; without one (or with --headless) it
 // runs the import at once, reports on stderr and asks nothing. The exit
 // status tells the caller the outcome: 0 complete, 1 cancelled, 2 failed.
-#include "unitFormMain.h"
-#include "v1ImportDialogs.h"
-#include "v1ImportSession.h"
+#include "v1import/ui/unitFormMain.h"
+#include "v1import/ui/v1ImportDialogs.h"
+#include "v1import/v1ImportSession.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "editingCatalogue.h"
+#include "editing/editingCatalogue.h"
 
-#include "datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 
 namespace {
 

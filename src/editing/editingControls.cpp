@@ -1,6 +1,6 @@
-#include "editingControls.h"
+#include "editing/editingControls.h"
 
-#include "uiService.h"
+#include "model/uiService.h"
 
 #include <QCompleter>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "editingRegistry.h"
+#include "editing/editingRegistry.h"
 
-#include "editingCatalogue.h"
-#include "unitDataModules.h"
-#include "unitDlgAdjustRecipe.h"
-#include "unitFormDocEditor.h"
-#include "unitFormRecipeEditor.h"
-#include "unitFormTabs.h"
+#include "editing/editingCatalogue.h"
+#include "shell/unitDataModules.h"
+#include "editing/unitDlgAdjustRecipe.h"
+#include "editing/unitFormDocEditor.h"
+#include "editing/unitFormRecipeEditor.h"
+#include "shell/unitFormTabs.h"
 
 #include <memory>
 

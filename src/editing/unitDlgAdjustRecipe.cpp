@@ -1,13 +1,13 @@
-#include "unitDlgAdjustRecipe.h"
+#include "editing/unitDlgAdjustRecipe.h"
 
-#include "kitchenMeasures.h"
+#include "model/kitchenMeasures.h"
 
-#include "classRecipe.h"
-#include "classRecipeUtils.h"
-#include "editingControls.h"
-#include "uiService.h"
-#include "unitDlgModifyPortion.h"
-#include "unitUtilities.h"
+#include "model/classRecipe.h"
+#include "model/classRecipeUtils.h"
+#include "editing/editingControls.h"
+#include "model/uiService.h"
+#include "editing/unitDlgModifyPortion.h"
+#include "model/unitUtilities.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>

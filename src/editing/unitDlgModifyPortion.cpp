@@ -1,10 +1,10 @@
-#include "unitDlgModifyPortion.h"
+#include "editing/unitDlgModifyPortion.h"
 
-#include "editingControls.h"
-#include "kitchenMeasures.h"
-#include "uiService.h"
-#include "unitFormRecipeIngrEditor.h"
-#include "unitUtilities.h"
+#include "editing/editingControls.h"
+#include "model/kitchenMeasures.h"
+#include "model/uiService.h"
+#include "editing/unitFormRecipeIngrEditor.h"
+#include "model/unitUtilities.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
-#include "unitFormDocEditor.h"
+#include "editing/unitFormDocEditor.h"
 
-#include "editingCatalogue.h"
+#include "editing/editingCatalogue.h"
 
-#include "datamoduleSystem.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "recipeHtml.h"
-#include "uiService.h"
-#include "unitFormTabs.h"
-#include "unitVLKMessages.h"
-#include "unitWinUtilities.h"
+#include "storage/datamoduleSystem.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "model/recipeHtml.h"
+#include "model/uiService.h"
+#include "shell/unitFormTabs.h"
+#include "model/unitVLKMessages.h"
+#include "shell/unitWinUtilities.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>

@@ -1,9 +1,9 @@
 #pragma once
 // The document editor: the HTML source of a document in a highlighting
 // editor beside a live preview, printing of the page and of the source.
-#include "unitDataModules.h"
-#include "unitHtmlView.h"
-#include "unitItemEditor.h"
+#include "shell/unitDataModules.h"
+#include "shell/unitHtmlView.h"
+#include "shell/unitItemEditor.h"
 
 #include <Qsci/qsciprinter.h>
 

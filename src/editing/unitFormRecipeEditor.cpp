@@ -1,15 +1,15 @@
-#include "unitFormRecipeEditor.h"
+#include "editing/unitFormRecipeEditor.h"
 
-#include "classRecipeUtils.h"
-#include "datamoduleSystem.h"
-#include "editingCatalogue.h"
-#include "editingControls.h"
-#include "uiService.h"
-#include "unitDlgModifyPortion.h"
-#include "unitFormRecipeIngrEditor.h"
-#include "unitUtilities.h"
-#include "unitVLKMessages.h"
-#include "unitWinUtilities.h"
+#include "model/classRecipeUtils.h"
+#include "storage/datamoduleSystem.h"
+#include "editing/editingCatalogue.h"
+#include "editing/editingControls.h"
+#include "model/uiService.h"
+#include "editing/unitDlgModifyPortion.h"
+#include "editing/unitFormRecipeIngrEditor.h"
+#include "model/unitUtilities.h"
+#include "model/unitVLKMessages.h"
+#include "shell/unitWinUtilities.h"
 
 #include <QAction>
 #include <QCloseEvent>

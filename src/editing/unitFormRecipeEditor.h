@@ -2,8 +2,8 @@
 // The recipe editor: a top-level window per recipe tab, found by the tab's
 // tag. It never touches the database: the tab loads it, fetches from it and
 // saves.
-#include "classRecipe.h"
-#include "unitItemEditor.h"
+#include "model/classRecipe.h"
+#include "shell/unitItemEditor.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,12 +1,12 @@
-#include "unitFormRecipeIngrEditor.h"
+#include "editing/unitFormRecipeIngrEditor.h"
 
-#include "classRecipeUtils.h"
-#include "editingCatalogue.h"
-#include "editingControls.h"
-#include "kitchenMeasures.h"
-#include "uiService.h"
-#include "unitStrUtils.h"
-#include "unitUtilities.h"
+#include "model/classRecipeUtils.h"
+#include "editing/editingCatalogue.h"
+#include "editing/editingControls.h"
+#include "model/kitchenMeasures.h"
+#include "model/uiService.h"
+#include "model/unitStrUtils.h"
+#include "model/unitUtilities.h"
 
 #include <QComboBox>
 #include <QGridLayout>

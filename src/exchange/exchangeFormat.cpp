@@ -1,7 +1,7 @@
-#include "exchangeFormat.h"
+#include "exchange/exchangeFormat.h"
 
-#include "unitStrUtils.h"
-#include "unitUtilities.h"
+#include "model/unitStrUtils.h"
+#include "model/unitUtilities.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "exportRun.h"
+#include "exchange/exportRun.h"
 
-#include "datamoduleTolvRecipesSQLite.h"
-#include "exchangeFormat.h"
-#include "messageCapture.h"
-#include "xmlExchange.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "exchange/exchangeFormat.h"
+#include "exchange/messageCapture.h"
+#include "exchange/xmlExchange.h"
 
 #include <QDir>
 #include <QFileInfo>

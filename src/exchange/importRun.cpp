@@ -1,7 +1,7 @@
-#include "importRun.h"
+#include "exchange/importRun.h"
 
-#include "datamoduleTolvRecipesSQLite.h"
-#include "messageCapture.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "exchange/messageCapture.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -3,7 +3,7 @@
 // whole, then stored in one transaction (the meal with its recipes and the
 // new ingredients), so a file is imported entirely or not at all. Nothing
 // here shows a dialog: messages come back in the result.
-#include "xmlExchange.h"
+#include "exchange/xmlExchange.h"
 
 #include <QDateTime>
 #include <QList>

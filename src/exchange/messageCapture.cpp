@@ -1,4 +1,4 @@
-#include "messageCapture.h"
+#include "exchange/messageCapture.h"
 
 namespace vlk {
 

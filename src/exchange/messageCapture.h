@@ -2,7 +2,7 @@
 // Collects the messages lower layers would show while a bulk run is under
 // way, so the caller reports them once, together, instead of one dialog per
 // failing row. Questions are refused (No / Cancel) and recorded.
-#include "uiService.h"
+#include "model/uiService.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "textCard.h"
+#include "exchange/textCard.h"
 
-#include "classRecipeUtils.h"
-#include "exchangeFormat.h"
-#include "unitStrUtils.h"
-#include "unitUtilities.h"
+#include "model/classRecipeUtils.h"
+#include "exchange/exchangeFormat.h"
+#include "model/unitStrUtils.h"
+#include "model/unitUtilities.h"
 
 namespace vlk {
 

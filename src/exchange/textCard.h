@@ -1,7 +1,7 @@
 #pragma once
 // The plain-text recipe card: header, ingredient columns, method, notes and
 // the nutrient block; lines ended by CR LF.
-#include "classRecipe.h"
+#include "model/classRecipe.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "xmlExchange.h"
+#include "exchange/xmlExchange.h"
 
-#include "exchangeFormat.h"
-#include "recipeHtml.h"
-#include "unitStrUtils.h"
-#include "unitUtilities.h"
+#include "exchange/exchangeFormat.h"
+#include "model/recipeHtml.h"
+#include "model/unitStrUtils.h"
+#include "model/unitUtilities.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // limits (no document type declarations, so no entity expansion or external
 // entities; a file and each text of bounded size) and fills the objects by
 // element name.
-#include "classRecipe.h"
+#include "model/classRecipe.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "classRecipe.h"
-#include "classRecipeUtils.h"
-#include "messageBus.h"
-#include "unitStrUtils.h"
-#include "unitVLKMessages.h"
+#include "model/classRecipe.h"
+#include "model/classRecipeUtils.h"
+#include "model/messageBus.h"
+#include "model/unitStrUtils.h"
+#include "model/unitVLKMessages.h"
 
 #include <QHash>
 

@@ -3,8 +3,8 @@
 // pounds, measures in US gallons when the type is "MSR", otherwise a count of
 // the unit the type names (see classRecipeUtils.h).
 
-#include "classRecipeConst.h"
-#include "unitUtilities.h"
+#include "model/classRecipeConst.h"
+#include "model/unitUtilities.h"
 
 #include <QDateTime>
 #include <QList>

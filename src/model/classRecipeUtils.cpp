@@ -1,5 +1,5 @@
-#include "classRecipeUtils.h"
-#include "unitStrUtils.h"
+#include "model/classRecipeUtils.h"
+#include "model/unitStrUtils.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 // The measure engine: fraction tables, kitchen and metric texts of volumes
 // and weights, and the weight reader. Pure functions.
 
-#include "classRecipeConst.h"
-#include "unitUtilities.h"
+#include "model/classRecipeConst.h"
+#include "model/unitUtilities.h"
 
 #include <QString>
 

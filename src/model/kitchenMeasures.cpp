@@ -1,6 +1,6 @@
-#include "kitchenMeasures.h"
-#include "classRecipeConst.h"
-#include "classRecipeUtils.h"
+#include "model/kitchenMeasures.h"
+#include "model/classRecipeConst.h"
+#include "model/classRecipeUtils.h"
 
 namespace vlk {
 

@@ -3,7 +3,7 @@
 // and portion dialogs (whole gallons .. tablespoons plus a teaspoon text;
 // whole pounds plus an ounce text).
 
-#include "unitUtilities.h"
+#include "model/unitUtilities.h"
 
 #include <QString>
 

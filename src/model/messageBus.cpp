@@ -1,4 +1,4 @@
-#include "messageBus.h"
+#include "model/messageBus.h"
 
 #include <QCoreApplication>
 

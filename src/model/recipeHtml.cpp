@@ -1,8 +1,8 @@
-#include "recipeHtml.h"
+#include "model/recipeHtml.h"
 
-#include "classRecipe.h"
-#include "classRecipeUtils.h"
-#include "uiService.h"
+#include "model/classRecipe.h"
+#include "model/classRecipeUtils.h"
+#include "model/uiService.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "uiService.h"
+#include "model/uiService.h"
 
 #include <cstdio>
 

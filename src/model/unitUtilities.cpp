@@ -1,4 +1,4 @@
-#include "unitUtilities.h"
+#include "model/unitUtilities.h"
 
 #include <QLocale>
 

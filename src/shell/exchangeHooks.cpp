@@ -1,4 +1,4 @@
-#include "exchangeHooks.h"
+#include "shell/exchangeHooks.h"
 
 namespace {
 TExchangeCommands &Registered() {

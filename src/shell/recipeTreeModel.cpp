@@ -1,7 +1,7 @@
-#include "recipeTreeModel.h"
+#include "shell/recipeTreeModel.h"
 
-#include "unitAppConst.h"
-#include "unitRibbon.h"
+#include "shell/unitAppConst.h"
+#include "shell/unitRibbon.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -2,7 +2,7 @@
 // The item model of the recipe tree and of the category picker: one flat
 // vector of nodes loaded at once, with parent and child index lists; sibling
 // order (kind, then display text) is computed once per load.
-#include "datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include <QAbstractItemModel>
 #include <QHash>

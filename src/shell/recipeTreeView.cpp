@@ -1,6 +1,6 @@
-#include "recipeTreeView.h"
+#include "shell/recipeTreeView.h"
 
-#include "recipeTreeModel.h"
+#include "shell/recipeTreeModel.h"
 
 #include <QApplication>
 

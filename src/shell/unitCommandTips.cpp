@@ -1,4 +1,4 @@
-#include "unitCommandTips.h"
+#include "shell/unitCommandTips.h"
 
 #include <QAction>
 #include <QHelpEvent>

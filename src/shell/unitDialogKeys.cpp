@@ -1,4 +1,4 @@
-#include "unitDialogKeys.h"
+#include "shell/unitDialogKeys.h"
 
 #include <QApplication>
 #include <QDialog>

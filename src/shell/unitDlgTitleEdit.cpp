@@ -1,7 +1,7 @@
-#include "unitDlgTitleEdit.h"
+#include "shell/unitDlgTitleEdit.h"
 
-#include "uiService.h"
-#include "unitStrUtils.h"
+#include "model/uiService.h"
+#include "model/unitStrUtils.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

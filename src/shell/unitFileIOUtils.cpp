@@ -1,4 +1,4 @@
-#include "unitFileIOUtils.h"
+#include "shell/unitFileIOUtils.h"
 
 #include <QDir>
 #include <QFile>

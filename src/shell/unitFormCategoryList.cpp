@@ -1,8 +1,8 @@
-#include "unitFormCategoryList.h"
+#include "shell/unitFormCategoryList.h"
 
-#include "datamoduleTolvRecipesSQLite.h"
-#include "recipeTreeModel.h"
-#include "recipeTreeView.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "shell/recipeTreeModel.h"
+#include "shell/recipeTreeView.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

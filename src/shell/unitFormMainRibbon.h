@@ -1,5 +1,5 @@
 #pragma once
-#include "unitVLKBaseForm.h"
+#include "shell/unitVLKBaseForm.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "unitDataModules.h"
+#include "shell/unitDataModules.h"
 
 class QComboBox;
 class TfrmTabs;

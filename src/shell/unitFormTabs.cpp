@@ -1,14 +1,14 @@
-#include "unitFormTabs.h"
+#include "shell/unitFormTabs.h"
 
-#include "appConfig.h"
-#include "datamoduleSystem.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "recipeHtml.h"
-#include "unitCustomDialogs.h"
-#include "unitHtmlView.h"
-#include "unitRibbon.h"
-#include "unitStrUtils.h"
-#include "unitVLKMessages.h"
+#include "storage/appConfig.h"
+#include "storage/datamoduleSystem.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "model/recipeHtml.h"
+#include "shell/unitCustomDialogs.h"
+#include "shell/unitHtmlView.h"
+#include "shell/unitRibbon.h"
+#include "model/unitStrUtils.h"
+#include "model/unitVLKMessages.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
-#include "classRecipe.h"
-#include "unitAppConst.h"
-#include "unitDataModules.h"
-#include "unitItemEditor.h"
-#include "unitVLKBaseForm.h"
+#include "model/classRecipe.h"
+#include "shell/unitAppConst.h"
+#include "shell/unitDataModules.h"
+#include "shell/unitItemEditor.h"
+#include "shell/unitVLKBaseForm.h"
 
 #include <QList>
 #include <QPointer>

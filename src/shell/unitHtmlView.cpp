@@ -1,8 +1,8 @@
-#include "unitHtmlView.h"
+#include "shell/unitHtmlView.h"
 
-#include "appConfig.h"
-#include "recipeHtml.h"
-#include "uiService.h"
+#include "storage/appConfig.h"
+#include "model/recipeHtml.h"
+#include "model/uiService.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "unitItemEditor.h"
+#include "shell/unitItemEditor.h"
 
-#include "unitVLKMessages.h"
+#include "model/unitVLKMessages.h"
 
 #include <QFormLayout>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
-#include "classRecipe.h"
-#include "unitVLKBaseForm.h"
+#include "model/classRecipe.h"
+#include "shell/unitVLKBaseForm.h"
 
 #include <functional>
 

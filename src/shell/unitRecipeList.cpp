@@ -1,16 +1,16 @@
-#include "unitRecipeList.h"
+#include "shell/unitRecipeList.h"
 
-#include "datamoduleTolvRecipesSQLite.h"
-#include "datamoduleTolvRecipesTreeExtra.h"
-#include "exchangeHooks.h"
-#include "recipeTreeModel.h"
-#include "unitAppConst.h"
-#include "unitCustomDialogs.h"
-#include "unitDlgTitleEdit.h"
-#include "unitFormCategoryList.h"
-#include "unitFormTabs.h"
-#include "unitRibbon.h"
-#include "unitVLKMessages.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleTolvRecipesTreeExtra.h"
+#include "shell/exchangeHooks.h"
+#include "shell/recipeTreeModel.h"
+#include "shell/unitAppConst.h"
+#include "shell/unitCustomDialogs.h"
+#include "shell/unitDlgTitleEdit.h"
+#include "shell/unitFormCategoryList.h"
+#include "shell/unitFormTabs.h"
+#include "shell/unitRibbon.h"
+#include "model/unitVLKMessages.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -2,10 +2,10 @@
 // The recipe tree in the left pane: categories, recipes, documents and meals,
 // with the commands that open, create, rename, copy, move, delete and restore
 // them.
-#include "classSelectionList.h"
-#include "recipeTreeView.h"
-#include "unitDataModules.h"
-#include "unitVLKBaseForm.h"
+#include "shell/classSelectionList.h"
+#include "shell/recipeTreeView.h"
+#include "shell/unitDataModules.h"
+#include "shell/unitVLKBaseForm.h"
 
 #include <QPointer>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "unitRibbon.h"
+#include "shell/unitRibbon.h"
 
 #include <QApplication>
 #include <QIconEngine>

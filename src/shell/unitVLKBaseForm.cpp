@@ -1,6 +1,6 @@
-#include "unitVLKBaseForm.h"
+#include "shell/unitVLKBaseForm.h"
 
-#include "unitRibbon.h"
+#include "shell/unitRibbon.h"
 
 #include <QStatusBar>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "messageBus.h"
+#include "model/messageBus.h"
 
 #include <QMainWindow>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "unitWinUtilities.h"
+#include "shell/unitWinUtilities.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

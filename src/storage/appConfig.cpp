@@ -1,4 +1,4 @@
-#include "appConfig.h"
+#include "storage/appConfig.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
-#include "datamoduleSystem.h"
+#include "storage/datamoduleSystem.h"
 
-#include "appConfig.h"
+#include "storage/appConfig.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 // The settings store: every option and window layout as a text value in
 // table sysdata of appsys.db, addressed by a form (section) and a name.
-#include "datamoduleUniSQLiteBase.h"
+#include "storage/datamoduleUniSQLiteBase.h"
 
 #include <QDate>
 #include <QString>

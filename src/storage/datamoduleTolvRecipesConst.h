@@ -2,7 +2,7 @@
 // Constants of the recipe database: table and column names, the exact CREATE
 // texts, the system rows, the upgrade steps and the parameter records.
 #include <QDateTime>
-#include "classRecipeConst.h"
+#include "model/classRecipeConst.h"
 
 #include <QString>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the units of the recipe database module.
-#include "classRecipe.h"
-#include "datamoduleUniSQLiteBase.h"
+#include "model/classRecipe.h"
+#include "storage/datamoduleUniSQLiteBase.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Meals, staff look-ups and calendar tasks of the recipe database module.
-#include "datamoduleTolvRecipesInternal.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "unitUtilities.h"
+#include "storage/datamoduleTolvRecipesInternal.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "model/unitUtilities.h"
 
 #include <sqlcipher/sqlite3.h>
 #include <unordered_map>

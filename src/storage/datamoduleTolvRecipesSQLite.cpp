@@ -1,6 +1,6 @@
-#include "datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 
-#include "unitVLKMessages.h"
+#include "model/unitVLKMessages.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -3,10 +3,10 @@
 // schema at every open, publishes the ids of the "Meals" and "Event Meals"
 // roots, and holds the table views forms bind to. The tree, recipe, meal and
 // task operations are added to this class.
-#include "datamoduleTolvRecipesConst.h"
-#include "datamoduleUniSQLiteBase.h"
+#include "storage/datamoduleTolvRecipesConst.h"
+#include "storage/datamoduleUniSQLiteBase.h"
 
-#include "classRecipe.h"
+#include "model/classRecipe.h"
 
 #include <QList>
 #include <QSet>

@@ -1,9 +1,9 @@
 // Tree nodes, trash, freed ids, recipes and the ingredient catalogue of the
 // recipe database module.
-#include "datamoduleTolvRecipesInternal.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "unitStrUtils.h"
-#include "unitUtilities.h"
+#include "storage/datamoduleTolvRecipesInternal.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "model/unitStrUtils.h"
+#include "model/unitUtilities.h"
 
 #include <QAnyStringView>
 #include <QHash>

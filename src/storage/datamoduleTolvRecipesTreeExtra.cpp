@@ -1,6 +1,6 @@
-#include "datamoduleTolvRecipesTreeExtra.h"
+#include "storage/datamoduleTolvRecipesTreeExtra.h"
 
-#include "datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include <sqlcipher/sqlite3.h>
 

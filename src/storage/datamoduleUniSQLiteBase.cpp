@@ -1,6 +1,6 @@
-#include "datamoduleUniSQLiteBase.h"
+#include "storage/datamoduleUniSQLiteBase.h"
 
-#include "uiService.h"
+#include "model/uiService.h"
 
 #include <QDate>
 #include <QDateTime>

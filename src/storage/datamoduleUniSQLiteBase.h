@@ -2,7 +2,7 @@
 // Common base of the data modules: one SQLCipher connection to one file,
 // schema helpers, small fetches, vacuum, snapshot/reload of open views,
 // receiver list and uniform error reporting.
-#include "messageBus.h"
+#include "model/messageBus.h"
 
 #include <QObject>
 #include <QString>

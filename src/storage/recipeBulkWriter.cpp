@@ -1,6 +1,6 @@
-#include "recipeBulkWriter.h"
+#include "storage/recipeBulkWriter.h"
 
-#include "datamoduleTolvRecipesInternal.h"
+#include "storage/datamoduleTolvRecipesInternal.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -5,7 +5,7 @@
 // again with the catalogue rows it added (deleting them is far cheaper than
 // a savepoint per recipe in a run of many thousands). Runs inside the
 // caller's transaction. Errors are returned as text, never shown.
-#include "datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "datamoduleTolvRecParadox.h"
+#include "v1import/datamoduleTolvRecParadox.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // the current recipe its Category.DB row (same Cat_ID) and its
 // Ingredients.DB rows (same Recipe_ID, in table order). Read only; every
 // failure is kept as a text for the caller to show.
-#include "paradoxTable.h"
+#include "v1import/paradoxTable.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "paradoxMemoFile.h"
+#include "v1import/paradoxMemoFile.h"
 
 namespace vlk {
 

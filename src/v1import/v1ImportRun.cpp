@@ -1,8 +1,8 @@
-#include "v1ImportRun.h"
+#include "v1import/v1ImportRun.h"
 
-#include "datamoduleTolvRecParadox.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "recipeBulkWriter.h"
+#include "v1import/datamoduleTolvRecParadox.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/recipeBulkWriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // previous destination is moved to a time-stamped backup first and moved
 // back when the run is cancelled or fails. Nothing here asks or shows
 // anything: progress goes to a callback and the outcome to the result.
-#include "datamoduleTolvRecParadox.h"
+#include "v1import/datamoduleTolvRecParadox.h"
 
 #include <QDateTime>
 #include <QString>

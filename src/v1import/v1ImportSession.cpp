@@ -1,6 +1,6 @@
-#include "v1ImportSession.h"
+#include "v1import/v1ImportSession.h"
 
-#include "appConfig.h"
+#include "storage/appConfig.h"
 
 #include <QDir>
 #include <QFileInfo>

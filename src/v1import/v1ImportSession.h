@@ -3,10 +3,10 @@
 // version-1 tables and the destination module, prepared as the window's
 // creation does, then the import. The window and the headless mode both
 // drive it.
-#include "datamoduleTolvRecParadox.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "v1ImportRun.h"
-#include "v1ImportSettings.h"
+#include "v1import/datamoduleTolvRecParadox.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "v1import/v1ImportRun.h"
+#include "v1import/v1ImportSettings.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "v1ImportSettings.h"
+#include "v1import/v1ImportSettings.h"
 
-#include "appConfig.h"
+#include "storage/appConfig.h"
 
 #include <QDir>
 

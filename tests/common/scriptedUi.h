@@ -1,5 +1,5 @@
 #pragma once
-#include "uiService.h"
+#include "model/uiService.h"
 
 #include <QStringList>
 #include <deque>

@@ -1,10 +1,10 @@
 #pragma once
 // Support of the document editor tests: a message recorder, a host that acts
 // like the workspace tab, and waiting for the preview's text.
-#include "classRecipe.h"
-#include "messageBus.h"
+#include "model/classRecipe.h"
+#include "model/messageBus.h"
 #include "scriptedUi.h"
-#include "unitFormDocEditor.h"
+#include "editing/unitFormDocEditor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the recipe editing tests: a catalogue in memory, dialog
 // scripts and access to the named widgets.
-#include "editingCatalogue.h"
+#include "editing/editingCatalogue.h"
 #include "scriptedUi.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "classRecipe.h"
-#include "editingControls.h"
+#include "model/classRecipe.h"
+#include "editing/editingControls.h"
 #include "recipeEditingTestUtil.h"
-#include "unitDlgAdjustRecipe.h"
-#include "unitDlgModifyPortion.h"
+#include "editing/unitDlgAdjustRecipe.h"
+#include "editing/unitDlgModifyPortion.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
-#include "datamoduleTolvRecipesSQLite.h"
-#include "editingCatalogue.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "editing/editingCatalogue.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "docEditorTestUtil.h"
 
-#include "unitVLKMessages.h"
+#include "model/unitVLKMessages.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>

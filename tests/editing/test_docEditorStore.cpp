@@ -1,7 +1,7 @@
 #include "docEditorTestUtil.h"
 
-#include "datamoduleSystem.h"
-#include "datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleSystem.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "docEditorTestUtil.h"
 
-#include "datamoduleSystem.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "unitFormTabs.h"
+#include "storage/datamoduleSystem.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "shell/unitFormTabs.h"
 
 #include <QAction>
 #include <QDir>

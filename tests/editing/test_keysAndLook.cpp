@@ -1,13 +1,13 @@
 // Keys and look shared by the editing windows: Ctrl+Enter in every dialog,
 // the recipe editor's command keys, the desktop's font and layouts that fit it.
-#include "editingControls.h"
+#include "editing/editingControls.h"
 #include "recipeEditingTestUtil.h"
-#include "unitDialogKeys.h"
-#include "unitDlgAdjustRecipe.h"
-#include "unitDlgModifyPortion.h"
-#include "unitDlgTitleEdit.h"
-#include "unitFormRecipeEditor.h"
-#include "unitFormRecipeIngrEditor.h"
+#include "shell/unitDialogKeys.h"
+#include "editing/unitDlgAdjustRecipe.h"
+#include "editing/unitDlgModifyPortion.h"
+#include "shell/unitDlgTitleEdit.h"
+#include "editing/unitFormRecipeEditor.h"
+#include "editing/unitFormRecipeIngrEditor.h"
 
 #include <QApplication>
 #include <QGroupBox>

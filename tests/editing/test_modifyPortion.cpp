@@ -1,6 +1,6 @@
-#include "editingControls.h"
+#include "editing/editingControls.h"
 #include "recipeEditingTestUtil.h"
-#include "unitDlgModifyPortion.h"
+#include "editing/unitDlgModifyPortion.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

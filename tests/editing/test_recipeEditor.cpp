@@ -1,11 +1,11 @@
-#include "classRecipe.h"
-#include "datamoduleSystem.h"
-#include "editingControls.h"
+#include "model/classRecipe.h"
+#include "storage/datamoduleSystem.h"
+#include "editing/editingControls.h"
 #include "recipeEditingTestUtil.h"
-#include "unitDlgModifyPortion.h"
-#include "unitFormRecipeEditor.h"
-#include "unitFormRecipeIngrEditor.h"
-#include "unitVLKMessages.h"
+#include "editing/unitDlgModifyPortion.h"
+#include "editing/unitFormRecipeEditor.h"
+#include "editing/unitFormRecipeIngrEditor.h"
+#include "model/unitVLKMessages.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,13 +1,13 @@
 // The recipe editor and the adjust dialog as the workspace tabs use them.
-#include "datamoduleSystem.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "editingControls.h"
-#include "editingRegistry.h"
+#include "storage/datamoduleSystem.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "editing/editingControls.h"
+#include "editing/editingRegistry.h"
 #include "recipeEditingTestUtil.h"
-#include "unitDlgAdjustRecipe.h"
-#include "unitFormRecipeEditor.h"
-#include "unitFormRecipeIngrEditor.h"
-#include "unitFormTabs.h"
+#include "editing/unitDlgAdjustRecipe.h"
+#include "editing/unitFormRecipeEditor.h"
+#include "editing/unitFormRecipeIngrEditor.h"
+#include "shell/unitFormTabs.h"
 
 #include <QCoreApplication>
 #include <QDir>

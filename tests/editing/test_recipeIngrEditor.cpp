@@ -1,6 +1,6 @@
-#include "editingControls.h"
+#include "editing/editingControls.h"
 #include "recipeEditingTestUtil.h"
-#include "unitFormRecipeIngrEditor.h"
+#include "editing/unitFormRecipeIngrEditor.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

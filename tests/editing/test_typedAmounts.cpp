@@ -1,12 +1,12 @@
 // What the user types into the amount and number fields is what is stored:
 // the drop-downs only suggest, the number fields read the whole text in the
 // user's locale or refuse it.
-#include "classRecipe.h"
-#include "editingControls.h"
+#include "model/classRecipe.h"
+#include "editing/editingControls.h"
 #include "recipeEditingTestUtil.h"
-#include "unitDlgAdjustRecipe.h"
-#include "unitDlgModifyPortion.h"
-#include "unitFormRecipeIngrEditor.h"
+#include "editing/unitDlgAdjustRecipe.h"
+#include "editing/unitDlgModifyPortion.h"
+#include "editing/unitFormRecipeIngrEditor.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // Builders shared by the exchange tests.
-#include "unitStrUtils.h"
-#include "classRecipe.h"
+#include "model/unitStrUtils.h"
+#include "model/classRecipe.h"
 #include "storageTestUtil.h"
 
 #include <QDateTime>

@@ -1,21 +1,21 @@
 // The exchange commands as the ribbon and the tree run them: dialogs through
 // the scripted UI service, "export.last_dir", opening the exported file, the
 // category picker and UM_REFRESH.
-#include "datamoduleSystem.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "exchangeCommands.h"
-#include "exchangeHooks.h"
-#include "importRun.h"
-#include "recipeTreeModel.h"
+#include "storage/datamoduleSystem.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "exchange/ui/exchangeCommands.h"
+#include "shell/exchangeHooks.h"
+#include "exchange/importRun.h"
+#include "shell/recipeTreeModel.h"
 #include "scriptedUi.h"
-#include "textCard.h"
-#include "unitCommandTips.h"
-#include "unitFormCategoryList.h"
-#include "unitFormMainRibbon.h"
-#include "unitFormTabs.h"
-#include "unitRecipeList.h"
-#include "unitVLKMessages.h"
-#include "xmlExchange.h"
+#include "exchange/textCard.h"
+#include "shell/unitCommandTips.h"
+#include "shell/unitFormCategoryList.h"
+#include "shell/unitFormMainRibbon.h"
+#include "shell/unitFormTabs.h"
+#include "shell/unitRecipeList.h"
+#include "model/unitVLKMessages.h"
+#include "exchange/xmlExchange.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Import runs against a real recipe database: the round trip of a generated
 // kitchen, the known awkward cases, and files refused with nothing stored.
-#include "unitStrUtils.h"
+#include "model/unitStrUtils.h"
 #include "exchangeTestUtil.h"
-#include "exportRun.h"
-#include "importRun.h"
+#include "exchange/exportRun.h"
+#include "exchange/importRun.h"
 #include "test_treeFixture.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The plain-text recipe card.
-#include "classRecipeUtils.h"
+#include "model/classRecipeUtils.h"
 #include "exchangeTestUtil.h"
-#include "textCard.h"
+#include "exchange/textCard.h"
 
 #include <QFile>
 #include <QTemporaryDir>

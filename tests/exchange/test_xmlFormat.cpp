@@ -1,9 +1,9 @@
 // The exchange file format: writer output, reader rules and defaults, the
 // limits against hostile files, decimal separators and proposed file names.
-#include "unitStrUtils.h"
-#include "exchangeFormat.h"
+#include "model/unitStrUtils.h"
+#include "exchange/exchangeFormat.h"
 #include "exchangeTestUtil.h"
-#include "xmlExchange.h"
+#include "exchange/xmlExchange.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The exchange core as the command line will use it: no QApplication, no
 // widgets linked, no UI service installed. An import and a batch export of a
 // small kitchen must work and report through their results alone.
-#include "datamoduleTolvRecipesSQLite.h"
-#include "exportRun.h"
-#include "importRun.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "exchange/exportRun.h"
+#include "exchange/importRun.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "kitchenMeasures.h"
+#include "model/kitchenMeasures.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

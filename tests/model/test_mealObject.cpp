@@ -1,4 +1,4 @@
-#include "classRecipe.h"
+#include "model/classRecipe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "classRecipeUtils.h"
+#include "model/classRecipeUtils.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "messageBus.h"
-#include "unitVLKMessages.h"
+#include "model/messageBus.h"
+#include "model/unitVLKMessages.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,5 +1,5 @@
-#include "classRecipe.h"
-#include "recipeHtml.h"
+#include "model/classRecipe.h"
+#include "model/recipeHtml.h"
 #include "scriptedUi.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "classRecipe.h"
-#include "messageBus.h"
-#include "unitVLKMessages.h"
+#include "model/classRecipe.h"
+#include "model/messageBus.h"
+#include "model/unitVLKMessages.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "unitStrUtils.h"
-#include "unitUtilities.h"
+#include "model/unitStrUtils.h"
+#include "model/unitUtilities.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

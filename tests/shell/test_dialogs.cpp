@@ -1,4 +1,4 @@
-#include "unitCustomDialogs.h"
+#include "shell/unitCustomDialogs.h"
 
 #include <QApplication>
 #include <QLabel>

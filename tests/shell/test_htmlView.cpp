@@ -1,8 +1,8 @@
-#include "classRecipe.h"
-#include "recipeHtml.h"
+#include "model/classRecipe.h"
+#include "model/recipeHtml.h"
 #include "questionHook.h"
 #include "scriptedUi.h"
-#include "unitHtmlView.h"
+#include "shell/unitHtmlView.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -2,8 +2,8 @@
 // drag and drop, duplicate, rename and new categories.
 #include "test_recipeTreeFixture.h"
 
-#include "unitDlgTitleEdit.h"
-#include "unitFormCategoryList.h"
+#include "shell/unitDlgTitleEdit.h"
+#include "shell/unitFormCategoryList.h"
 
 #include <QPushButton>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #pragma once
 // Fixture of the recipe tree tests: a fresh recipe database, the tree form
 // over it, a message sink as the form's receiver, and small builders.
-#include "datamoduleTolvRecipesSQLite.h"
-#include "messageBus.h"
-#include "recipeTreeModel.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "model/messageBus.h"
+#include "shell/recipeTreeModel.h"
 #include "scriptedUi.h"
-#include "unitRecipeList.h"
-#include "unitVLKMessages.h"
+#include "shell/unitRecipeList.h"
+#include "model/unitVLKMessages.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The tree's item model and the tree form's reading side: order, display,
 // categories-only mode, search, refresh, keys and the context menu state.
 #include "test_recipeTreeFixture.h"
-#include "unitFormTabs.h"
+#include "shell/unitFormTabs.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

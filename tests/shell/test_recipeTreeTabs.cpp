@@ -2,9 +2,9 @@
 // closes the tabs of everything deleted, however deep in the subtree.
 #include "test_recipeTreeFixture.h"
 
-#include "datamoduleSystem.h"
-#include "unitAppConst.h"
-#include "unitFormTabs.h"
+#include "storage/datamoduleSystem.h"
+#include "shell/unitAppConst.h"
+#include "shell/unitFormTabs.h"
 
 #include <QDir>
 

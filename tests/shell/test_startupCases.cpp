@@ -1,15 +1,15 @@
 // Start-up against data files that are not ours, damaged, unwritable or on
 // a full disk: each case runs the real start-up over a scratch data folder,
 // checks what the user is told and that the recipe file keeps every byte.
-#include "appConfig.h"
-#include "datamoduleSystem.h"
-#include "datamoduleTolvRecipesSQLite.h"
-#include "datamoduleUniSQLiteBase.h"
-#include "exchangeHooks.h"
+#include "storage/appConfig.h"
+#include "storage/datamoduleSystem.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleUniSQLiteBase.h"
+#include "shell/exchangeHooks.h"
 #include "scriptedUi.h"
-#include "unitCommandTips.h"
-#include "unitFormMainRibbon.h"
-#include "unitVLKMessages.h"
+#include "shell/unitCommandTips.h"
+#include "shell/unitFormMainRibbon.h"
+#include "model/unitVLKMessages.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

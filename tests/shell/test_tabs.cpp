@@ -1,10 +1,10 @@
-#include "appConfig.h"
-#include "datamoduleSystem.h"
-#include "datamoduleTolvRecipesSQLite.h"
+#include "storage/appConfig.h"
+#include "storage/datamoduleSystem.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 #include "questionHook.h"
 #include "scriptedUi.h"
-#include "unitFormTabs.h"
-#include "unitVLKMessages.h"
+#include "shell/unitFormTabs.h"
+#include "model/unitVLKMessages.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // and every recipe must be wholly one version (never half old, half new).
 // TOLV_CRASH_KILLS sets the number of kills (30 by default; the CTest label
 // "long" runs 1,000).
-#include "datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storageTestUtil.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // TOLV_DURABILITY_SEEDS sets the seeds per operation and mode (50 by
 // default); the CTest entry labelled "long" runs 1,000 and is skipped unless
 // TOLV_LONG_TESTS is set.
-#include "datamoduleSystem.h"
+#include "storage/datamoduleSystem.h"
 #include "faultVfs.h"
 #include "test_treeFixture.h"
 

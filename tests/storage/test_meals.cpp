@@ -1,6 +1,6 @@
 // Meals, staff look-ups, calendar tasks and their event meals.
 #include "test_treeFixture.h"
-#include "unitStrUtils.h"
+#include "model/unitStrUtils.h"
 
 using namespace vlk;
 using namespace treetest;

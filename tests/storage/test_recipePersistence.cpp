@@ -1,6 +1,6 @@
 // Loading and saving recipe objects, ingredient lines and the catalogue.
 #include "test_treeFixture.h"
-#include "unitStrUtils.h"
+#include "model/unitStrUtils.h"
 
 #include <ctime>
 

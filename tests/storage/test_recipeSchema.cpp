@@ -1,6 +1,6 @@
-#include "datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storageTestUtil.h"
-#include "unitVLKMessages.h"
+#include "model/unitVLKMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "appConfig.h"
-#include "datamoduleSystem.h"
+#include "storage/appConfig.h"
+#include "storage/datamoduleSystem.h"
 #include "storageTestUtil.h"
 
 #include <QLocale>

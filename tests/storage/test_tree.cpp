@@ -1,5 +1,5 @@
 // Tree nodes, trash, moves, freed ids and the tree's display texts.
-#include "datamoduleTolvRecipesTreeExtra.h"
+#include "storage/datamoduleTolvRecipesTreeExtra.h"
 #include "test_treeFixture.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 // Fixture of the tree, recipe and meal tests: a fresh, keyed recipe database
 // in a temporary folder, plus small builders and a whole-file dump.
-#include "datamoduleTolvRecipesSQLite.h"
-#include "messageBus.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "model/messageBus.h"
 #include "storageTestUtil.h"
-#include "unitVLKMessages.h"
+#include "model/unitVLKMessages.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "datamoduleUniSQLiteBase.h"
+#include "storage/datamoduleUniSQLiteBase.h"
 #include "storageTestUtil.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The conversion window: its texts and states, the questions it asks, the
 // closing refusal while importing, and AutoClose.
 #include "scriptedUi.h"
-#include "unitFormMain.h"
+#include "v1import/ui/unitFormMain.h"
 #include "v1TestUtil.h"
 
 #include <QLabel>

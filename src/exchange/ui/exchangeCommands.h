@@ -2,7 +2,7 @@
 // The exchange commands of the ribbon and the tree: their file and category
 // dialogs (through the UI service), the "export.last_dir" folder, and
 // opening an exported file. The work itself is the exchange core's.
-#include "unitDataModules.h"
+#include "shell/unitDataModules.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "unitFormMain.h"
+#include "v1import/ui/unitFormMain.h"
 
-#include "uiService.h"
+#include "model/uiService.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 // and the progress bar. The work itself is the session's; the window asks
 // the questions, shows progress and the outcome, and refuses to close
 // while the import runs.
-#include "v1ImportSession.h"
+#include "v1import/v1ImportSession.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

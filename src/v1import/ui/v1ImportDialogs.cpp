@@ -1,4 +1,4 @@
-#include "v1ImportDialogs.h"
+#include "v1import/ui/v1ImportDialogs.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The utility's own message boxes behind the UI service: it has no ribbon
 // shell to borrow them from.
-#include "uiService.h"
+#include "model/uiService.h"
 
 class TV1ImportDialogs final : public vlk::TUiService {
 public:

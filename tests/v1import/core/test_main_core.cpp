@@ -1,7 +1,7 @@
 // The core's tests run without widgets and without a window system: any
 // question or message that reaches the UI service fails the test, since
 // nothing below the window may ask or show anything.
-#include "uiService.h"
+#include "model/uiService.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The memo file reader against files built byte by byte from the format
 // (not by pxlib), and against memo files pxlib writes.
-#include "paradoxMemoFile.h"
+#include "v1import/paradoxMemoFile.h"
 #include "v1TestUtil.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The utility's command line and its headless runs: what the main
 // program's hand-over relies on (the produced file and the exit status).
-#include "v1ImportSettings.h"
+#include "v1import/v1ImportSettings.h"
 #include "v1TestUtil.h"
 
 #include <QProcess>

@@ -1,10 +1,10 @@
 #pragma once
 // Shared helpers of the version-1 import tests: scratch folders, a small
 // fixture builder and reads of the produced database.
-#include "datamoduleTolvRecParadox.h"
-#include "datamoduleTolvRecipesSQLite.h"
+#include "v1import/datamoduleTolvRecParadox.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 #include "v1Fixture.h"
-#include "v1ImportRun.h"
+#include "v1import/v1ImportRun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
