@@ -2,7 +2,9 @@
 
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "shell/itemTabContent.h"
 #include "shell/unitFormTabs.h"
+#include "shell/unitHtmlView.h"
 
 #include <QAction>
 #include <QDir>
@@ -42,16 +44,16 @@ protected:
     rec.SetEnableForeignKeys(true);
     ASSERT_EQ(rec.OpenDatabase(), 0);
     modules = TDataModules{nullptr, &sys, &rec};
-    RegisterEditorFactory([this](int aKind) -> TItemEditor * {
-      return aKind == 2 ? new TfrmDocEditor(modules) : nullptr;
-    });
+    TItemTabHooks hooks;
+    hooks.DocumentEditor = [this]() -> TRecipeItemEditor * { return new TfrmDocEditor(modules); };
+    RegisterItemTabKinds(hooks);
     tabs = std::make_unique<TfrmTabs>(modules);
   }
   void TearDown() override {
     EXPECT_TRUE(ui().answers.empty());
     EXPECT_TRUE(ui().errors.isEmpty()) << ui().errors.join('\n').toStdString();
     tabs.reset();
-    RegisterEditorFactory({});
+    RegisterItemTabKinds();
     rec.CloseDatabase();
     sys.CloseDatabase();
     qunsetenv("TOLVANE_DATA_DIR");
@@ -133,7 +135,7 @@ TEST_F(DocEditorTabsTest, TypingMarksTheTabWithoutRenderingItsPage) {
   TfrmDocEditor *ed = Editor();
   ASSERT_NE(ed, nullptr);
   Deliver();
-  THtmlView *page = tabs->Page(tabs->ActiveIndex())->View;
+  auto *page = qobject_cast<THtmlView *>(tabs->Page(tabs->ActiveIndex())->Content()->Widget());
   ASSERT_NE(page, nullptr);
   int loads = 0;
   QObject::connect(page, &QWebEngineView::loadStarted, page, [&] { ++loads; });

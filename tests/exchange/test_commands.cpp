@@ -155,7 +155,7 @@ TEST_F(Commands, ExportToXmlWritesTheTabsItemOpensItAndRemembersTheFolder) {
   EXPECT_EQ(xml.Name, "recipe");
   EXPECT_EQ(xml.Child("title")->Text, "Beef Stew");
   EXPECT_EQ(LastDir(), root.filePath("out") + "/");
-  EXPECT_TRUE(tabs->Page(0)->Item->ShowFormatted);
+  EXPECT_TRUE(tabs->TabRecipe(0)->ShowFormatted);
   EXPECT_TRUE(Ui().errors.isEmpty());
 }
 
@@ -196,7 +196,7 @@ TEST_F(Commands, TextCardFromARecipeTabAndNotYetImplementedOnADocumentTab) {
   Ui().fileNames.push_back(Out("card.txt"));
   runner.ExportToText(tabs.get());
   ASSERT_EQ(opened, QStringList{Out("card.txt")});
-  EXPECT_EQ(Bytes(Out("card.txt")), RecipeTextCard(*tabs->Page(0)->Item).toUtf8());
+  EXPECT_EQ(Bytes(Out("card.txt")), RecipeTextCard(*tabs->TabRecipe(0)).toUtf8());
 
   OpenTab(Store("House rules", rtDocument), TAB_DOCUMENT_ID);
   runner.ExportToText(tabs.get());

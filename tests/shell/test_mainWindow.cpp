@@ -278,7 +278,7 @@ TEST_F(MainWindowTest, ShortcutScopes) {
       return tree->tlRecipes;
     if (aWhere == "tab bar")
       return tabs->pcMain->tabBar();
-    return tabs->Page(tabs->ActiveIndex())->View; // "page"
+    return tabs->Page(tabs->ActiveIndex())->Content()->Widget(); // "page"
   };
   const auto press = [&](const QString &aWhere, QKeyCombination aKey) {
     QWidget *w = target(aWhere);

@@ -3,6 +3,7 @@
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "questionHook.h"
 #include "scriptedUi.h"
+#include "shell/itemTabContent.h"
 #include "shell/unitFormTabs.h"
 #include "model/unitVLKMessages.h"
 
@@ -203,7 +204,7 @@ namespace {
 
 // An editor that shows a recipe's title and yield; closing it hands its
 // unsaved edits to the tab, as the real editors do.
-class TTitleYieldEditor final : public TItemEditor {
+class TTitleYieldEditor final : public TRecipeItemEditor {
 public:
   QString title;
   double yield = 0;
@@ -240,16 +241,18 @@ class TabsEditorTest : public TabsTest {
 protected:
   void SetUp() override {
     TabsTest::SetUp();
-    RegisterEditorFactory([](int) -> TItemEditor * { return new TTitleYieldEditor; });
-    RegisterAdjustRunner([](QWidget *, const QString &, TTolvaneRecipe &aItem) {
+    TItemTabHooks hooks;
+    hooks.RecipeEditor = []() -> TRecipeItemEditor * { return new TTitleYieldEditor; };
+    hooks.DocumentEditor = hooks.RecipeEditor;
+    hooks.Adjust = [](QWidget *, const QString &, TTolvaneRecipe &aItem) {
       aItem.AdjustYield(250);
       return true;
-    });
+    };
+    RegisterItemTabKinds(hooks);
   }
   void TearDown() override {
     TabsTest::TearDown();
-    RegisterEditorFactory(nullptr);
-    RegisterAdjustRunner(nullptr);
+    RegisterItemTabKinds();
   }
   static void Deliver() {
     for (int i = 0; i < 5; ++i)
