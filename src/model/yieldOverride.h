@@ -21,6 +21,8 @@ struct TYieldOverride {
   // unchanged (nothing to save). Empty when done or nothing to do, else the
   // reason it could not be scaled (the recipe then stays as it was).
   QString ApplyTo(TRecipe &aRecipe) const;
+  // The yield a new meal starts with: the target when enabled, else 100.
+  int DefaultMealYield() const { return Enabled ? Target : 100; }
 };
 
 } // namespace vlk

@@ -50,17 +50,6 @@ constexpr qint64 TabDocTypeOf(qint64 aTag) {
   return TAG_OTHER;
 }
 
-// Tag base of a node kind (1 recipe, 2 document, 3 meal, 4 event meal); 0 otherwise.
-constexpr qint64 TagBaseOfKind(int aKind) {
-  switch (aKind) {
-  case 1: return TAG_RECIPE;
-  case 2: return TAG_DOCUMENT;
-  case 3: return TAG_MENU;
-  case 4: return TAG_MENUEVENT;
-  default: return 0;
-  }
-}
-
 // Image numbers of the small image list used by tabs and the tree.
 constexpr int IMG_CATEGORY = 0;
 constexpr int IMG_DOCUMENT = 1;
