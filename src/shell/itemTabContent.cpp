@@ -377,18 +377,23 @@ TRecipeItemEditor *CreatePlaceholderEditor(bool aDocument) { return new TPlaceho
 
 void RegisterItemTabKinds(TItemTabHooks aHooks) {
   const auto hooks = std::make_shared<const TItemTabHooks>(std::move(aHooks));
-  TTabKind recipe;
-  recipe.Make = [hooks](const TTabRequest &r) { return MakeItemContent(r, false, hooks); };
-  recipe.TagBase = TAG_RECIPE;
-  recipe.NewTagOffset = NEW_TAG_RECIPE;
-  recipe.NodeKind = rtRecipe;
-  recipe.Image = IMG_RECIPE;
-  RegisterTabKind(TAB_RECIPE_ID, std::move(recipe));
-  TTabKind document;
-  document.Make = [hooks](const TTabRequest &r) { return MakeItemContent(r, true, hooks); };
-  document.TagBase = TAG_DOCUMENT;
-  document.NewTagOffset = NEW_TAG_DOCUMENT;
-  document.NodeKind = rtDocument;
-  document.Image = IMG_DOCUMENT;
-  RegisterTabKind(TAB_DOCUMENT_ID, std::move(document));
+  struct TItemKind {
+    int Kind;
+    bool Document;
+    qint64 TagBase, NewTagOffset;
+    int NodeKind, Image;
+  };
+  static constexpr TItemKind kKinds[] = {
+      {TAB_RECIPE_ID, false, TAG_RECIPE, NEW_TAG_RECIPE, rtRecipe, IMG_RECIPE},
+      {TAB_DOCUMENT_ID, true, TAG_DOCUMENT, NEW_TAG_DOCUMENT, rtDocument, IMG_DOCUMENT},
+  };
+  for (const TItemKind &k : kKinds) {
+    TTabKind kind;
+    kind.Make = [hooks, document = k.Document](const TTabRequest &r) { return MakeItemContent(r, document, hooks); };
+    kind.TagBase = k.TagBase;
+    kind.NewTagOffset = k.NewTagOffset;
+    kind.NodeKind = k.NodeKind;
+    kind.Image = k.Image;
+    RegisterTabKind(k.Kind, std::move(kind));
+  }
 }

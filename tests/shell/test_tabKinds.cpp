@@ -214,12 +214,27 @@ TEST_F(TabKindsTest, ARegisteredKindOpensSavesRendersAndClosesThroughTheTabsForm
 // Saving from the ribbon's side: the tabs form renders the saved page and
 // posts UM_REFRESH, on which the main window reloads the tree and must not
 // render the page a second time.
+// An environment variable set while it lives; what was there comes back.
+class TEnvSetting {
+public:
+  TEnvSetting(const char *aName, const QString &aValue)
+      : fName(aName), fWasSet(qEnvironmentVariableIsSet(aName)), fOld(qgetenv(aName)) {
+    qputenv(aName, QFile::encodeName(aValue));
+  }
+  ~TEnvSetting() { fWasSet ? qputenv(fName, fOld) : qunsetenv(fName); }
+
+private:
+  const char *fName;
+  bool fWasSet;
+  QByteArray fOld;
+};
+
 class SaveRenderTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
-    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.filePath("data") + "/"));
-    qputenv("TOLVANE_CONFIG", QFile::encodeName(root.filePath("tolvane.ini")));
+    // The temp folder is emptied at start: never a shared one.
+    ASSERT_TRUE(QDir(root.path()).mkpath("tmp"));
     tolvtest::TScriptedUi::Instance().Reset();
     RegisterNoteKinds(log);
     window = std::make_unique<TfrmMainRibbon>(TDataModules{&skins, &sys, &rec});
@@ -230,8 +245,6 @@ protected:
   void TearDown() override {
     window.reset();
     UnregisterNoteKinds();
-    qunsetenv("TOLVANE_DATA_DIR");
-    qunsetenv("TOLVANE_CONFIG");
   }
   // Saves the tab after marking it changed; lets every posted message and
   // page load run.
@@ -246,6 +259,9 @@ protected:
   }
 
   QTemporaryDir root;
+  TEnvSetting dataDir{"TOLVANE_DATA_DIR", root.filePath("data") + "/"};
+  TEnvSetting config{"TOLVANE_CONFIG", root.filePath("tolvane.ini")};
+  TEnvSetting tempDir{"TMPDIR", root.filePath("tmp")};
   TdmUniSQLiteBase skins;
   TdmSystem sys;
   TdmTolvRec rec;
