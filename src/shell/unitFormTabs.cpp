@@ -139,17 +139,17 @@ int TfrmTabs::NodeTabIndex(qint64 aID, int aKind) const {
   return -1;
 }
 
-int TfrmTabs::NewTab(QObject *aSender, int aTabType, qint64 aRecipeID, qint64 aCategoryID, const QString &aTitle,
+int TfrmTabs::NewTab(QObject *aSender, int aTabType, qint64 aItemID, qint64 aCategoryID, const QString &aTitle,
                      bool aSetActive, qint64 aEventID) {
   // Kinds provided by libraries this build lacks open nothing.
   const TTabKind *registered = FindTabKind(aTabType);
   if (!registered)
     return -1;
   const TTabKind kind = *registered;
-  const bool isNew = aRecipeID <= 0;
+  const bool isNew = aItemID <= 0;
   qint64 tag = kind.TagBase;
   if (!isNew && kind.NewTagOffset != 0)
-    tag = kind.TagBase + aRecipeID;
+    tag = kind.TagBase + aItemID;
   if (!isNew || kind.NewTagOffset == 0) {
     const int found = TabIDByTag(tag);
     if (found >= 0) {
@@ -172,7 +172,7 @@ int TfrmTabs::NewTab(QObject *aSender, int aTabType, qint64 aRecipeID, qint64 aC
   request.Page = page.get();
   request.Modules = fModules;
   request.Kind = aTabType;
-  request.ID = isNew ? 0 : aRecipeID;
+  request.ID = isNew ? 0 : aItemID;
   request.CategoryID = aCategoryID;
   request.Title = aTitle;
   request.EventID = aEventID;

@@ -43,7 +43,7 @@ public:
   // Whether NewTab can open tabs of this kind: some library registered it.
   static bool Supports(int aTabType) { return FindTabKind(aTabType) != nullptr; }
 
-  int NewTab(QObject *aSender, int aTabType, qint64 aRecipeID, qint64 aCategoryID,
+  int NewTab(QObject *aSender, int aTabType, qint64 aItemID, qint64 aCategoryID,
              const QString &aTitle, bool aSetActive, qint64 aEventID = 0);
   bool CloseTab(qint64 aDocType, qint64 aDocID, bool aSaveData);
   bool CloseTab(qint64 aTag, bool aSaveData);
