@@ -305,6 +305,10 @@ TEST_F(RecipeHtml, TemplateLinesAsAStringListReadsThem) {
             (QStringList{"a", "b", "c", "d"}));
   EXPECT_EQ(TextToLines(QStringLiteral("a\n\nb\r\n")), (QStringList{"a", "", "b"}));
   EXPECT_EQ(TextToLines(QString()), QStringList());
+  // Stored texts end every line with CR LF, empty lines included.
+  EXPECT_EQ(TextToLines(QStringLiteral("\r\n\r\n")), (QStringList{"", ""}));
+  EXPECT_EQ(TextToLines(QStringLiteral("\n")), QStringList{""});
+  EXPECT_EQ(TextToLines(QStringLiteral("a\r")), QStringList{"a"});
 }
 
 TEST_F(RecipeHtml, LoadTemplateFileRules) {
