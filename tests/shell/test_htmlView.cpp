@@ -1,5 +1,6 @@
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
+#include "pdfPrinter.h"
 #include "questionHook.h"
 #include "scriptedUi.h"
 #include "shell/unitHtmlView.h"
@@ -352,10 +353,7 @@ TEST_F(HtmlView, SaveBrowserAsHtmlWritesTheDocument) {
 TEST_F(HtmlView, PrintingGoesToTheChosenPrinter) {
   ASSERT_TRUE(LoadHtmlIntoBrowser(sView, SIMPLE_PAGE, QString()));
   const QString pdf = Path(QStringLiteral("print.pdf"));
-  auto toPdf = [&](QPrinter &p) {
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(pdf);
-  };
+  const auto toPdf = tolvtest::PrintToPdf(pdf);
   auto &ui = tolvtest::TScriptedUi::Instance();
 
   ui.printAnswers.push_back(false);  // the user cancels the dialog
@@ -372,10 +370,7 @@ TEST_F(HtmlView, PrintingGoesToTheChosenPrinter) {
   EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
 
   // A printer that leads nowhere is reported instead of printing into the void.
-  EXPECT_FALSE(PrintBrowser(sView, [](QPrinter &p) {
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(QString());
-  }));
+  EXPECT_FALSE(PrintBrowser(sView, tolvtest::PrintToPdf(QString())));
   EXPECT_EQ(ui.errors, QStringList{"No printer is installed."});
   if (QPrinterInfo::availablePrinters().isEmpty()) {
     ui.Reset();
@@ -399,8 +394,7 @@ TEST_F(HtmlView, PdfFileIsWrittenAsTextOnThePrintersPage) {
     QMarginsF margins;
     ASSERT_TRUE(PrintBrowser(sView, [&](QPrinter &p) {
       margins = p.pageLayout().margins(QPageLayout::Millimeter);
-      p.setOutputFormat(QPrinter::PdfFormat);
-      p.setOutputFileName(pdf);
+      tolvtest::PrintToPdf(pdf)(p);
       p.setPageSize(QPageSize(c.size));
     }));
     EXPECT_NEAR(margins.left(), 15.0, 0.01);
@@ -499,10 +493,8 @@ TEST_F(HtmlView, AViewDeletedDuringItsWaitEndsItQuietly) {
     TQuestionHook hook;
     hook.whileAsking = [&] { delete view.data(); };
     ui.printAnswers.push_back(true);
-    EXPECT_FALSE(PrintBrowserWithDialog(view.data(), [&](QPrinter &aPrinter) {
-      aPrinter.setOutputFormat(QPrinter::PdfFormat);
-      aPrinter.setOutputFileName(sDir->filePath(QStringLiteral("never.pdf")));
-    }));
+    EXPECT_FALSE(
+        PrintBrowserWithDialog(view.data(), tolvtest::PrintToPdf(sDir->filePath(QStringLiteral("never.pdf")))));
   }
   EXPECT_TRUE(view.isNull());
   EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the storage tests: temporary folders, raw access to files
 // without the modules, and the scripted error list.
+#include "qstringPrint.h"
 #include "scriptedUi.h"
 
 #include <QByteArray>
@@ -9,11 +10,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
-
-// Readable QString values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &aText, std::ostream *aOut) { *aOut << '"' << aText.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace storagetest {
 
