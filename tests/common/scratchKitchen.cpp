@@ -1,6 +1,7 @@
 #include "scratchKitchen.h"
 
 #include "model/classRecipe.h"
+#include "testFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ void TScratchKitchen::CloseKitchen() {
 }
 
 void TScratchKitchen::InstallTemplates() {
-  const QDir shipped(QStringLiteral(TOLV_SOURCE_DIR "/data/templates"));
+  const QDir shipped(ShippedTemplatesDir());
   const QStringList files = shipped.entryList({QStringLiteral("*.html")}, QDir::Files);
   ASSERT_FALSE(files.isEmpty()) << shipped.path().toStdString();
   for (const QString &f : files)

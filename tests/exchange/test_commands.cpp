@@ -8,6 +8,7 @@
 #include "messageRecorder.h"
 #include "scratchKitchen.h"
 #include "scriptedUi.h"
+#include "testFiles.h"
 #include "exchange/textCard.h"
 #include "shell/unitCommandTips.h"
 #include "shell/unitFormCategoryList.h"
@@ -73,10 +74,6 @@ protected:
   }
   QString Out(const QString &aName) const { return Path("out/" + aName); }
   QString LastDir() { return sys.fetchSetting(sysdata::kSystem, sysdata::kExportLastDir); }
-  static QByteArray Bytes(const QString &aFile) {
-    QFile f(aFile);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
   // The picker is shown with its caption and text; it takes aCategory.
   void ScriptPicker(qint64 aCategory, int aResult = 1) {
     Ui().dialogScripts.push_back([aCategory, aResult](QDialog *d) {
@@ -135,14 +132,14 @@ TEST_F(Commands, AnAddedExtensionReplacesAnExistingFileOnlyWhenTheUserSaysSo) {
   runner.ExportToXML(tabs.get());
   ASSERT_EQ(Ui().questions.size(), 1);
   EXPECT_TRUE(Ui().questions.first().contains("stew.xml")) << Ui().questions.first().toStdString();
-  EXPECT_EQ(Bytes(file), "kept");
+  EXPECT_EQ(tolvtest::FileBytes(file), "kept");
   EXPECT_TRUE(opened.isEmpty());
 
   Ui().fileNames.push_back(Out("stew"));
   Ui().answers.push_back(TModalResult::Yes);
   runner.ExportToXML(tabs.get());
   EXPECT_EQ(opened, QStringList{file});
-  EXPECT_TRUE(Bytes(file).startsWith("<?xml")) << Bytes(file).left(40).toStdString();
+  EXPECT_TRUE(tolvtest::FileBytes(file).startsWith("<?xml")) << tolvtest::FileBytes(file).left(40).toStdString();
   EXPECT_TRUE(Ui().errors.isEmpty());
 }
 
@@ -162,7 +159,7 @@ TEST_F(Commands, TextCardFromARecipeTabAndNotYetImplementedOnADocumentTab) {
   Ui().fileNames.push_back(Out("card.txt"));
   runner.ExportToText(tabs.get());
   ASSERT_EQ(opened, QStringList{Out("card.txt")});
-  EXPECT_EQ(Bytes(Out("card.txt")), RecipeTextCard(*tabs->Page(0)->Item).toUtf8());
+  EXPECT_EQ(tolvtest::FileBytes(Out("card.txt")), RecipeTextCard(*tabs->Page(0)->Item).toUtf8());
 
   OpenTab(Store("House rules", rtDocument), TAB_DOCUMENT_ID);
   runner.ExportToText(tabs.get());
@@ -175,7 +172,7 @@ TEST_F(Commands, HtmlExportWritesTheRenderedPage) {
   Ui().fileNames.push_back(Out("rules"));
   runner.ExportToHTML(tabs.get());
   ASSERT_EQ(opened, QStringList{Out("rules.html")});
-  EXPECT_FALSE(Bytes(Out("rules.html")).isEmpty());
+  EXPECT_FALSE(tolvtest::FileBytes(Out("rules.html")).isEmpty());
 }
 
 TEST_F(Commands, ImportAsksForFilesThenACategoryAndAlwaysRefreshes) {

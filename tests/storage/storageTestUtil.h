@@ -3,6 +3,7 @@
 // without the modules, and the scripted error list.
 #include "qstringPrint.h"
 #include "scriptedUi.h"
+#include "testFiles.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,10 +16,7 @@ namespace storagetest {
 
 inline const QString kTestKey = QStringLiteral("V2TolvKey!");
 
-inline QByteArray FileBytes(const QString &aFile) {
-  QFile f(aFile);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using tolvtest::FileBytes;
 
 inline bool StartsWithPlainHeader(const QString &aFile) {
   return FileBytes(aFile).startsWith(QByteArray("SQLite format 3\0", 16));
