@@ -9,6 +9,7 @@
 #include "shell/unitFormTabs.h"
 #include "model/unitVLKMessages.h"
 #include "shell/unitWinUtilities.h"
+#include "widgets/waitCursor.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
@@ -76,15 +77,6 @@ QFont PrintFont() {
 int MmToPixels(double aMm, const QPaintDevice *aDevice) {
   return qRound(aMm * aDevice->logicalDpiY() / 25.4);
 }
-
-// Restores the wait cursor also when printing fails.
-class TWaitCursor {
-public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor &) = delete;
-  TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 } // namespace
 

@@ -12,8 +12,8 @@
 #include "storage/appConfig.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "widgets/waitCursor.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -172,10 +172,8 @@ public:
       Ui().ShowErrorMessage(UnpairedSurrogateMessage(field));
       return false;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = fModules.dmTolvRec->SaveRecipe(*fItem, fItem->CategoryID());
-    QApplication::restoreOverrideCursor();
-    return ok;
+    const vlk::TWaitCursor wait;
+    return fModules.dmTolvRec->SaveRecipe(*fItem, fItem->CategoryID());
   }
   void Stored() override {
     if (fEditor)

@@ -2,12 +2,12 @@
 // recipe database module.
 #include "storage/datamoduleTolvRecipesInternal.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "model/recipeHtml.h"
 #include "model/unitStrUtils.h"
 #include "model/unitUtilities.h"
 
 #include <QAnyStringView>
 #include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
 
@@ -100,16 +100,6 @@ QString LinesToText(const QStringList &aLines) {
   for (const QString &l : aLines)
     s += l + QStringLiteral("\r\n");
   return s;
-}
-
-QStringList TextToLines(const QString &aText) {
-  if (aText.isEmpty())
-    return {};
-  static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-  QStringList lines = aText.split(breaks);
-  if (lines.size() > 1 && lines.last().isEmpty())
-    lines.removeLast();
-  return lines;
 }
 
 const QString kRecipeRowSelect = QStringLiteral(
