@@ -86,31 +86,26 @@ QString HtmlLines(const QStringList &aLines) {
 
 namespace {
 
+// The entity that stands for c in HTML text; null when c stands for itself.
+const char *Entity(QChar c) {
+  switch (c.unicode()) {
+  case '<': return "&lt;";
+  case '>': return "&gt;";
+  case '&': return "&amp;";
+  case '"': return "&quot;";
+  default: return nullptr;
+  }
+}
+
 // aText as HTML text appended to aOut, optionally with every blank as "&nbsp;".
 void AppendEscaped(QString &aOut, QStringView aText, bool aHardBlanks = false) {
   for (const QChar c : aText) {
-    switch (c.unicode()) {
-    case '<':
-      aOut += QLatin1StringView("&lt;");
-      break;
-    case '>':
-      aOut += QLatin1StringView("&gt;");
-      break;
-    case '&':
-      aOut += QLatin1StringView("&amp;");
-      break;
-    case '"':
-      aOut += QLatin1StringView("&quot;");
-      break;
-    case ' ':
-      if (aHardBlanks) {
-        aOut += QLatin1StringView("&nbsp;");
-        break;
-      }
-      [[fallthrough]];
-    default:
+    if (aHardBlanks && c == QLatin1Char(' '))
+      aOut += QLatin1StringView("&nbsp;");
+    else if (const char *entity = Entity(c))
+      aOut += QLatin1StringView(entity);
+    else
       aOut += c;
-    }
   }
 }
 

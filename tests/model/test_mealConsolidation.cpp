@@ -60,11 +60,14 @@ void ReferenceSort(TIngrRecArray &aList, TIngrSortBy aKey, bool aDescending) {
 // 40 recipes of up to 30 lines over 60 ingredients. Names repeat across
 // ingredients (and differ only in case), an ingredient comes with several
 // measure types, and amounts are sums of quarters, so equal keys abound.
-void GenerateMeal(TTolvaneRecipeMenu &aMeal) {
+// aUnitNames adds that many more measure types ("unit 1", ...).
+void GenerateMeal(TTolvaneRecipeMenu &aMeal, int aUnitNames) {
   const QStringList names{QStringLiteral("Salt"), QStringLiteral("salt"), QStringLiteral("Onion"),
                           QStringLiteral("Zucchini"), QStringLiteral("apples"), QString()};
-  const QStringList types{QStringLiteral("MSR"), QStringLiteral("MSR"), QStringLiteral("each"),
-                          QStringLiteral("WT"), QStringLiteral("can #10"), QString()};
+  QStringList types{QStringLiteral("MSR"), QStringLiteral("MSR"), QStringLiteral("each"),
+                    QStringLiteral("WT"), QStringLiteral("can #10"), QString()};
+  for (int i = 1; i <= aUnitNames; ++i)
+    types << QStringLiteral("unit %1").arg(i);
   std::mt19937 rng(2024);
   for (int r = 0; r < 40; ++r) {
     auto *recipe = new TTolvaneRecipe;
@@ -102,19 +105,17 @@ void ExpectSameList(const TIngrRecArray &aActual, const TIngrRecArray &aExpected
   }
 }
 
-TEST(MealConsolidation, GeneratedMealMatchesTheRulesForEveryKeyAndDirection) {
-  TTolvaneRecipeMenu meal;
-  GenerateMeal(meal);
-  const TIngrRecArray firstAppearance = ReferenceList(meal);
-  ASSERT_GT(firstAppearance.size(), 100);  // enough entries for ties in every key
-
+// Both orders of one meal, checked entry by entry.
+void ExpectRulesKept(const TTolvaneRecipeMenu &aMeal, const std::string &aWhich) {
+  const TIngrRecArray firstAppearance = ReferenceList(aMeal);
+  ASSERT_GT(firstAppearance.size(), 100) << aWhich;  // enough entries for ties in every key
   for (const TIngrSortBy key : {INGR_SORT_ID, INGR_SORT_NAME, INGR_SORT_WT, INGR_SORT_MSR})
     for (const bool descending : {false, true}) {
-      const std::string what = "key " + std::to_string(key) + (descending ? " descending" : " ascending");
+      const std::string what = aWhich + ", key " + std::to_string(key) + (descending ? " descending" : " ascending");
       TIngrRecArray expected = firstAppearance;
       ReferenceSort(expected, key, descending);
       TIngrRecArray actual{TIngrRec{}};  // filled arrays are emptied first
-      EXPECT_EQ(meal.FetchIngrList(actual, key, descending), int(expected.size())) << what;
+      EXPECT_EQ(aMeal.FetchIngrList(actual, key, descending), int(expected.size())) << what;
       ExpectSameList(actual, expected, what);
 
       // Sorting an already sorted list again by another key follows the same rules.
@@ -124,6 +125,15 @@ TEST(MealConsolidation, GeneratedMealMatchesTheRulesForEveryKeyAndDirection) {
       ReferenceSort(expected, other, !descending);
       ExpectSameList(resorted, expected, what + ", then sorted again");
     }
+}
+
+TEST(MealConsolidation, GeneratedMealMatchesTheRulesForEveryKeyAndDirection) {
+  // A usual handful of measure types, and far more than a meal normally uses.
+  for (const int unitNames : {0, 40}) {
+    TTolvaneRecipeMenu meal;
+    GenerateMeal(meal, unitNames);
+    ExpectRulesKept(meal, std::to_string(unitNames) + " unit names");
+  }
 }
 
 } // namespace
