@@ -269,18 +269,22 @@ QString KitchenFile(int aRecipes) {
 }
 
 QList<int> KitchenSizes() {
-  const QString env = qEnvironmentVariable("TOLV_BENCH_SIZES").trimmed();
-  if (env.isEmpty())
-    return {kSmallKitchen, kMediumKitchen};
-  QList<int> sizes;
-  for (const QString &item : env.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    bool ok = false;
-    const int n = item.trimmed().toInt(&ok);
-    if (ok && n > 0)
-      sizes << n;
-    else
-      std::fprintf(stderr, "TOLV_BENCH_SIZES: '%s' is no kitchen size, skipped\n", qPrintable(item.trimmed()));
-  }
+  // Read once: every benchmark that takes a size asks.
+  static const QList<int> sizes = [] {
+    const QString env = qEnvironmentVariable("TOLV_BENCH_SIZES").trimmed();
+    if (env.isEmpty())
+      return QList<int>{kSmallKitchen, kMediumKitchen};
+    QList<int> chosen;
+    for (const QString &item : env.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      bool ok = false;
+      const int n = item.trimmed().toInt(&ok);
+      if (ok && n > 0)
+        chosen << n;
+      else
+        std::fprintf(stderr, "TOLV_BENCH_SIZES: '%s' is no kitchen size, skipped\n", qPrintable(item.trimmed()));
+    }
+    return chosen;
+  }();
   return sizes;
 }
 
