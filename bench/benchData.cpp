@@ -3,6 +3,7 @@
 #include "model/uiService.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -267,6 +268,26 @@ QString KitchenFile(int aRecipes) {
   return QDir(CacheDir()).filePath(QStringLiteral("kitchen_v2_%1.db").arg(aRecipes));
 }
 
+QList<int> KitchenSizes() {
+  // Read once: every benchmark that takes a size asks.
+  static const QList<int> sizes = [] {
+    const QString env = qEnvironmentVariable("TOLV_BENCH_SIZES").trimmed();
+    if (env.isEmpty())
+      return QList<int>{kSmallKitchen, kMediumKitchen};
+    QList<int> chosen;
+    for (const QString &item : env.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      bool ok = false;
+      const int n = item.trimmed().toInt(&ok);
+      if (ok && n > 0)
+        chosen << n;
+      else
+        std::fprintf(stderr, "TOLV_BENCH_SIZES: '%s' is no kitchen size, skipped\n", qPrintable(item.trimmed()));
+    }
+    return chosen;
+  }();
+  return sizes;
+}
+
 QString BenchKey() { return QStringLiteral("BenchKey01"); }
 
 bool OpenKitchen(TdmTolvRec &aDb, int aRecipes, TKitchen &aInfo) {
@@ -279,8 +300,12 @@ bool OpenKitchen(TdmTolvRec &aDb, int aRecipes, TKitchen &aInfo) {
     QFile::remove(tmp);
     QFile::remove(file);
     std::fprintf(stderr, "generating %s ...\n", qPrintable(file));
+    QElapsedTimer timer;
+    timer.start();
     if (!Generate(tmp, aRecipes) || !QFile::rename(tmp, file))
       return false;
+    std::fprintf(stderr, "generated %s in %.1f s, %lld bytes\n", qPrintable(file), double(timer.elapsed()) / 1000.0,
+                 static_cast<long long>(QFileInfo(file).size()));
     QFile marker(done);
     if (!marker.open(QIODevice::WriteOnly))
       return false;

@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
   benchdata::InstallConsoleUi();
-  for (int n : {5000, 45000})
+  for (const int n : benchdata::KitchenSizes())
     Run(n);
   return 0;
 }

@@ -72,7 +72,10 @@ void BM_TreeFormShow(benchmark::State &state) {
   }
 }
 
-void Sizes(benchmark::internal::Benchmark *b) { b->Arg(5000)->Arg(45000); }
+void Sizes(benchmark::internal::Benchmark *b) {
+  for (const int n : benchdata::KitchenSizes())
+    b->Arg(n);
+}
 
 BENCHMARK(BM_TreeModelBuild)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeFormRefresh)->Apply(Sizes)->Unit(benchmark::kMillisecond);

@@ -389,7 +389,10 @@ void BM_IngredientIDByName(benchmark::State &state) {
     state.SkipWithError("not found");
 }
 
-void Sizes(benchmark::internal::Benchmark *b) { b->Arg(5000)->Arg(45000); }
+void Sizes(benchmark::internal::Benchmark *b) {
+  for (const int n : benchdata::KitchenSizes())
+    b->Arg(n);
+}
 
 BENCHMARK(BM_Tree)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRefresh)->Apply(Sizes)->Unit(benchmark::kMillisecond);

@@ -5,9 +5,11 @@
 #include "model/unitVLKMessages.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vlk {
 
@@ -489,31 +491,6 @@ void TTolvaneRecipeMenu::StrToMealType(const QString &aText) {
   MealTypeBoxLunch = at(MEALTYPE_BOXLUNCH);
 }
 
-int TTolvaneRecipeMenu::FetchIngrList(TIngrRecArray &aList, TIngrSortBy aSortBy, bool aDescending) const {
-  aList.clear();
-  // Lines merge per ingredient and measure type: gallons never add to counts.
-  QHash<QPair<int, QString>, qsizetype> index;
-  for (const TTolvaneRecipe *recipe : fRecipes) {
-    for (const TIngredient *line : recipe->Ingredients()) {
-      const QPair<int, QString> key(line->Ingr_ID(), line->Ingr_MsrType);
-      auto it = index.constFind(key);
-      if (it == index.constEnd()) {
-        TIngrRec rec;
-        rec.IngrID = line->Ingr_ID();
-        rec.IngrName = line->Ingr_Name();
-        rec.IngrMsrType = line->Ingr_MsrType;
-        aList.append(rec);
-        it = index.insert(key, aList.size() - 1);
-      }
-      TIngrRec &rec = aList[*it];
-      rec.IngrWt += line->Ingr_WT;
-      rec.IngrMsr += line->Ingr_Msr;
-    }
-  }
-  SortIngrList(aList, aSortBy, aDescending);
-  return int(aList.size());
-}
-
 namespace {
 
 // NaN never reaches the stored quantities; ordering it first keeps the
@@ -526,27 +503,141 @@ bool LessNumber(double a, double b) {
   return a < b;
 }
 
+// What a consolidated entry is sorted by, and where the entry is.
+struct TSortKey {
+  int ID;
+  const QString *Name;
+  double Wt;
+  double Msr;
+  qsizetype Index;
+};
+
+// The entries' order: a stable ascending sort gives the same order as
+// exchanging only strictly greater neighbours; descending is that order
+// reversed. Sorting these small keys moves no strings.
+void SortKeys(std::vector<TSortKey> &aKeys, TIngrSortBy aSortBy, bool aDescending) {
+  const auto sortBy = [&aKeys, aDescending](auto aLess) {
+    std::stable_sort(aKeys.begin(), aKeys.end(), aLess);
+    if (aDescending)
+      std::reverse(aKeys.begin(), aKeys.end());
+  };
+  switch (aSortBy) {
+  case INGR_SORT_ID:
+    return sortBy([](const TSortKey &a, const TSortKey &b) { return a.ID < b.ID; });
+  case INGR_SORT_NAME:
+    return sortBy([](const TSortKey &a, const TSortKey &b) {
+      return QString::compare(*a.Name, *b.Name, Qt::CaseSensitive) < 0;
+    });
+  case INGR_SORT_WT:
+    return sortBy([](const TSortKey &a, const TSortKey &b) { return LessNumber(a.Wt, b.Wt); });
+  case INGR_SORT_MSR:
+    return sortBy([](const TSortKey &a, const TSortKey &b) { return LessNumber(a.Msr, b.Msr); });
+  }
+  // An unknown key leaves the order of first appearance (reversed when descending).
+  sortBy([](const TSortKey &, const TSortKey &) { return false; });
+}
+
+// Measure types as small codes. A meal uses a handful of them, so a short
+// list beats hashing every line's text; a long one gets a hash.
+class TMsrTypeCodes {
+public:
+  int Code(const QString &aType) {
+    if (!fIndex.isEmpty()) {
+      const auto it = fIndex.constFind(aType);
+      return it != fIndex.constEnd() ? *it : Add(aType);
+    }
+    for (qsizetype i = 0; i < fTypes.size(); ++i)
+      if (fTypes[i] == aType)
+        return int(i);
+    return Add(aType);
+  }
+
+private:
+  static constexpr qsizetype kListed = 16;
+  int Add(const QString &aType) {
+    fTypes.append(aType);
+    const int code = int(fTypes.size() - 1);
+    if (fTypes.size() > kListed) {
+      if (fIndex.isEmpty())
+        for (qsizetype i = 0; i < fTypes.size(); ++i)
+          fIndex.insert(fTypes[i], int(i));
+      else
+        fIndex.insert(aType, code);
+    }
+    return code;
+  }
+  QVarLengthArray<QString, kListed> fTypes;
+  QHash<QString, int> fIndex;
+};
+
+// A consolidated entry while the lines are summed: name and type stay with
+// the first line until the list is built.
+struct TIngrSum {
+  const TIngredient *First;
+  double Wt;
+  double Msr;
+};
+
 } // namespace
 
-void TTolvaneRecipeMenu::SortIngrList(TIngrRecArray &aList, TIngrSortBy aSortBy, bool aDescending) {
-  // A stable ascending sort gives the same order as exchanging only strictly
-  // greater neighbours; descending is that order reversed.
-  const auto less = [aSortBy](const TIngrRec &a, const TIngrRec &b) {
-    switch (aSortBy) {
-    case INGR_SORT_ID:
-      return a.IngrID < b.IngrID;
-    case INGR_SORT_NAME:
-      return QString::compare(a.IngrName, b.IngrName, Qt::CaseSensitive) < 0;
-    case INGR_SORT_WT:
-      return LessNumber(a.IngrWt, b.IngrWt);
-    case INGR_SORT_MSR:
-      return LessNumber(a.IngrMsr, b.IngrMsr);
+int TTolvaneRecipeMenu::FetchIngrList(TIngrRecArray &aList, TIngrSortBy aSortBy, bool aDescending) const {
+  aList.clear();
+  qsizetype lines = 0;
+  for (const TTolvaneRecipe *recipe : fRecipes)
+    lines += recipe->Ingredients().Count();
+
+  // Lines merge per ingredient and measure type: gallons never add to counts.
+  TMsrTypeCodes types;
+  QHash<quint64, qsizetype> index;
+  index.reserve(lines);
+  std::vector<TIngrSum> sums;
+  sums.reserve(std::size_t(lines));
+  for (const TTolvaneRecipe *recipe : fRecipes) {
+    for (const TIngredient *line : recipe->Ingredients()) {
+      const quint64 key = (quint64(quint32(line->Ingr_ID())) << 32) | quint32(types.Code(line->Ingr_MsrType));
+      qsizetype &slot = index[key];  // entry number + 1; 0 for a new key
+      if (slot == 0) {
+        sums.push_back({line, 0.0, 0.0});
+        slot = qsizetype(sums.size());
+      }
+      TIngrSum &sum = sums[std::size_t(slot - 1)];
+      sum.Wt += line->Ingr_WT;
+      sum.Msr += line->Ingr_Msr;
     }
-    return false;
-  };
-  std::stable_sort(aList.begin(), aList.end(), less);
-  if (aDescending)
-    std::reverse(aList.begin(), aList.end());
+  }
+
+  std::vector<TSortKey> keys;
+  keys.reserve(sums.size());
+  for (std::size_t i = 0; i < sums.size(); ++i)
+    keys.push_back({sums[i].First->Ingr_ID(), &sums[i].First->Ingr_Name(), sums[i].Wt, sums[i].Msr, qsizetype(i)});
+  SortKeys(keys, aSortBy, aDescending);
+
+  aList.reserve(qsizetype(keys.size()));
+  for (const TSortKey &k : keys) {
+    const TIngrSum &sum = sums[std::size_t(k.Index)];
+    TIngrRec &rec = aList.emplace_back();
+    rec.IngrID = sum.First->Ingr_ID();
+    rec.IngrName = sum.First->Ingr_Name();
+    rec.IngrMsrType = sum.First->Ingr_MsrType;
+    rec.IngrWt = sum.Wt;
+    rec.IngrMsr = sum.Msr;
+  }
+  return int(aList.size());
+}
+
+void TTolvaneRecipeMenu::SortIngrList(TIngrRecArray &aList, TIngrSortBy aSortBy, bool aDescending) {
+  std::vector<TSortKey> keys;
+  keys.reserve(std::size_t(aList.size()));
+  for (qsizetype i = 0; i < aList.size(); ++i) {
+    const TIngrRec &r = std::as_const(aList)[i];
+    keys.push_back({r.IngrID, &r.IngrName, r.IngrWt, r.IngrMsr, i});
+  }
+  SortKeys(keys, aSortBy, aDescending);
+  TIngrRecArray sorted;
+  sorted.reserve(aList.size());
+  for (const TSortKey &k : keys)
+    sorted.append(std::move(aList[k.Index]));
+  aList = std::move(sorted);
 }
 
 } // namespace vlk

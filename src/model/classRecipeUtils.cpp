@@ -69,140 +69,239 @@ void MetricParts(double aAmount, double &aWhole, double &aThousandths) {
   }
 }
 
-// The non-empty parts joined by single blanks (parts never carry outer blanks).
-QString JoinCompact(std::initializer_list<const QString *> aParts) {
-  QString s;
-  s.reserve(48);
-  for (const QString *p : aParts)
-    if (!p->isEmpty()) {
-      if (!s.isEmpty())
-        s += QLatin1Char(' ');
-      s += *p;
+// The fraction text of a remainder as FractionOf gives it; null for none.
+const char *FractionLatin1(double aRemainder) {
+  const int h = FractionHundredthsOf(aRemainder);
+  for (const auto &e : FRACTION_TABLE)
+    if (h >= e.RangeLow && h <= e.RangeHigh)
+      return e.Text;
+  return nullptr;
+}
+
+// A kitchen volume split down the ladder; Frac is null when the remainder
+// has no fraction text.
+struct TVolumeSplit {
+  double Gal = 0, Qt = 0, Pt = 0, Cup = 0, Tbsp = 0, Tsp = 0;
+  const char *Frac = nullptr;
+  // The unit word follows a number or a fraction only: a remainder too small
+  // for a fraction must not leave "1 Cup tsp".
+  bool HasTsp() const { return Tsp > 0.0 || Frac; }
+};
+
+TVolumeSplit SplitVolume(double aGallons) {
+  TVolumeSplit v;
+  double x = SnapGallons(aGallons);
+  v.Gal = std::trunc(x);
+  x = (x - v.Gal) * 4.0;
+  v.Qt = std::trunc(x);
+  x = (x - v.Qt) * 2.0;
+  v.Pt = std::trunc(x);
+  x = (x - v.Pt) * 2.0;
+  v.Cup = std::trunc(x);
+  x = (x - v.Cup) * 16.0;
+  v.Tbsp = std::trunc(x);
+  x = (x - v.Tbsp) * 3.0;
+  v.Tsp = std::trunc(x);
+  double r = x - v.Tsp;
+  if (r > TSP_ROUND_UP_REMAINDER) {
+    v.Tsp += 1.0;
+    r = 0.0;
+  }
+  if (r > 0.0)
+    v.Frac = FractionLatin1(r);
+  return v;
+}
+
+// Pounds split into whole pounds, whole ounces and an ounce fraction.
+struct TWeightSplit {
+  double Lb = 0, Oz = 0;
+  const char *Frac = nullptr;
+  // " oz" without a number would make the text unreadable ("1 lb oz").
+  bool HasOz() const { return Oz > 0.0 || Frac; }
+};
+
+TWeightSplit SplitWeight(double aPounds) {
+  TWeightSplit w;
+  const double pounds = SnapPounds(aPounds);
+  w.Lb = std::trunc(pounds);
+  const double y = (pounds - w.Lb) * OUNCES_PER_POUND;
+  w.Oz = std::trunc(y);
+  double r = y - w.Oz;
+  // A remainder that rounds to a whole ounce is that ounce, not an empty
+  // fraction (4.996 oz is 5 oz, not 4 oz).
+  if (r > 0.0 && FractionHundredthsOf(r) >= 100) {
+    w.Oz += 1.0;
+    r = 0.0;
+    if (w.Oz >= OUNCES_PER_POUND) {
+      w.Lb += 1.0;
+      w.Oz -= OUNCES_PER_POUND;
     }
+  }
+  if (r > 0.0)
+    w.Frac = FractionLatin1(r);
+  return w;
+}
+
+// Appends compact parts, each after a single blank unless it is the first
+// of the text begun at aStart.
+class TCompactText {
+public:
+  TCompactText(QString &aOut, const TFormatSettings &aFormat) : fOut(aOut), fFormat(aFormat), fStart(aOut.size()) {}
+  // "<number><unit>" when the number is above 0.
+  void Number(double aValue, const QString &aUnit) {
+    if (!(aValue > 0.0))
+      return;
+    Blank();
+    AppendFloat(fOut, aValue, fFormat);
+    fOut += aUnit;
+  }
+  void Fraction(const char *aText) {
+    if (!aText)
+      return;
+    Blank();
+    fOut += QLatin1StringView(aText);
+  }
+
+private:
+  void Blank() {
+    if (fOut.size() > fStart)
+      fOut += QLatin1Char(' ');
+  }
+  QString &fOut;
+  const TFormatSettings &fFormat;
+  const qsizetype fStart;
+};
+
+// Pounds and ounces: "2 lb 4 13/16 oz"; an empty ounce number between pound
+// and fraction leaves its two blanks ("2 lb  1/2 oz").
+void AppendPoundsOunces(QString &aOut, const TWeightSplit &w, const TFormatSettings &aFormat) {
+  const qsizetype start = aOut.size();
+  if (w.Lb > 0.0) {
+    AppendFloat(aOut, w.Lb, aFormat);
+    aOut += TXT_LB;
+  }
+  aOut += QLatin1Char(' ');
+  if (w.Oz > 0.0)
+    AppendFloat(aOut, w.Oz, aFormat);
+  aOut += QLatin1Char(' ');
+  if (w.Frac)
+    aOut += QLatin1StringView(w.Frac);
+  // Trimmed at both ends only.
+  qsizetype end = aOut.size();
+  while (end > start && aOut.at(end - 1) == QLatin1Char(' '))
+    --end;
+  aOut.truncate(end);
+  qsizetype lead = start;
+  while (lead < end && aOut.at(lead) == QLatin1Char(' '))
+    ++lead;
+  aOut.remove(start, lead - start);
+  if (w.HasOz())
+    aOut += TXT_OZ;
+}
+
+QString PartText(double aValue, const QString &aUnit, const TFormatSettings &aFormat) {
+  if (!(aValue > 0.0))
+    return QString();
+  QString s;
+  AppendFloat(s, aValue, aFormat);
+  s += aUnit;
   return s;
 }
 
+QString FractionPart(const char *aText) { return aText ? QString(QLatin1StringView(aText)) : QString(); }
+
 } // namespace
 
-QString FormatVolume(bool aMetric, bool aLiquid, bool aFormatted, double aGallons,
-                     const TFormatSettings &aFormat) {
+void AppendVolume(QString &aOut, bool aMetric, bool aLiquid, double aGallons, const TFormatSettings &aFormat) {
   if (!(aGallons > 0.0) || !std::isfinite(aGallons))
-    return QString();
-
+    return;
+  TCompactText t(aOut, aFormat);
   if (aMetric) {
     const double l = aGallons * (aLiquid ? LITRES_PER_FLUID_GALLON : LITRES_PER_DRY_GALLON);
     double L = 0.0, mL = 0.0;
     MetricParts(l, L, mL);
-    const QString lPart = L > 0.0 ? FloatToStr(L, aFormat) + TXT_LITRE : QString();
-    const QString mlPart = mL > 0.0 ? FloatToStr(mL, aFormat) + TXT_ML : QString();
-    if (aFormatted)
-      return PadLeft(lPart, 7) + PadLeft(mlPart, 7);
-    QString s = lPart;
-    if (mL > 0.0)
-      s += QLatin1Char(' ') + mlPart;
-    return s.trimmed();
+    t.Number(L, TXT_LITRE);
+    t.Number(mL, TXT_ML);
+    return;
   }
+  const TVolumeSplit v = SplitVolume(aGallons);
+  t.Number(v.Gal, TXT_GAL);
+  t.Number(v.Qt, TXT_QTS);
+  t.Number(v.Pt, TXT_PTS);
+  t.Number(v.Cup, TXT_CUP);
+  t.Number(v.Tbsp, TXT_TBSP);
+  t.Number(v.Tsp, QString());
+  t.Fraction(v.Frac);
+  if (v.HasTsp())
+    aOut += TXT_TSP;
+}
 
-  double x = SnapGallons(aGallons);
-  const double gal = std::trunc(x);
-  x = (x - gal) * 4.0;
-  const double qt = std::trunc(x);
-  x = (x - qt) * 2.0;
-  const double pt = std::trunc(x);
-  x = (x - pt) * 2.0;
-  const double cup = std::trunc(x);
-  x = (x - cup) * 16.0;
-  const double tbsp = std::trunc(x);
-  x = (x - tbsp) * 3.0;
-  double tsp = std::trunc(x);
-  double r = x - tsp;
-  if (r > TSP_ROUND_UP_REMAINDER) {
-    tsp += 1.0;
-    r = 0.0;
+QString FormatVolume(bool aMetric, bool aLiquid, bool aFormatted, double aGallons,
+                     const TFormatSettings &aFormat) {
+  QString s;
+  if (!aFormatted) {
+    AppendVolume(s, aMetric, aLiquid, aGallons, aFormat);
+    return s;
   }
-
-  const auto part = [&](double v, const QString &unit) {
-    return v > 0.0 ? FloatToStr(v, aFormat) + unit : QString();
-  };
-  const QString galPart = part(gal, TXT_GAL);
-  const QString qtPart = part(qt, TXT_QTS);
-  const QString ptPart = part(pt, TXT_PTS);
-  const QString cupPart = part(cup, TXT_CUP);
-  const QString tbspPart = part(tbsp, TXT_TBSP);
-  const QString tspPart = part(tsp, QString());
-  const QString fracPart = r > 0.0 ? FractionOf(r) : QString();
-  // The unit word follows a number or a fraction only: a remainder too small
-  // for a fraction must not leave "1 Cup tsp".
-  const bool hasTsp = !tspPart.isEmpty() || !fracPart.isEmpty();
-
-  if (aFormatted)
-    return PadLeft(galPart, 8) + PadLeft(qtPart, 6) + PadLeft(ptPart, 6) + PadLeft(cupPart, 6) +
-           PadLeft(tbspPart, 8) + PadLeft(tspPart, 2) + PadLeft(fracPart, 6) +
-           (hasTsp ? TXT_TSP : Spaces(4));
-
-  QString s = JoinCompact({&galPart, &qtPart, &ptPart, &cupPart, &tbspPart, &tspPart, &fracPart});
-  if (hasTsp)
-    s += TXT_TSP;
-  return s;
+  if (!(aGallons > 0.0) || !std::isfinite(aGallons))
+    return s;
+  if (aMetric) {
+    const double l = aGallons * (aLiquid ? LITRES_PER_FLUID_GALLON : LITRES_PER_DRY_GALLON);
+    double L = 0.0, mL = 0.0;
+    MetricParts(l, L, mL);
+    return PadLeft(PartText(L, TXT_LITRE, aFormat), 7) + PadLeft(PartText(mL, TXT_ML, aFormat), 7);
+  }
+  const TVolumeSplit v = SplitVolume(aGallons);
+  return PadLeft(PartText(v.Gal, TXT_GAL, aFormat), 8) + PadLeft(PartText(v.Qt, TXT_QTS, aFormat), 6) +
+         PadLeft(PartText(v.Pt, TXT_PTS, aFormat), 6) + PadLeft(PartText(v.Cup, TXT_CUP, aFormat), 6) +
+         PadLeft(PartText(v.Tbsp, TXT_TBSP, aFormat), 8) + PadLeft(PartText(v.Tsp, QString(), aFormat), 2) +
+         PadLeft(FractionPart(v.Frac), 6) + (v.HasTsp() ? TXT_TSP : Spaces(4));
 }
 
 QString FormatVolume(bool aMetric, bool aLiquid, bool aFormatted, double aGallons) {
   return FormatVolume(aMetric, aLiquid, aFormatted, aGallons, TFormatSettings::User());
 }
 
+void AppendWeight(QString &aOut, bool aMetric, bool aLiquid, double aPounds, const TFormatSettings &aFormat) {
+  if (aPounds == 0.0 || !std::isfinite(aPounds))
+    return;
+  if (!aMetric) {
+    AppendPoundsOunces(aOut, SplitWeight(aPounds), aFormat);
+    return;
+  }
+  if (aLiquid) {
+    // The weight passes through its ounce text as fluid ounces.
+    QString w;
+    AppendPoundsOunces(w, SplitWeight(aPounds), aFormat);
+    aOut += LiquidWeightToMetricVolume(w, true, aFormat);
+    return;
+  }
+  double K = 0.0, g = 0.0;
+  MetricParts(aPounds * KG_PER_POUND, K, g);
+  TCompactText t(aOut, aFormat);
+  t.Number(K, TXT_KG);
+  t.Number(g, TXT_GRAM);
+}
+
 QString FormatWeight(bool aMetric, bool aLiquid, bool aFormatted, double aPounds,
                      const TFormatSettings &aFormat) {
-  if (aPounds == 0.0 || !std::isfinite(aPounds))
-    return QString();
-
-  if (!aMetric || aLiquid) {
-    const double pounds = SnapPounds(aPounds);
-    double lb = std::trunc(pounds);
-    const double y = (pounds - lb) * OUNCES_PER_POUND;
-    double oz = std::trunc(y);
-    double r = y - oz;
-    // A remainder that rounds to a whole ounce is that ounce, not an empty
-    // fraction (4.996 oz is 5 oz, not 4 oz).
-    if (r > 0.0 && FractionHundredthsOf(r) >= 100) {
-      oz += 1.0;
-      r = 0.0;
-      if (oz >= OUNCES_PER_POUND) {
-        lb += 1.0;
-        oz -= OUNCES_PER_POUND;
-      }
-    }
-    const QString lbPart = lb > 0.0 ? FloatToStr(lb, aFormat) + TXT_LB : QString();
-    const QString ozPart = oz > 0.0 ? FloatToStr(oz, aFormat) : QString();
-    const QString fracPart = r > 0.0 ? FractionOf(r) : QString();
-    // " oz" without a number would make the text unreadable ("1 lb oz").
-    const bool hasOz = !ozPart.isEmpty() || !fracPart.isEmpty();
-    if (aMetric) {
-      // The weight passes through its ounce text as fluid ounces.
-      QString w = (lbPart + QLatin1Char(' ') + ozPart + QLatin1Char(' ') + fracPart).trimmed();
-      if (hasOz)
-        w += TXT_OZ;
-      return LiquidWeightToMetricVolume(w, true, aFormat);
-    }
-    QString s;
-    if (aFormatted)
-      s = PadLeft(lbPart, 7) + PadLeft(ozPart, 3) + PadLeft(fracPart, 6);
-    else
-      s = (lbPart + QLatin1Char(' ') + ozPart + QLatin1Char(' ') + fracPart).trimmed();
-    if (hasOz)
-      s += TXT_OZ;
-    else if (aFormatted)
-      s += Spaces(3);
+  QString s;
+  if (!aFormatted || (aMetric && aLiquid)) {
+    AppendWeight(s, aMetric, aLiquid, aPounds, aFormat);
     return s;
   }
-
-  const double kg = aPounds * KG_PER_POUND;
+  if (aPounds == 0.0 || !std::isfinite(aPounds))
+    return s;
+  if (!aMetric) {
+    const TWeightSplit w = SplitWeight(aPounds);
+    s = PadLeft(PartText(w.Lb, TXT_LB, aFormat), 7) + PadLeft(PartText(w.Oz, QString(), aFormat), 3) +
+        PadLeft(FractionPart(w.Frac), 6);
+    s += w.HasOz() ? TXT_OZ : Spaces(3);
+    return s;
+  }
   double K = 0.0, g = 0.0;
-  MetricParts(kg, K, g);
-  const QString kgPart = K > 0.0 ? FloatToStr(K, aFormat) + TXT_KG : QString();
-  const QString gPart = g > 0.0 ? FloatToStr(g, aFormat) + TXT_GRAM : QString();
-  if (aFormatted)
-    return PadLeft(kgPart, 7) + PadLeft(gPart, 7);
-  return (kgPart + QLatin1Char(' ') + gPart).trimmed();
+  MetricParts(aPounds * KG_PER_POUND, K, g);
+  return PadLeft(PartText(K, TXT_KG, aFormat), 7) + PadLeft(PartText(g, TXT_GRAM, aFormat), 7);
 }
 
 QString FormatWeight(bool aMetric, bool aLiquid, bool aFormatted, double aPounds) {
@@ -221,16 +320,27 @@ QString LiquidWeightToMetricVolume(const QString &aWeightText, bool aLiquid) {
   return LiquidWeightToMetricVolume(aWeightText, aLiquid, TFormatSettings::User());
 }
 
+void AppendQuantity(QString &aOut, const QString &aMsrType, bool aMetric, bool aLiquid, double aAmount,
+                    const TFormatSettings &aFormat) {
+  const QStringView trimmed = QStringView(aMsrType).trimmed();
+  if (trimmed.isEmpty())
+    return;
+  if (aMsrType == MSR_TYPE_VOLUME) {
+    AppendVolume(aOut, aMetric, aLiquid, aAmount, aFormat);
+  } else if (trimmed == MSR_TYPE_WEIGHT) {
+    AppendWeight(aOut, aMetric, aLiquid, aAmount, aFormat);
+  } else {
+    AppendFloat(aOut, aAmount, aFormat);
+    aOut += QLatin1Char(' ');
+    aOut += aMsrType;
+  }
+}
+
 QString FormatQuantity(const QString &aMsrType, bool aMetric, bool aLiquid, double aAmount,
                        const TFormatSettings &aFormat) {
-  const QString trimmed = aMsrType.trimmed();
-  if (trimmed.isEmpty())
-    return QString();
-  if (aMsrType == MSR_TYPE_VOLUME)
-    return FormatVolume(aMetric, aLiquid, false, aAmount, aFormat);
-  if (trimmed == MSR_TYPE_WEIGHT)
-    return FormatWeight(aMetric, aLiquid, false, aAmount, aFormat);
-  return FloatToStr(aAmount, aFormat) + QLatin1Char(' ') + aMsrType;
+  QString s;
+  AppendQuantity(s, aMsrType, aMetric, aLiquid, aAmount, aFormat);
+  return s;
 }
 
 QString FormatQuantity(const QString &aMsrType, bool aMetric, bool aLiquid, double aAmount) {

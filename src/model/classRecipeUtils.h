@@ -42,6 +42,14 @@ QString FormatQuantity(const QString &aMsrType, bool aMetric, bool aLiquid, doub
                        const TFormatSettings &aFormat);
 QString FormatQuantity(const QString &aMsrType, bool aMetric, bool aLiquid, double aAmount);
 
+// The compact texts above (not formatted) appended to aOut, for pages that
+// write many amounts: the page takes its number format once and builds its
+// texts in one buffer.
+void AppendVolume(QString &aOut, bool aMetric, bool aLiquid, double aGallons, const TFormatSettings &aFormat);
+void AppendWeight(QString &aOut, bool aMetric, bool aLiquid, double aPounds, const TFormatSettings &aFormat);
+void AppendQuantity(QString &aOut, const QString &aMsrType, bool aMetric, bool aLiquid, double aAmount,
+                    const TFormatSettings &aFormat);
+
 // Reads "2 lbs 8 oz", "1-1/2 lb", "12 OZ" into pounds. Raises EConvertError
 // on a number it cannot read; the result is always finite.
 double ParseWeight(const QString &aText, const TFormatSettings &aFormat);

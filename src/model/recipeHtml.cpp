@@ -84,27 +84,70 @@ QString HtmlLines(const QStringList &aLines) {
   return s;
 }
 
-QString IngredientRowsHtml(const TIngrList &aLines, bool aUseMetric) {
-  QString s;
-  for (const TIngredient *ingr : aLines) {
-    s += QStringLiteral("<tr valign=\"top\">");
-    s += QStringLiteral("<td>") + HtmlEscape(ingr->Ingr_Name().trimmed()) + QStringLiteral("</TD>");
-    s += EMPTY_CELL;
-    QString weight = HtmlEscape(FormatWeight(aUseMetric, false, false, ingr->Ingr_WT));
-    weight.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
-    s += QStringLiteral("<td>") + weight + QStringLiteral("</td>");
-    s += EMPTY_CELL;
-    if (ingr->Ingr_MsrType == MSR_TYPE_VOLUME)
-      s += QStringLiteral("<td>") +
-           HtmlEscape(FormatVolume(aUseMetric, ingr->Ingr_IsLiquid, false, ingr->Ingr_Msr)) +
-           QStringLiteral("</td>");
-    else if (ingr->Ingr_Msr > 0)
-      s += QStringLiteral("<td>") + FloatToStr(ingr->Ingr_Msr) + QLatin1Char(' ') +
-           HtmlEscape(ingr->Ingr_MsrType) + QStringLiteral("</td>");
+namespace {
+
+// The entity that stands for c in HTML text; null when c stands for itself.
+const char *Entity(QChar c) {
+  switch (c.unicode()) {
+  case '<': return "&lt;";
+  case '>': return "&gt;";
+  case '&': return "&amp;";
+  case '"': return "&quot;";
+  default: return nullptr;
+  }
+}
+
+// aText as HTML text appended to aOut, optionally with every blank as "&nbsp;".
+void AppendEscaped(QString &aOut, QStringView aText, bool aHardBlanks = false) {
+  for (const QChar c : aText) {
+    if (aHardBlanks && c == QLatin1Char(' '))
+      aOut += QLatin1StringView("&nbsp;");
+    else if (const char *entity = Entity(c))
+      aOut += QLatin1StringView(entity);
     else
-      s += EMPTY_CELL;
+      aOut += c;
+  }
+}
+
+} // namespace
+
+QString IngredientRowsHtml(const TIngrList &aLines, bool aUseMetric) {
+  // One number format and one buffer for the whole table; the texts of an
+  // amount go through a scratch buffer only to be escaped.
+  const TFormatSettings format = TFormatSettings::User();
+  QString s;
+  s.reserve(qsizetype(aLines.Count()) * 200);
+  QString amount;
+  for (const TIngredient *ingr : aLines) {
+    s += QLatin1StringView("<tr valign=\"top\"><td>");
+    AppendEscaped(s, QStringView(ingr->Ingr_Name()).trimmed());
+    s += QLatin1StringView("</TD>");
     s += EMPTY_CELL;
-    s += QStringLiteral("<td>") + HtmlEscape(ingr->Ingr_Issue.trimmed()) + QStringLiteral("</td>");
+    amount.resize(0);
+    AppendWeight(amount, aUseMetric, false, ingr->Ingr_WT, format);
+    s += QLatin1StringView("<td>");
+    AppendEscaped(s, amount, true);
+    s += QLatin1StringView("</td>");
+    s += EMPTY_CELL;
+    if (ingr->Ingr_MsrType == MSR_TYPE_VOLUME) {
+      amount.resize(0);
+      AppendVolume(amount, aUseMetric, ingr->Ingr_IsLiquid, ingr->Ingr_Msr, format);
+      s += QLatin1StringView("<td>");
+      AppendEscaped(s, amount);
+      s += QLatin1StringView("</td>");
+    } else if (ingr->Ingr_Msr > 0) {
+      s += QLatin1StringView("<td>");
+      AppendFloat(s, ingr->Ingr_Msr, format);
+      s += QLatin1Char(' ');
+      AppendEscaped(s, ingr->Ingr_MsrType);
+      s += QLatin1StringView("</td>");
+    } else {
+      s += EMPTY_CELL;
+    }
+    s += EMPTY_CELL;
+    s += QLatin1StringView("<td>");
+    AppendEscaped(s, QStringView(ingr->Ingr_Issue).trimmed());
+    s += QLatin1StringView("</td>");
   }
   return s;
 }
@@ -235,9 +278,10 @@ QString TTolvaneRecipe::generateWebPage() const {
   QString page = TRecipe::generateWebPage();
   if (page.isEmpty())
     return page;
+  const TFormatSettings format = TFormatSettings::User();
   // In this order, on the growing text: a value may bring a later placeholder.
   page.replace(VK_TITLE, HtmlEscape(Title()));
-  page.replace(VK_YIELD, FloatToStr(Yield()));
+  page.replace(VK_YIELD, FloatToStr(Yield(), format));
   page.replace(VK_CATEGORY, HtmlEscape(CategoryName()));
   page.replace(VK_PORTION, HtmlEscape(PortionText()));
   page.replace(VK_TOLV_ID, HtmlEscape(Tolv_ID()));
@@ -245,13 +289,13 @@ QString TTolvaneRecipe::generateWebPage() const {
   page.replace(VK_INGREDIENTS, IngredientRowsHtml(Ingredients(), UseMetric));
   page.replace(VK_METHOD, HtmlLines(Method()));
   page.replace(VK_NOTES, HtmlLines(Notes()));
-  page.replace(VK_CALCIUM, FloatToStr(Calcium()).trimmed() + QStringLiteral(" mg"));
-  page.replace(VK_CALORIES, FloatToStr(Calories()) + QStringLiteral(" cal"));
-  page.replace(VK_CARBS, FloatToStr(Carbs()) + QStringLiteral(" g"));
-  page.replace(VK_CHOLESTEROL, FloatToStr(Cholesterol()) + QStringLiteral(" mg"));
-  page.replace(VK_FAT, FloatToStr(Fat()) + QStringLiteral(" g"));
-  page.replace(VK_PROTEIN, FloatToStr(Protein()) + QStringLiteral(" g"));
-  page.replace(VK_SODIUM, FloatToStr(Sodium()) + QStringLiteral(" mg"));
+  page.replace(VK_CALCIUM, FloatToStr(Calcium(), format).trimmed() + QStringLiteral(" mg"));
+  page.replace(VK_CALORIES, FloatToStr(Calories(), format) + QStringLiteral(" cal"));
+  page.replace(VK_CARBS, FloatToStr(Carbs(), format) + QStringLiteral(" g"));
+  page.replace(VK_CHOLESTEROL, FloatToStr(Cholesterol(), format) + QStringLiteral(" mg"));
+  page.replace(VK_FAT, FloatToStr(Fat(), format) + QStringLiteral(" g"));
+  page.replace(VK_PROTEIN, FloatToStr(Protein(), format) + QStringLiteral(" g"));
+  page.replace(VK_SODIUM, FloatToStr(Sodium(), format) + QStringLiteral(" mg"));
   return page;
 }
 
@@ -293,10 +337,11 @@ QString TTolvaneRecipeMenu::generateInfoPage() const {
   page.replace(VK_CATEGORY, HtmlEscape(CategoryName));
 
   QString list;
+  const TFormatSettings format = TFormatSettings::User();
   if (!rowTemplate.isEmpty())
     for (const TTolvaneRecipe *r : Recipes()) {
       QString row = rowTemplate;
-      row.replace(VK_RECIPE_YIELD, FloatToStr(r->Yield()));
+      row.replace(VK_RECIPE_YIELD, FloatToStr(r->Yield(), format));
       row.replace(VK_RECIPE_NAME, HtmlEscape(r->Title()));
       list += row;
     }

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -22,63 +24,85 @@ TFormatSettings TFormatSettings::User() {
 
 TFormatSettings TFormatSettings::Stored() { return TFormatSettings(); }
 
-QString FloatToStr(double aValue, const TFormatSettings &aFormat) {
-  if (std::isnan(aValue))
-    return QStringLiteral("NAN");
-  if (std::isinf(aValue))
-    return aValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-  if (aValue == 0.0)
-    return QStringLiteral("0");
+void AppendFloat(QString &aOut, double aValue, const TFormatSettings &aFormat) {
+  if (std::isnan(aValue)) {
+    aOut += QLatin1StringView("NAN");
+    return;
+  }
+  if (std::isinf(aValue)) {
+    aOut += aValue > 0 ? QLatin1StringView("INF") : QLatin1StringView("-INF");
+    return;
+  }
+  char out[64];
   // Whole numbers of up to 15 digits print as they are (the common case of
-  // every kitchen and metric part).
-  if (std::fabs(aValue) < 1e15 && aValue == std::trunc(aValue))
-    return QString::number(qint64(aValue));
+  // every kitchen and metric part); -0 prints as 0.
+  if (std::fabs(aValue) < 1e15 && aValue == std::trunc(aValue)) {
+    const auto res = std::to_chars(out, out + sizeof(out), static_cast<long long>(aValue));
+    aOut += QLatin1StringView(out, res.ptr);
+    return;
+  }
 
   // 15 significant digits: d.dddddddddddddde[+-]x
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof(buf) - 1, aValue, std::chars_format::scientific, 14);
+  char sci[64];
+  const auto res = std::to_chars(sci, sci + sizeof(sci) - 1, aValue, std::chars_format::scientific, 14);
   *res.ptr = '\0';
-  const char *p = buf;
+  const char *p = sci;
   const bool neg = *p == '-';
   if (neg)
     ++p;
-  std::string digits;
+  char digits[24];
+  int nDigits = 0;
   for (; *p && *p != 'e'; ++p)
     if (*p != '.')
-      digits.push_back(*p);
+      digits[nDigits++] = *p;
   const int exp = (*p == 'e') ? std::atoi(p + 1) : 0;
-  while (digits.size() > 1 && digits.back() == '0')
-    digits.pop_back();
+  while (nDigits > 1 && digits[nDigits - 1] == '0')
+    --nDigits;
 
-  const QChar sep = aFormat.DecimalSeparator;
-  QString out;
+  // Built in ASCII with '.' standing for the separator, which is put in last
+  // (it may lie outside Latin-1).
+  char *o = out;
+  qsizetype sepAt = -1;
+  const auto putSep = [&] {
+    sepAt = o - out;
+    *o++ = '.';
+  };
   if (neg)
-    out += QLatin1Char('-');
+    *o++ = '-';
   if (exp >= 15 || exp < -5) {
-    out += QLatin1Char(digits[0]);
-    if (digits.size() > 1) {
-      out += sep;
-      out += QString::fromLatin1(digits.c_str() + 1);
+    *o++ = digits[0];
+    if (nDigits > 1) {
+      putSep();
+      o = std::copy(digits + 1, digits + nDigits, o);
     }
-    out += QLatin1Char('E');
-    out += QString::number(exp);
+    *o++ = 'E';
+    o = std::to_chars(o, out + sizeof(out), exp).ptr;
   } else if (exp >= 0) {
-    const std::size_t intDigits = std::size_t(exp) + 1;
-    if (digits.size() <= intDigits) {
-      out += QString::fromLatin1(digits.c_str());
-      out += QString(int(intDigits - digits.size()), QLatin1Char('0'));
+    const int intDigits = exp + 1;
+    if (nDigits <= intDigits) {
+      o = std::copy(digits, digits + nDigits, o);
+      o = std::fill_n(o, intDigits - nDigits, '0');
     } else {
-      out += QString::fromLatin1(digits.c_str(), int(intDigits));
-      out += sep;
-      out += QString::fromLatin1(digits.c_str() + intDigits);
+      o = std::copy(digits, digits + intDigits, o);
+      putSep();
+      o = std::copy(digits + intDigits, digits + nDigits, o);
     }
   } else {
-    out += QLatin1Char('0');
-    out += sep;
-    out += QString(-exp - 1, QLatin1Char('0'));
-    out += QString::fromLatin1(digits.c_str());
+    *o++ = '0';
+    putSep();
+    o = std::fill_n(o, -exp - 1, '0');
+    o = std::copy(digits, digits + nDigits, o);
   }
-  return out;
+  const qsizetype at = aOut.size();
+  aOut += QLatin1StringView(out, o);
+  if (sepAt >= 0 && aFormat.DecimalSeparator != QLatin1Char('.'))
+    aOut[at + sepAt] = aFormat.DecimalSeparator;
+}
+
+QString FloatToStr(double aValue, const TFormatSettings &aFormat) {
+  QString s;
+  AppendFloat(s, aValue, aFormat);
+  return s;
 }
 
 QString FloatToStr(double aValue) { return FloatToStr(aValue, TFormatSettings::User()); }

@@ -42,6 +42,9 @@ struct TFormatSettings {
 // zeros, a separator only when needed, scientific notation below 0.00001 or
 // with more than 15 integer digits ("1.5E-6", "1E20"), no grouping.
 QString FloatToStr(double aValue, const TFormatSettings &aFormat);
+// FloatToStr appended to aOut: pages that write many numbers build them in
+// one buffer.
+void AppendFloat(QString &aOut, double aValue, const TFormatSettings &aFormat);
 QString FloatToStr(double aValue);               // the user's separator
 QString FloatToStoredStr(double aValue);         // "."
 
