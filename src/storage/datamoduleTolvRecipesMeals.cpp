@@ -158,6 +158,8 @@ bool TdmTolvRec::SaveMeal(TTolvaneRecipeMenu &aMeal, qint64 /*aCategoryID*/) {
   if (ok)
     ok = WriteMealMembers(aMeal);
   if (ok)
+    Announce([&](TChangeBatch &aBatch) { aBatch.MealsSaved << aMeal.MenuID; });
+  if (ok)
     ok = trans.Commit();
   else
     trans.Rollback();
@@ -181,6 +183,7 @@ bool TdmTolvRec::UpdateMealData(TTolvaneRecipeMenu &aMeal) {
     trans.Rollback();
     return false;
   }
+  Announce([&](TChangeBatch &aBatch) { aBatch.MealsSaved << aMeal.MenuID; });
   return trans.Commit();
 }
 
@@ -284,6 +287,7 @@ bool TdmTolvRec::NewTask(TDM_Tolvane_Task_Rec &aTask, bool aShowDialog) {
                   aTask.task_options, aTask.task_state, aTask.task_meallink, aTask.task_mealid}))
     return false;
   aTask.task_id = sqlite3_last_insert_rowid(Handle());
+  Announce([](TChangeBatch &aBatch) { aBatch.TasksChanged = true; });
   return true;
 }
 
@@ -357,6 +361,7 @@ bool TdmTolvRec::UpdateTask(const TDM_Tolvane_Task_Rec &aTask) {
     trans.Rollback();
     return false;
   }
+  Announce([](TChangeBatch &aBatch) { aBatch.TasksChanged = true; });
   return trans.Commit();
 }
 
@@ -399,6 +404,8 @@ bool TdmTolvRec::DeleteTask(qint64 aTaskID, QList<qint64> *aDeleted) {
   if (ok)
     ok = ExecChanging(QStringLiteral("DELETE FROM [tasks] WHERE [task_id] = ?"), {aTaskID},
                       QStringLiteral("The calendar event"));
+  if (ok)
+    Announce([](TChangeBatch &aBatch) { aBatch.TasksChanged = true; });
   if (!FinishTreeWrite(trans, ok))
     return false;
   if (aDeleted)

@@ -1,6 +1,7 @@
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include "model/unitVLKMessages.h"
+#include "storage/messageCollector.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -46,9 +47,12 @@ int TdmTolvRec::OpenDatabase() {
     return rc;
   // Statement errors of the schema work are told once, with the file's name.
   QStringList errors;
-  SetErrorSink(&errors);
-  const bool ok = ReadOnly() ? CheckCurrentLayout() : CreateOrUpgrade();
-  SetErrorSink(nullptr);
+  bool ok = false;
+  {
+    TMessageCollector collected(*this);
+    ok = ReadOnly() ? CheckCurrentLayout() : CreateOrUpgrade();
+    errors = collected.Errors;
+  }
   const QString where = FileAndFolder(DatabaseFile());
   if (!ok) {
     AbortConnection();
@@ -238,6 +242,52 @@ bool TdmTolvRec::InsertCategory(TDM_Tolvane_Recipe_Rec &aRec) {
   return ok;
 }
 
+qint64 TdmTolvRec::AddCategory(qint64 aParent, const QString &aTitle) {
+  TDM_Tolvane_Recipe_Rec rec;
+  rec.recipe_parent_id = aParent;
+  rec.recipe_title = aTitle;
+  rec.recipe_type = rtCategory;
+  rec.can_delete = 1;
+  rec.can_move = 1;
+  TSqlTransaction trans(*this);
+  if (!trans.Active() || !InsertCategory(rec))
+    return 0;
+  Announce([&](TChangeBatch &aBatch) { aBatch.Created << rec.recipe_id; });
+  return trans.Commit() ? rec.recipe_id : 0;
+}
+
+void TdmTolvRec::AfterCommit() {
+  // Taken out first: a listener may write again and start a new batch.
+  const TChangeBatch b = std::exchange(fPending, TChangeBatch{});
+  using TIDs = void (TdmTolvRec::*)(const QList<qint64> &);
+  using TMoves = void (TdmTolvRec::*)(const QList<TNodeMove> &);
+  const auto ids = [this](TIDs aSignal, const QList<qint64> &aIDs) {
+    if (!aIDs.isEmpty())
+      emit(this->*aSignal)(aIDs);
+  };
+  const auto moves = [this](TMoves aSignal, const QList<TNodeMove> &aNodes) {
+    if (!aNodes.isEmpty())
+      emit(this->*aSignal)(aNodes);
+  };
+  ids(&TdmTolvRec::nodesCreated, b.Created);
+  if (!b.Renamed.isEmpty())
+    emit nodesRenamed(b.Renamed);
+  moves(&TdmTolvRec::nodesMoved, b.Moved);
+  moves(&TdmTolvRec::nodesTrashed, b.Trashed);
+  moves(&TdmTolvRec::nodesRestored, b.Restored);
+  ids(&TdmTolvRec::nodesDeleted, b.Deleted);
+  ids(&TdmTolvRec::recipesSaved, b.RecipesSaved);
+  ids(&TdmTolvRec::mealsSaved, b.MealsSaved);
+  if (b.TasksChanged)
+    emit tasksChanged();
+  if (b.CatalogueChanged)
+    emit catalogueChanged();
+  if (b.TreeChanged())
+    emit treeChanged();
+}
+
+void TdmTolvRec::AfterRollback() { fPending = TChangeBatch{}; }
+
 bool TdmTolvRec::HasContent(qint64 aCategory) {
   if (aCategory < 0)
     return false;
@@ -324,10 +374,13 @@ bool TdmTolvRec::UpdateIngredient(const TDM_Tolvane_Ingr_Rec &aRec) {
   if (aRec.ingr_id <= 0)
     return false;
   // An update that finds no row (deleted meanwhile) is a failure.
-  return ExecChanging(QStringLiteral("UPDATE [ingredients] SET [ingr_name] = ?, [ingr_desc] = ?, [ingr_notes] = ?, "
-                                     "[ingr_isliquid] = ? WHERE [ingr_id] = ?"),
-                      {aRec.ingr_name, aRec.ingr_desc, aRec.ingr_notes, aRec.ingr_isliquid ? 1 : 0, aRec.ingr_id},
-                      QStringLiteral("The ingredient \"%1\"").arg(aRec.ingr_name));
+  if (!ExecChanging(QStringLiteral("UPDATE [ingredients] SET [ingr_name] = ?, [ingr_desc] = ?, [ingr_notes] = ?, "
+                                   "[ingr_isliquid] = ? WHERE [ingr_id] = ?"),
+                    {aRec.ingr_name, aRec.ingr_desc, aRec.ingr_notes, aRec.ingr_isliquid ? 1 : 0, aRec.ingr_id},
+                    QStringLiteral("The ingredient \"%1\"").arg(aRec.ingr_name)))
+    return false;
+  Announce([](TChangeBatch &aBatch) { aBatch.CatalogueChanged = true; });
+  return true;
 }
 
 // ---------------------------------------------------------------- freed ids

@@ -3,6 +3,7 @@
 // schema at every open, publishes the ids of the "Meals" and "Event Meals"
 // roots, and holds the table views forms bind to. The tree, recipe, meal and
 // task operations are added to this class.
+#include "storage/changeNotices.h"
 #include "storage/datamoduleTolvRecipesConst.h"
 #include "storage/datamoduleUniSQLiteBase.h"
 
@@ -66,6 +67,9 @@ public:
   qint64 FindRootCategory(const QString &aTitle) { return CategoryIDByName(aTitle, 0); }
   // Inserts a category row; sets aRec.recipe_id. Categories never reuse ids.
   bool InsertCategory(TDM_Tolvane_Recipe_Rec &aRec);
+  // A new user category (deletable, movable) in its own transaction; its
+  // id, 0 on failure (reported).
+  qint64 AddCategory(qint64 aParent, const QString &aTitle);
   // Whether any node lies directly below aCategory.
   bool HasContent(qint64 aCategory);
 
@@ -145,6 +149,25 @@ public:
   qint64 DuplicateTree(qint64 aID, qint64 aNewParent, const QString &aNewTitle,
                        QList<qint64> *aNewIDs = nullptr);
 
+  // --- commands on several nodes: each runs in one transaction (joining
+  // the caller's), all or nothing
+  // Renames a node: its title, and its catalogue number when aSetTolvID.
+  // System categories are refused.
+  bool RenameNode(qint64 aID, const QString &aTitle, const QString &aTolvID, bool aSetTolvID);
+  // Moves each node under aTarget; one already there is left as it is (its
+  // restore target stays).
+  bool MoveNodes(const QList<qint64> &aIDs, qint64 aTarget);
+  // Copies each node with its subtree under aTarget, or next to itself when
+  // aTarget is kBesideItself; a copy next to its original is titled
+  // aBesidePrefix + its title.
+  static constexpr qint64 kBesideItself = -1;
+  bool CopyNodes(const QList<qint64> &aIDs, qint64 aTarget, const QString &aBesidePrefix);
+  // Empties the trash first when asked, then deletes aDelete for good and
+  // puts aTrash in the trash (ids that went with the trash are skipped).
+  bool RemoveNodes(const QList<qint64> &aDelete, const QList<qint64> &aTrash, bool aEmptyTrashFirst);
+  // Puts each node back where it was before the trash (its restore_to).
+  bool RestoreNodes(const QList<qint64> &aIDs);
+
   // --- recipes
   bool FetchRecipe(TTolvaneRecipe &aRecipe, qint64 aID);
   bool FetchRecipeData(TTolvaneRecipe &aRecipe, qint64 aID);
@@ -214,7 +237,27 @@ public:
   void SetCalendarTimeZone(const QTimeZone &aZone) { fCalendarZone = aZone; }
   // ======================================================================
 
+signals:
+  // Emitted only after the outermost transaction that made the change
+  // commits (at once for a write outside any transaction), never after a
+  // rollback; in this order, once per commit each.
+  void nodesCreated(const QList<qint64> &aIDs);
+  void nodesRenamed(const QList<vlk::TNodeRename> &aNodes);
+  void nodesMoved(const QList<vlk::TNodeMove> &aNodes);
+  void nodesTrashed(const QList<vlk::TNodeMove> &aNodes);
+  void nodesRestored(const QList<vlk::TNodeMove> &aNodes);
+  // Every id deleted for good, subtrees included.
+  void nodesDeleted(const QList<qint64> &aIDs);
+  void recipesSaved(const QList<qint64> &aIDs);
+  void mealsSaved(const QList<qint64> &aIDs);
+  void tasksChanged();
+  void catalogueChanged();
+  // Last, when any of the node signals above was emitted.
+  void treeChanged();
+
 protected:
+  void AfterCommit() override;
+  void AfterRollback() override;
   bool AfterConnect() override;
   bool IsOwnLayout(sqlite3 *aDb) override;
   void BeforeDisconnect() override;
@@ -263,6 +306,17 @@ private:
   QTimeZone fCalendarZone = QTimeZone::systemTimeZone();
   TTaskDialogHandler fTaskDialogHandler;
   QVector<TRecipeTreeNode> fLastTree; // texts shared by the next load
+
+  // Adds to what the running transaction changed; outside a transaction the
+  // change is already committed and announced at once.
+  template <typename F> void Announce(F aAdd) {
+    aAdd(fPending);
+    if (!InTransaction())
+      AfterCommit();
+  }
+  // The kind of a node (-1 when it does not exist or cannot be read).
+  int NodeKind(qint64 aID);
+  TChangeBatch fPending;
   // ======================================================================
 };
 

@@ -596,14 +596,12 @@ const QString kToTrashSql =
                    "ELSE [recipe_parent_id] END, [recipe_parent_id] = 2 WHERE [recipe_id] = ?");
 } // namespace
 
-bool TdmTolvRec::MoveToTrash(qint64 aID) {
-  if (aID <= 0 || !CheckMovable(aID, TRASH_CATEGORY_ID))
-    return false;
-  TSqlTransaction trans(*this);
-  if (!trans.Active())
-    return false;
-  return FinishTreeWrite(trans, ExecChanging(kToTrashSql, {aID}, QStringLiteral("The item")));
+int TdmTolvRec::NodeKind(qint64 aID) {
+  const auto v = FetchScalar(QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {aID});
+  return v ? v->toInt() : -1;
 }
+
+bool TdmTolvRec::MoveToTrash(qint64 aID) { return MoveRecipe(aID, TRASH_CATEGORY_ID); }
 
 bool TdmTolvRec::MoveRecipe(qint64 aID, qint64 aNewParent) {
   if (aID <= 0 || !CheckMovable(aID, aNewParent))
@@ -618,7 +616,127 @@ bool TdmTolvRec::MoveRecipe(qint64 aID, qint64 aNewParent) {
     ok = ExecChanging(
         QStringLiteral("UPDATE [recipe] SET [recipe_parent_id] = ?, [restore_to] = 0 WHERE [recipe_id] = ?"),
         {aNewParent, aID}, QStringLiteral("The item"));
+  if (ok)
+    Announce([&](TChangeBatch &aBatch) {
+      (aNewParent == TRASH_CATEGORY_ID ? aBatch.Trashed : aBatch.Moved) << TNodeMove{aID, NodeKind(aID), aNewParent};
+    });
   return FinishTreeWrite(trans, ok);
+}
+
+bool TdmTolvRec::MoveNodes(const QList<qint64> &aIDs, qint64 aTarget) {
+  TSqlTransaction trans(*this);
+  if (!trans.Active())
+    return false;
+  bool ok = true;
+  for (qint64 id : aIDs) {
+    // Moving a node where it already is would overwrite its restore target.
+    const auto parent =
+        FetchScalar(QStringLiteral("SELECT [recipe_parent_id] FROM [recipe] WHERE [recipe_id] = ?"), {id});
+    if (parent && parent->toLongLong() == aTarget)
+      continue;
+    if (!(ok = MoveRecipe(id, aTarget)))
+      break;
+  }
+  return FinishTreeWrite(trans, ok);
+}
+
+bool TdmTolvRec::CopyNodes(const QList<qint64> &aIDs, qint64 aTarget, const QString &aBesidePrefix) {
+  TSqlTransaction trans(*this);
+  if (!trans.Active())
+    return false;
+  bool ok = true;
+  for (qint64 id : aIDs) {
+    TSqlQuery q(*this, QStringLiteral("SELECT [recipe_parent_id], [recipe_title] FROM [recipe] WHERE [recipe_id] = ?"),
+                {id});
+    if (!q.Next()) {
+      ErrorMsg(q.Failed() ? q.ErrorText() : QStringLiteral("The item no longer exists in the database."));
+      ok = false;
+      break;
+    }
+    const qint64 parent = aTarget == kBesideItself ? q.Int(0) : aTarget;
+    // A copy next to its original is told apart by its title.
+    const QString title = parent == q.Int(0) ? aBesidePrefix + q.Text(1) : QString();
+    if (!(ok = DuplicateTree(id, parent, title) > 0))
+      break;
+  }
+  return FinishTreeWrite(trans, ok);
+}
+
+bool TdmTolvRec::RemoveNodes(const QList<qint64> &aDelete, const QList<qint64> &aTrash, bool aEmptyTrashFirst) {
+  TSqlTransaction trans(*this);
+  if (!trans.Active())
+    return false;
+  QList<qint64> emptied;
+  bool ok = !aEmptyTrashFirst || EmptyTheTrash(&emptied);
+  for (qint64 id : aDelete) {
+    if (!ok)
+      break;
+    // Already gone with the trash it was in.
+    if (!emptied.contains(id))
+      ok = DeleteRecipe(id);
+  }
+  for (qint64 id : aTrash) {
+    if (!ok)
+      break;
+    if (!emptied.contains(id))
+      ok = MoveToTrash(id);
+  }
+  return FinishTreeWrite(trans, ok);
+}
+
+bool TdmTolvRec::RestoreNodes(const QList<qint64> &aIDs) {
+  TSqlTransaction trans(*this);
+  if (!trans.Active())
+    return false;
+  bool ok = true;
+  for (qint64 id : aIDs) {
+    const auto to = FetchScalar(QStringLiteral("SELECT [restore_to] FROM [recipe] WHERE [recipe_id] = ?"), {id});
+    if (!(ok = to && RestoreRecipe(id, to->toLongLong())))
+      break;
+  }
+  return FinishTreeWrite(trans, ok);
+}
+
+bool TdmTolvRec::RenameNode(qint64 aID, const QString &aTitle, const QString &aTolvID, bool aSetTolvID) {
+  if (aID <= 0)
+    return false;
+  int kind = -1;
+  {
+    // The system categories keep their names: the module finds "Meals" and
+    // "Event Meals" by title at every open, and the trash is named as such
+    // in every question.
+    TSqlQuery q(*this, QStringLiteral("SELECT [recipe_title], [can_delete], [can_move], [recipe_type] FROM [recipe] "
+                                      "WHERE [recipe_id] = ?"),
+                {aID});
+    if (!q.Next()) {
+      ErrorMsg(q.Failed() ? q.ErrorText()
+                          : QStringLiteral("The item no longer exists in the database; it was not renamed."));
+      return false;
+    }
+    if (q.Int(1) == 0 || q.Int(2) == 0) {
+      ErrorMsg(QStringLiteral("\"%1\" is a system category and cannot be renamed.").arg(q.Text(0)));
+      return false;
+    }
+    kind = int(q.Int(3));
+  }
+  TSqlTransaction trans(*this);
+  if (!trans.Active())
+    return false;
+  const bool ok =
+      aSetTolvID
+          ? ExecQuery(
+                QStringLiteral("UPDATE [recipe] SET [recipe_tolv_id] = ?, [recipe_title] = ? WHERE [recipe_id] = ?"),
+                {aTolvID, aTitle, aID})
+          : ExecQuery(QStringLiteral("UPDATE [recipe] SET [recipe_title] = ? WHERE [recipe_id] = ?"), {aTitle, aID});
+  if (!ok)
+    return FinishTreeWrite(trans, false);
+  // No row renamed: the node was deleted meanwhile.
+  if (sqlite3_changes(Handle()) == 0) {
+    ErrorMsg(QStringLiteral("The item no longer exists in the database; it was not renamed."));
+    return FinishTreeWrite(trans, false);
+  }
+  Announce([&](TChangeBatch &aBatch) { aBatch.Renamed << TNodeRename{aID, kind, aTolvID, aTitle, aSetTolvID}; });
+  return FinishTreeWrite(trans, true);
 }
 
 bool TdmTolvRec::RestoreRecipe(qint64 aID, qint64 aRestoreTo) {
@@ -633,10 +751,12 @@ bool TdmTolvRec::RestoreRecipe(qint64 aID, qint64 aRestoreTo) {
   TSqlTransaction trans(*this);
   if (!trans.Active())
     return false;
-  return FinishTreeWrite(
-      trans, ExecChanging(QStringLiteral("UPDATE [recipe] SET [recipe_parent_id] = ?, [restore_to] = 0 WHERE "
-                                         "[recipe_id] = ?"),
-                          {aRestoreTo, aID}, QStringLiteral("The item")));
+  const bool ok = ExecChanging(QStringLiteral("UPDATE [recipe] SET [recipe_parent_id] = ?, [restore_to] = 0 WHERE "
+                                              "[recipe_id] = ?"),
+                               {aRestoreTo, aID}, QStringLiteral("The item"));
+  if (ok)
+    Announce([&](TChangeBatch &aBatch) { aBatch.Restored << TNodeMove{aID, NodeKind(aID), aRestoreTo}; });
+  return FinishTreeWrite(trans, ok);
 }
 
 bool TdmTolvRec::RestoreTrash(QList<qint64> *aNotRestored) {
@@ -762,6 +882,8 @@ bool TdmTolvRec::DeleteRecipe(qint64 aID, QList<qint64> *aDeleted) {
       }
     }
   }
+  if (ok)
+    Announce([&](TChangeBatch &aBatch) { aBatch.Deleted << order; });
   if (!FinishTreeWrite(trans, ok))
     return false;
   if (aDeleted)
@@ -1022,6 +1144,8 @@ bool TdmTolvRec::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
   if (ok)
     ok = UpdateIngredientsData(aRecipe);
   if (ok)
+    Announce([&](TChangeBatch &aBatch) { aBatch.RecipesSaved << aRecipe.RecipeID(); });
+  if (ok)
     ok = trans.Commit();
   else
     trans.Rollback();
@@ -1140,6 +1264,8 @@ bool TdmTolvRec::InsertRecipeData(TDM_Tolvane_Recipe_Rec &aRec) {
       ok = DeleteAvailableID(AVAILABLE_ID_RECIPE, a);
   }
   if (ok)
+    Announce([&](TChangeBatch &aBatch) { aBatch.Created << id; });
+  if (ok)
     ok = trans.Commit();
   else
     trans.Rollback();
@@ -1245,6 +1371,7 @@ bool TdmTolvRec::InsertIngredientData(TDM_Tolvane_Ingr_Rec &aRec) {
                  {aRec.ingr_name, aRec.ingr_desc, aRec.ingr_notes, aRec.ingr_isliquid ? 1 : 0}))
     return false;
   aRec.ingr_id = sqlite3_last_insert_rowid(Handle());
+  Announce([](TChangeBatch &aBatch) { aBatch.CatalogueChanged = true; });
   return true;
 }
 
