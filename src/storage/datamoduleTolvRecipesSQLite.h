@@ -2,7 +2,9 @@
 // The recipe database module: owns tolv_rec_data.db, creates or upgrades its
 // schema at every open, publishes the ids of the "Meals" and "Event Meals"
 // roots, and holds the table views forms bind to. The tree, recipe, meal and
-// task operations are added to this class.
+// task operations are the facade of one store per aggregate (Tree(),
+// Recipes(), Meals(), Tasks()), which share this connection and its
+// transactions.
 #include "storage/changeNotices.h"
 #include "storage/datamoduleTolvRecipesConst.h"
 #include "storage/datamoduleUniSQLiteBase.h"
@@ -34,6 +36,11 @@ struct TRecipeTreeNode {
   QString recipe_display;
   int content_count = 0; // n above (categories only)
 };
+
+class TRecipeTreeStore;
+class TRecipeStore;
+class TMealStore;
+class TTaskStore;
 
 class TdmTolvRec : public TdmUniSQLiteBase {
   Q_OBJECT
@@ -95,12 +102,13 @@ public:
   TdmDataSet &tblTasks() { return *fTasks; }
 
   // ======================================================================
-  // Tree, trash, freed ids, recipes, catalogue, meals and tasks
-  // (datamoduleTolvRecipesTree.cpp, datamoduleTolvRecipesMeals.cpp).
+  // Tree, trash, recipes, catalogue, meals and tasks, handed to the stores
+  // (recipeTreeStore, recipeStore, mealStore, taskStore).
   // Every write that touches more than one row runs in one transaction; an
   // operation called inside another's transaction joins it, and a failure
-  // anywhere rolls the whole outermost transaction back. Failures are shown
-  // through ErrorMsg and returned as false / 0 / empty.
+  // anywhere rolls the whole outermost transaction back. Failures are
+  // reported through ErrorMsg (to the caller's sink) and returned as
+  // false / 0 / empty.
   // ======================================================================
 
   // --- tree nodes
@@ -215,7 +223,7 @@ public:
   // handler set by the calendar (false when none is set).
   bool NewTask(TDM_Tolvane_Task_Rec &aTask, bool aShowDialog);
   using TTaskDialogHandler = std::function<bool(TDM_Tolvane_Task_Rec &)>;
-  void SetTaskDialogHandler(TTaskDialogHandler aHandler) { fTaskDialogHandler = std::move(aHandler); }
+  void SetTaskDialogHandler(TTaskDialogHandler aHandler);
   int TasksByMealID(qint64 aMealID);
   bool FetchTask(TDM_Tolvane_Task_Rec &aTask, qint64 aTaskID);
   // Writes caption, times, state and both meal fields of an existing task,
@@ -233,8 +241,14 @@ public:
   // instead. Does nothing while InternalProcessing is set.
   bool TaskAfterPost(qint64 aTaskID);
   // The zone used for local calendar times (the system's by default).
-  const QTimeZone &CalendarTimeZone() const { return fCalendarZone; }
-  void SetCalendarTimeZone(const QTimeZone &aZone) { fCalendarZone = aZone; }
+  const QTimeZone &CalendarTimeZone() const;
+  void SetCalendarTimeZone(const QTimeZone &aZone);
+
+  // --- the stores behind the operations above
+  TRecipeTreeStore &Tree() { return *fTreeStore; }
+  TRecipeStore &Recipes() { return *fRecipeStore; }
+  TMealStore &Meals() { return *fMealStore; }
+  TTaskStore &Tasks() { return *fTaskStore; }
   // ======================================================================
 
 signals:
@@ -264,6 +278,11 @@ protected:
   void AfterSequenceReset() override;
 
 private:
+  friend class TRecipeTreeStore;
+  friend class TRecipeStore;
+  friend class TMealStore;
+  friend class TTaskStore;
+
   bool CreateOrUpgrade();
   bool CheckCurrentLayout();
   bool AddMissingColumns(const QString &aTable, const auto &aColumns);
@@ -285,27 +304,13 @@ private:
   std::unique_ptr<TdmDataSet> fStaffViewer;
   std::unique_ptr<TdmDataSet> fTasks;
 
-  // ======================================================================
-  // Helpers of the tree, recipe, meal and task operations.
+  // Helpers the stores share.
   void EnsureExtraIndexes();
-  bool IsCategoryRow(qint64 aID, bool *aFound = nullptr);
-  bool IsInSubtree(qint64 aNode, qint64 aRoot, bool *aOk);
-  bool CheckMovable(qint64 aID, qint64 aNewParent);
-  // Whether a copy may go under aNewParent (the root or a node outside the
-  // trash); a refusal is shown.
-  bool CopyTargetAllowed(qint64 aNewParent);
   bool ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat);
   // Ends a tree write: rolls back on failure, else commits; the outermost
   // write then posts the trash state.
   bool FinishTreeWrite(TSqlTransaction &aTrans, bool aOk);
   bool EnsureAvailableIDsTable(); // false after an error (reported)
-  bool CollectSubtree(qint64 aID, QList<qint64> &aPostOrder);
-  qint64 DuplicateNode(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs,
-                       QSet<qint64> &aVisited);
-  bool WriteMealMembers(const TTolvaneRecipeMenu &aMeal);
-  QTimeZone fCalendarZone = QTimeZone::systemTimeZone();
-  TTaskDialogHandler fTaskDialogHandler;
-  QVector<TRecipeTreeNode> fLastTree; // texts shared by the next load
 
   // Adds to what the running transaction changed; outside a transaction the
   // change is already committed and announced at once.
@@ -314,10 +319,11 @@ private:
     if (!InTransaction())
       AfterCommit();
   }
-  // The kind of a node (-1 when it does not exist or cannot be read).
-  int NodeKind(qint64 aID);
   TChangeBatch fPending;
-  // ======================================================================
+  std::unique_ptr<TRecipeTreeStore> fTreeStore;
+  std::unique_ptr<TRecipeStore> fRecipeStore;
+  std::unique_ptr<TMealStore> fMealStore;
+  std::unique_ptr<TTaskStore> fTaskStore;
 };
 
 } // namespace vlk
