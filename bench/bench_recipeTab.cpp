@@ -3,6 +3,7 @@
 // A plain program: the web view needs a QApplication and its event loop.
 #include "benchData.h"
 #include "storage/datamoduleSystem.h"
+#include "shell/itemTabContent.h"
 #include "shell/unitFormTabs.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ void Run(int aRecipes) {
   sys.SetPassword(benchdata::BenchKey());
   if (sys.OpenDatabase() != 0)
     return;
+  RegisterItemTabKinds();
   TfrmTabs tabs({nullptr, &sys, &rec});
   tabs.resize(1000, 700);
   tabs.show();

@@ -1,6 +1,7 @@
 // Fuzz target of the quantity readers: the weight reader and the teaspoon and
 // ounce field readers must return a finite number or raise EConvertError on
-// any text, and every text the formatters produce must read back.
+// any text, and every text the formatters produce must read back through the
+// field readers (which refuse a fraction the drop-down lists do not hold).
 #include "model/classRecipeUtils.h"
 #include "model/kitchenMeasures.h"
 #include "model/unitStrUtils.h"
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ReadsOrRefuses([&] { return ParseWeight(text, comma); });
   ReadsOrRefuses([&] { return GallonsFromFields(1, 2, 1, 1, 3, text); });
   ReadsOrRefuses([&] { return PoundsFromFields(int(size), text); });
+  ReadsOrRefuses([&] { return ReadGallonFields(1, 2, 1, 1, 3, text); });
+  ReadsOrRefuses([&] { return ReadPoundFields(int(size), text); });
   ReadsOrRefuses([&] { return StrToFloat(text, TFormatSettings::Stored()); });
   ReadsOrRefuses([&] { return double(StrToInt(text)); });
   try {
@@ -64,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     (void)FormatQuantity(text, false, false, v, TFormatSettings::Stored());
     const TGallonFields g = SplitGallons(v);
-    Check(std::isfinite(GallonsFromFields(g.Gal, g.Qt, g.Pt, g.Cup, g.Tbsp, TeaspoonText(v))));
-    Check(std::isfinite(PoundsFromFields(WholePounds(v), OunceText(v))));
+    Check(std::isfinite(ReadGallonFields(g.Gal, g.Qt, g.Pt, g.Cup, g.Tbsp, TeaspoonText(v))));
+    Check(std::isfinite(ReadPoundFields(WholePounds(v), OunceText(v))));
     (void)FloatToStr(v, TFormatSettings::Stored());
   }
   return 0;

@@ -1,10 +1,11 @@
 #include "editing/editingRegistry.h"
 
 #include "editing/editingCatalogue.h"
-#include "shell/unitDataModules.h"
 #include "editing/unitDlgAdjustRecipe.h"
 #include "editing/unitFormDocEditor.h"
 #include "editing/unitFormRecipeEditor.h"
+#include "shell/itemTabContent.h"
+#include "shell/unitDataModules.h"
 #include "shell/unitFormTabs.h"
 
 #include <memory>
@@ -21,15 +22,11 @@ void RegisterEditingWindows(const TDataModules &aModules) {
   };
   SetDefaultEditorHostCalls(calls);
 
-  SetDocEditorModules(aModules);
-  vlk::TdmSystem *settings = aModules.dmSystem;
-  vlk::TdmTolvRec *db = aModules.dmTolvRec;
-  RegisterEditorFactory([settings, db](int aKind) -> TItemEditor * {
-    if (aKind == 1)
-      return new TfrmRecipeEditor(std::make_unique<TTolvRecCatalogue>(db), settings);
-    if (aKind == 2)
-      return CreateDocEditor();
-    return nullptr;
-  });
-  RegisterAdjustRunner(&RunAdjustRecipe);
+  TItemTabHooks hooks;
+  hooks.RecipeEditor = [settings = aModules.dmSystem, db = aModules.dmTolvRec]() -> TRecipeItemEditor * {
+    return new TfrmRecipeEditor(std::make_unique<TTolvRecCatalogue>(db), settings);
+  };
+  hooks.DocumentEditor = [aModules]() -> TRecipeItemEditor * { return new TfrmDocEditor(aModules); };
+  hooks.Adjust = &RunAdjustRecipe;
+  RegisterItemTabKinds(std::move(hooks));
 }

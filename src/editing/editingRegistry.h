@@ -1,8 +1,7 @@
 #pragma once
-// Start-up hook of the editing layer: registers the editor windows and the
-// adjust dialog with the shell.
+// Start-up hook of the editing layer: registers the recipe and document tab
+// kinds with their editor windows and the adjust dialog.
 struct TDataModules;
 
-// Recipe editor for kind 1, document editor for kind 2, and the adjust
-// runner. The modules must outlive every window made afterwards.
+// The modules must outlive every window made afterwards.
 void RegisterEditingWindows(const TDataModules &aModules);

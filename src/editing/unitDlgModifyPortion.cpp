@@ -3,7 +3,6 @@
 #include "editing/editingControls.h"
 #include "model/kitchenMeasures.h"
 #include "model/uiService.h"
-#include "editing/unitFormRecipeIngrEditor.h"
 #include "model/unitUtilities.h"
 
 #include <QCheckBox>
@@ -74,7 +73,7 @@ TdlgModifyPortion::TdlgModifyPortion(QWidget *aParent)
   pnlWT = new QWidget(gbAmount);
   pnlWT->setObjectName(QStringLiteral("pnlWT"));
   editPounds = makeInt(pnlWT, "editPounds");
-  cbOz = makeList(pnlWT, "cbOz", OunceTexts());
+  cbOz = makeList(pnlWT, "cbOz", vlk::OunceTexts());
   auto *wl = new QHBoxLayout(pnlWT);
   wl->setContentsMargins(4, 2, 4, 2);
   wl->addWidget(editPounds);
@@ -90,7 +89,7 @@ TdlgModifyPortion::TdlgModifyPortion(QWidget *aParent)
   editPt = makeInt(pnlMsr, "editPt");
   editCup = makeInt(pnlMsr, "editCup");
   editTbsp = makeInt(pnlMsr, "editTbsp");
-  cbTsp = makeList(pnlMsr, "cbTsp", TeaspoonTexts());
+  cbTsp = makeList(pnlMsr, "cbTsp", vlk::TeaspoonTexts());
   auto *ml = new QGridLayout(pnlMsr);
   ml->setContentsMargins(4, 2, 4, 2);
   const std::pair<QWidget *, const char *> msr[] = {{editGal, " gal(s)"}, {editQt, " qt(s)"},     {editPt, " pt(s)"},
@@ -278,12 +277,12 @@ void TdlgModifyPortion::ReadAmount() {
   QString type;
   switch (kind) {
   case 0:
-    amount = ReadPoundFields(editPounds->value(), cbOz->currentText());
+    amount = vlk::ReadPoundFields(editPounds->value(), cbOz->currentText());
     type = QStringLiteral("WT");
     break;
   case 1:
-    amount = ReadGallonFields(editGal->value(), editQt->value(), editPt->value(), editCup->value(),
-                              editTbsp->value(), cbTsp->currentText());
+    amount = vlk::ReadGallonFields(editGal->value(), editQt->value(), editPt->value(), editCup->value(),
+                                   editTbsp->value(), cbTsp->currentText());
     type = QStringLiteral("MSR");
     break;
   default:

@@ -9,6 +9,7 @@
 #include "shell/unitFormTabs.h"
 #include "model/unitVLKMessages.h"
 #include "shell/unitWinUtilities.h"
+#include "widgets/waitCursor.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
@@ -73,23 +74,9 @@ QFont PrintFont() {
   return f;
 }
 
-TDataModules &ModulesSlot() {
-  static TDataModules m;
-  return m;
-}
-
 int MmToPixels(double aMm, const QPaintDevice *aDevice) {
   return qRound(aMm * aDevice->logicalDpiY() / 25.4);
 }
-
-// Restores the wait cursor also when printing fails.
-class TWaitCursor {
-public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor &) = delete;
-  TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 } // namespace
 
@@ -240,7 +227,7 @@ bool TDocSourcePrinter::PrintDocument(QsciScintillaBase *aSource) {
 
 // ---------------------------------------------------------------------------
 TfrmDocEditor::TfrmDocEditor(const TDataModules &aModules, QWidget *aParent)
-    : TItemEditor(aParent), fModules(aModules) {
+    : TRecipeItemEditor(aParent), fModules(aModules) {
   setObjectName(QStringLiteral("frmDocEditor"));
   IsLoading = true;
   fPreviewTimer = new QTimer(this);
@@ -585,7 +572,7 @@ void TfrmDocEditor::LoadData(TfrmTabs *aTabs, const TTolvaneRecipe &aItem) {
     };
     fHost.LoadDocEditorData = [tabs](qint64 aTag) {
       if (tabs)
-        tabs->LoadDocEditorData(aTag);
+        tabs->LoadEditorData(aTag);
     };
   }
   IsLoading = true;
@@ -625,7 +612,7 @@ void TfrmDocEditor::SetNeedToSave(bool aValue) {
     return;
   const bool was = NeedToSave();
   fBaseCaption = BaseCaption();
-  TItemEditor::SetNeedToSave(aValue);
+  TRecipeItemEditor::SetNeedToSave(aValue);
   if (aValue && was)
     SendMsgToReceivers(WM_RECIPE_NEED_TO_SAVE, Tag(), 0);
   UpdateCaption();
@@ -648,7 +635,7 @@ void TfrmDocEditor::ClearNeedToSaveSilently() {
     return;
   const TMessageReceivers receivers = MessageReceivers;
   MessageReceivers.Clear();
-  TItemEditor::SetNeedToSave(false);
+  TRecipeItemEditor::SetNeedToSave(false);
   MessageReceivers = receivers;
   actionSave->setEnabled(false);
 }
@@ -885,7 +872,7 @@ void TfrmDocEditor::HandleMessage(const TVLKMessageEvent &m) {
 }
 
 void TfrmDocEditor::showEvent(QShowEvent *aEvent) {
-  TItemEditor::showEvent(aEvent);
+  TRecipeItemEditor::showEvent(aEvent);
   if (aEvent->spontaneous())
     return;
   fLayoutSaved = false;
@@ -931,10 +918,5 @@ bool TfrmDocEditor::eventFilter(QObject *aWatched, QEvent *aEvent) {
       }
     }
   }
-  return TItemEditor::eventFilter(aWatched, aEvent);
+  return TRecipeItemEditor::eventFilter(aWatched, aEvent);
 }
-
-// ---------------------------------------------------------------------------
-void SetDocEditorModules(const TDataModules &aModules) { ModulesSlot() = aModules; }
-
-TItemEditor *CreateDocEditor() { return new TfrmDocEditor(ModulesSlot()); }

@@ -3,7 +3,7 @@
 // editor beside a live preview, printing of the page and of the source.
 #include "shell/unitDataModules.h"
 #include "shell/unitHtmlView.h"
-#include "shell/unitItemEditor.h"
+#include "shell/itemTabContent.h"
 
 #include <Qsci/qsciprinter.h>
 
@@ -77,7 +77,7 @@ struct TDocEditorHost {
   std::function<void(qint64)> LoadDocEditorData;
 };
 
-class TfrmDocEditor : public TItemEditor {
+class TfrmDocEditor : public TRecipeItemEditor {
   Q_OBJECT
 public:
   explicit TfrmDocEditor(const TDataModules &aModules, QWidget *aParent = nullptr);
@@ -217,9 +217,3 @@ private:
   QStringList fLastSourcePrint;
   int fLastSourcePageCount = 0;
 };
-
-// The document editor as the tabs create it (data modules of the editing
-// windows' registration).
-TItemEditor *CreateDocEditor();
-// The data modules the editors created by CreateDocEditor use.
-void SetDocEditorModules(const TDataModules &aModules);

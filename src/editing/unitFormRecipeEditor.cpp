@@ -78,7 +78,7 @@ void SetDefaultEditorHostCalls(const TEditorHostCalls &aCalls) { DefaultCallsSlo
 const TEditorHostCalls &DefaultEditorHostCalls() { return DefaultCallsSlot(); }
 
 TfrmRecipeEditor::TfrmRecipeEditor(TEditingCatalogue *aCatalogue, vlk::TdmSystem *aSettings, QWidget *aParent)
-    : TItemEditor(aParent), HostCalls(DefaultEditorHostCalls()), fCatalogue(aCatalogue), fSettings(aSettings) {
+    : TRecipeItemEditor(aParent), HostCalls(DefaultEditorHostCalls()), fCatalogue(aCatalogue), fSettings(aSettings) {
   setObjectName(QStringLiteral("frmRecipeEditor"));
   setAttribute(Qt::WA_DeleteOnClose);
   setMinimumWidth(kMinimumWidth);
@@ -626,7 +626,7 @@ void TfrmRecipeEditor::SetNeedToSave(bool aValue) {
     oRecipe->SetNeedToSave(false);
     oRecipe->MsgReceiver = this;
   }
-  TItemEditor::SetNeedToSave(aValue);
+  TRecipeItemEditor::SetNeedToSave(aValue);
   RefreshScreen();
 }
 
@@ -810,11 +810,11 @@ bool TfrmRecipeEditor::eventFilter(QObject *aWatched, QEvent *aEvent) {
     actionModifyPortionExecute();
     return true;
   }
-  return TItemEditor::eventFilter(aWatched, aEvent);
+  return TRecipeItemEditor::eventFilter(aWatched, aEvent);
 }
 
 void TfrmRecipeEditor::showEvent(QShowEvent *aEvent) {
-  TItemEditor::showEvent(aEvent);
+  TRecipeItemEditor::showEvent(aEvent);
   fLayoutSaved = false;
   if (fShownOnce)
     return;

@@ -3,7 +3,7 @@
 // tag. It never touches the database: the tab loads it, fetches from it and
 // saves.
 #include "model/classRecipe.h"
-#include "shell/unitItemEditor.h"
+#include "shell/itemTabContent.h"
 
 #include <QStringList>
 #include <functional>
@@ -35,7 +35,7 @@ struct TEditorHostCalls {
 void SetDefaultEditorHostCalls(const TEditorHostCalls &aCalls);
 const TEditorHostCalls &DefaultEditorHostCalls();
 
-class TfrmRecipeEditor : public TItemEditor {
+class TfrmRecipeEditor : public TRecipeItemEditor {
   Q_OBJECT
 public:
   // Columns of the ingredient table memtblIngr; RowKey tells lines apart.
@@ -61,7 +61,7 @@ public:
                    QWidget *aParent = nullptr);
   ~TfrmRecipeEditor() override;
 
-  // TItemEditor
+  // TRecipeItemEditor
   void LoadData(TfrmTabs *aTabs, const vlk::TTolvaneRecipe &aItem) override;
   void FetchData(vlk::TTolvaneRecipe &aItem) override;
   bool FieldsReadable() override;

@@ -20,68 +20,9 @@
 
 namespace {
 
-QStringList BuildOunceTexts() {
-  static const char *const kSteps[] = {"",     "1/16", "1/8",  "3/16",  "1/4", "5/16",  "1/3", "3/8",  "7/16",
-                                       "1/2",  "9/16", "5/8",  "2/3",   "11/16", "3/4", "13/16", "7/8", "15/16"};
-  QStringList out;
-  for (int w = 0; w <= 15; ++w)
-    for (const char *step : kSteps) {
-      const QString frac = QString::fromLatin1(step);
-      if (frac.isEmpty())
-        out << QString::number(w);
-      else if (w == 0)
-        out << frac;
-      else
-        out << QString::number(w) + QLatin1Char(' ') + frac;
-    }
-  return out;
-}
-
 QLabel *Label(const QString &aText, QWidget *aParent) { return new QLabel(aText, aParent); }
 
 } // namespace
-
-const QStringList &OunceTexts() {
-  static const QStringList texts = BuildOunceTexts();
-  return texts;
-}
-
-const QStringList &TeaspoonTexts() {
-  static const QStringList texts = OunceTexts().mid(0, 54);
-  return texts;
-}
-
-namespace {
-
-// The fraction of a "w f" text (or "w-f" for ounces) must be a listed one.
-void CheckFraction(const QString &aNumber, bool aDashToo) {
-  const QString n = aNumber.trimmed();
-  if (!n.contains(QLatin1Char('/')))
-    return;
-  qsizetype sep = n.indexOf(QLatin1Char(' '));
-  if (sep < 0 && aDashToo)
-    sep = n.indexOf(QLatin1Char('-'));
-  const QString fraction = (sep >= 0 ? n.mid(sep + 1) : n).trimmed();
-  if (vlk::FractionHundredths(fraction) <= 0)
-    throw vlk::EConvertError(QStringLiteral("'%1' is not a valid fraction").arg(fraction));
-}
-
-} // namespace
-
-double ReadPoundFields(int aLb, const QString &aOzText) {
-  const QString t = aOzText.trimmed().toLower();
-  // A text naming pounds as well is left to the weight parser.
-  if (!t.contains(QLatin1String("lb"))) {
-    const qsizetype oz = t.indexOf(QLatin1String("oz"));
-    CheckFraction(oz >= 0 ? t.left(oz) : t, true);
-  }
-  return vlk::PoundsFromFields(aLb, aOzText);
-}
-
-double ReadGallonFields(int aGal, int aQt, int aPt, int aCup, int aTbsp, const QString &aTspText) {
-  CheckFraction(aTspText, false);
-  return vlk::GallonsFromFields(aGal, aQt, aPt, aCup, aTbsp, aTspText);
-}
 
 TfrmRecipeIngrEditor::TfrmRecipeIngrEditor(TEditingCatalogue *aCatalogue, QWidget *aParent)
     : QDialog(aParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), fCatalogue(aCatalogue) {
@@ -106,13 +47,13 @@ TfrmRecipeIngrEditor::TfrmRecipeIngrEditor(TEditingCatalogue *aCatalogue, QWidge
     return c;
   };
   editLb = makeInt("editLb");
-  editOz = makeList("editOz", OunceTexts());
+  editOz = makeList("editOz", vlk::OunceTexts());
   editGal = makeInt("editGal");
   editQt = makeInt("editQt");
   editPt = makeInt("editPt");
   editCup = makeInt("editCup");
   editTbsp = makeInt("editTbsp");
-  editTsp = makeList("editTsp", TeaspoonTexts());
+  editTsp = makeList("editTsp", vlk::TeaspoonTexts());
   editOther = new TNumberEdit(4, this);
   editOther->setObjectName(QStringLiteral("editOther"));
   editDesc = new QLineEdit(this);
@@ -400,7 +341,7 @@ double TfrmRecipeIngrEditor::IngrMsr() const {
     return fLoadedMsr;
   if (!editGal->isEnabled())
     return editOther->Exact();
-  return ReadGallonFields(editGal->value(), editQt->value(), editPt->value(), editCup->value(), editTbsp->value(),
+  return vlk::ReadGallonFields(editGal->value(), editQt->value(), editPt->value(), editCup->value(), editTbsp->value(),
                           editTsp->currentText());
 }
 
@@ -417,7 +358,7 @@ QString TfrmRecipeIngrEditor::MsrType() const {
 double TfrmRecipeIngrEditor::IngrWt() const {
   if (!fWtTouched)
     return fLoadedWt;
-  return ReadPoundFields(editLb->value(), editOz->currentText());
+  return vlk::ReadPoundFields(editLb->value(), editOz->currentText());
 }
 
 void TfrmRecipeIngrEditor::ClampNegative(TIntEdit *aEdit) {

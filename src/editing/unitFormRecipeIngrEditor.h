@@ -15,19 +15,6 @@ class TIntEdit;
 class TNumberEdit;
 class TLookupCombo;
 
-// The drop-down texts: 288 ounce steps "0" .. "15 15/16", and the first 54 of
-// them for teaspoons ("0" .. "2 15/16").
-const QStringList &OunceTexts();
-const QStringList &TeaspoonTexts();
-
-// Gallons of the volume fields; unlike GallonsFromFields it refuses a
-// teaspoon fraction outside the list (EConvertError), which would otherwise
-// count as no teaspoons at all.
-double ReadGallonFields(int aGal, int aQt, int aPt, int aCup, int aTbsp, const QString &aTspText);
-// Pounds of the weight fields; likewise refuses an ounce fraction outside
-// the list.
-double ReadPoundFields(int aLb, const QString &aOzText);
-
 class TfrmRecipeIngrEditor : public QDialog {
   Q_OBJECT
 public:

@@ -47,6 +47,36 @@ QString WholeAndFractionText(double a) {
   return s.isEmpty() ? QStringLiteral("0") : s;
 }
 
+QStringList BuildOunceTexts() {
+  static const char *const kSteps[] = {"",     "1/16", "1/8",  "3/16",  "1/4", "5/16",  "1/3", "3/8",  "7/16",
+                                       "1/2",  "9/16", "5/8",  "2/3",   "11/16", "3/4", "13/16", "7/8", "15/16"};
+  QStringList out;
+  for (int w = 0; w <= 15; ++w)
+    for (const char *step : kSteps) {
+      const QString frac = QString::fromLatin1(step);
+      if (frac.isEmpty())
+        out << QString::number(w);
+      else if (w == 0)
+        out << frac;
+      else
+        out << QString::number(w) + QLatin1Char(' ') + frac;
+    }
+  return out;
+}
+
+// The fraction of a "w f" text (or "w-f" for ounces) must be a listed one.
+void CheckFraction(const QString &aNumber, bool aDashToo) {
+  const QString n = aNumber.trimmed();
+  if (!n.contains(QLatin1Char('/')))
+    return;
+  qsizetype sep = n.indexOf(QLatin1Char(' '));
+  if (sep < 0 && aDashToo)
+    sep = n.indexOf(QLatin1Char('-'));
+  const QString fraction = (sep >= 0 ? n.mid(sep + 1) : n).trimmed();
+  if (FractionHundredths(fraction) <= 0)
+    throw EConvertError(QStringLiteral("'%1' is not a valid fraction").arg(fraction));
+}
+
 } // namespace
 
 TGallonFields SplitGallons(double aGallons) {
@@ -100,6 +130,31 @@ double PoundsFromFields(int aLb, const QString &aOzText) {
     pounds = ParseWeight(t);
   }
   return pounds + (aLb > 0 ? aLb : 0);
+}
+
+const QStringList &OunceTexts() {
+  static const QStringList texts = BuildOunceTexts();
+  return texts;
+}
+
+const QStringList &TeaspoonTexts() {
+  static const QStringList texts = OunceTexts().mid(0, 54);
+  return texts;
+}
+
+double ReadPoundFields(int aLb, const QString &aOzText) {
+  const QString t = aOzText.trimmed().toLower();
+  // A text naming pounds as well is left to the weight parser.
+  if (!t.contains(QLatin1String("lb"))) {
+    const qsizetype oz = t.indexOf(QLatin1String("oz"));
+    CheckFraction(oz >= 0 ? t.left(oz) : t, true);
+  }
+  return PoundsFromFields(aLb, aOzText);
+}
+
+double ReadGallonFields(int aGal, int aQt, int aPt, int aCup, int aTbsp, const QString &aTspText) {
+  CheckFraction(aTspText, false);
+  return GallonsFromFields(aGal, aQt, aPt, aCup, aTbsp, aTspText);
 }
 
 } // namespace vlk

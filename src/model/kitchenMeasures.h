@@ -6,6 +6,7 @@
 #include "model/unitUtilities.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vlk {
 
@@ -29,5 +30,18 @@ int WholePounds(double aPounds);
 QString OunceText(double aPounds);
 // Raises EConvertError when the ounce text cannot be read.
 double PoundsFromFields(int aLb, const QString &aOzText);
+
+// The drop-down texts of the fields: 288 ounce steps "0" .. "15 15/16", and
+// the first 54 of them for teaspoons ("0" .. "2 15/16").
+const QStringList &OunceTexts();
+const QStringList &TeaspoonTexts();
+
+// Gallons of the volume fields; unlike GallonsFromFields it refuses a
+// teaspoon fraction outside the list (EConvertError), which would otherwise
+// count as no teaspoons at all.
+double ReadGallonFields(int aGal, int aQt, int aPt, int aCup, int aTbsp, const QString &aTspText);
+// Pounds of the weight fields; likewise refuses an ounce fraction outside
+// the list.
+double ReadPoundFields(int aLb, const QString &aOzText);
 
 } // namespace vlk

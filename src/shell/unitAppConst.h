@@ -22,6 +22,14 @@ constexpr qint64 TAG_MENUEVENT = 970000000;
 constexpr qint64 TAG_OTHER = 980000000;
 constexpr qint64 TAG_FIRST = 900000000; // values below are tab indexes
 
+// A new item's tag: S + the kind's counter + this offset (S: the recipe
+// table's AUTOINCREMENT counter), never the tag of an item with an id up to S + 5000.
+constexpr qint64 NEW_TAG_RECIPE = 900005001;
+constexpr qint64 NEW_TAG_DOCUMENT = 910006001;
+constexpr qint64 NEW_TAG_SEARCH = 940007001;
+constexpr qint64 NEW_TAG_MENU = 950008001;
+constexpr qint64 NEW_TAG_MENUEVENT = 970008001;
+
 // Document type of a tag: 0 below the tag space, the base of its range, or
 // TAG_OTHER for the reserved and unknown ranges.
 constexpr qint64 TabDocTypeOf(qint64 aTag) {
@@ -40,17 +48,6 @@ constexpr qint64 TabDocTypeOf(qint64 aTag) {
   if (aTag >= TAG_MENUEVENT && aTag <= 979999999)
     return TAG_MENUEVENT;
   return TAG_OTHER;
-}
-
-// Tag base of a node kind (1 recipe, 2 document, 3 meal, 4 event meal); 0 otherwise.
-constexpr qint64 TagBaseOfKind(int aKind) {
-  switch (aKind) {
-  case 1: return TAG_RECIPE;
-  case 2: return TAG_DOCUMENT;
-  case 3: return TAG_MENU;
-  case 4: return TAG_MENUEVENT;
-  default: return 0;
-  }
 }
 
 // Image numbers of the small image list used by tabs and the tree.

@@ -1,38 +1,22 @@
 #include "shell/unitCustomDialogs.h"
 
+#include "widgets/messageBoxes.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QPrintDialog>
-#include <QScreen>
 
 namespace {
 
-vlk::TModalResult ToResult(QMessageBox::StandardButton b) {
-  switch (b) {
-  case QMessageBox::Yes:
-    return vlk::TModalResult::Yes;
-  case QMessageBox::No:
-    return vlk::TModalResult::No;
-  case QMessageBox::Ok:
-    return vlk::TModalResult::Ok;
-  default:
-    return vlk::TModalResult::Cancel;
-  }
-}
-
-// Without the centred flag the platform box is used: first button is the default.
-QMessageBox::StandardButton Show(const QString &aText, QMessageBox::Icon aKind,
-                                 QMessageBox::StandardButtons aButtons,
-                                 QMessageBox::StandardButton aCentredDefault,
-                                 QMessageBox::StandardButton aFirst, bool aCentred) {
+// Without the centred flag the platform box is used over the active window:
+// first button is the default.
+vlk::TModalResult Show(const QString &aText, QMessageBox::Icon aKind, QMessageBox::StandardButtons aButtons,
+                       QMessageBox::StandardButton aCentredDefault, QMessageBox::StandardButton aFirst,
+                       bool aCentred) {
   if (aCentred)
-    return ShowMessageDialog(aText, aKind, aButtons, aCentredDefault);
-  QMessageBox box(aKind, QApplication::applicationName(), aText, aButtons,
-                  QApplication::activeWindow());
-  box.setDefaultButton(aFirst);
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+    return vlk::ModalResultOf(ShowMessageDialog(aText, aKind, aButtons, aCentredDefault));
+  return vlk::ModalResultOf(vlk::RunMessageBox(QApplication::activeWindow(), aText, aKind, aButtons, aFirst, false));
 }
 
 } // namespace
@@ -40,38 +24,25 @@ QMessageBox::StandardButton Show(const QString &aText, QMessageBox::Icon aKind,
 QMessageBox::StandardButton ShowMessageDialog(const QString &aText, QMessageBox::Icon aKind,
                                               QMessageBox::StandardButtons aButtons,
                                               QMessageBox::StandardButton aDefault) {
-  QMessageBox box(aKind, QApplication::applicationName(), aText, aButtons);
-  box.setDefaultButton(aDefault);
-  if (aButtons.testFlag(QMessageBox::Cancel))
-    box.setEscapeButton(QMessageBox::Cancel);
-  box.adjustSize();
-  if (const QScreen *s = QGuiApplication::primaryScreen()) {
-    const QRect r = s->availableGeometry();
-    box.move(r.center() - QPoint(box.width() / 2, box.height() / 2));
-  }
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  return vlk::RunMessageBox(nullptr, aText, aKind, aButtons, aDefault, true);
 }
 
 vlk::TModalResult TWidgetUiService::AskYesNo(const QString &aText, bool aCentred, vlk::TModalResult aDefault) {
   const QMessageBox::StandardButton def = aDefault == vlk::TModalResult::Yes ? QMessageBox::Yes : QMessageBox::No;
-  return ToResult(Show(aText, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, def,
-                       aCentred ? def : QMessageBox::Yes, aCentred));
+  return Show(aText, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, def, QMessageBox::Yes, aCentred);
 }
 
 vlk::TModalResult TWidgetUiService::AskYesNoCancel(const QString &aText, bool aCentred) {
-  return ToResult(Show(aText, QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                       QMessageBox::Cancel, QMessageBox::Yes, aCentred));
+  return Show(aText, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+              QMessageBox::Cancel, QMessageBox::Yes, aCentred);
 }
 
 void TWidgetUiService::ShowErrorMessage(const QString &aText, bool aCentred) {
-  Show(vlk::ErrorText(aText), QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok,
-       QMessageBox::Ok, aCentred);
+  Show(vlk::ErrorText(aText), QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, aCentred);
 }
 
 void TWidgetUiService::ShowInfoMessage(const QString &aText, bool aCentred) {
-  Show(vlk::InfoText(aText), QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
-       QMessageBox::Ok, aCentred);
+  Show(vlk::InfoText(aText), QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, aCentred);
 }
 
 QString TWidgetUiService::GetOpenFileName(QWidget *aParent, const QString &aCaption,

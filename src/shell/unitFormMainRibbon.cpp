@@ -859,10 +859,10 @@ bool TfrmMainRibbon::event(QEvent *e) {
 void TfrmMainRibbon::HandleMessage(const vlk::TVLKMessageEvent &m) {
   switch (m.msg()) {
   case vlk::UM_REFRESH:
+    // The tree only: a saving tab has shown its page already, and no other
+    // sender changes what a tab holds.
     if (TfrmRecipeList *t = Tree())
       t->RequestRefresh();
-    if (TfrmTabs *t = Tabs(); t && t->TabCount() > 0)
-      t->RefreshView(qint64(m.wParam));
     break;
   case vlk::UM_TRASH_EMPTY:
     actionEditEmptyTrash->setIcon(TImageList::Icon(14));

@@ -1,82 +1,18 @@
 #include "shell/unitFormTabs.h"
 
-#include "storage/appConfig.h"
-#include "storage/datamoduleSystem.h"
-#include "storage/datamoduleTolvRecipesSQLite.h"
-#include "model/recipeHtml.h"
-#include "shell/unitCustomDialogs.h"
-#include "shell/unitHtmlView.h"
-#include "shell/unitRibbon.h"
-#include "model/unitStrUtils.h"
+#include "model/uiService.h"
 #include "model/unitVLKMessages.h"
+#include "shell/unitCustomDialogs.h"
+#include "shell/unitRibbon.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
-#include <exception>
 
 using namespace vlk;
-
-namespace {
-
-// The caption of the first field of the item whose text cannot be stored
-// as it stands; empty when all can.
-QString UnstorableField(const vlk::TTolvaneRecipe &aItem) {
-  using vlk::HasUnpairedSurrogate;
-  if (HasUnpairedSurrogate(aItem.Title()))
-    return QStringLiteral("title");
-  if (HasUnpairedSurrogate(aItem.Tolv_ID()))
-    return QStringLiteral("Tolv ID");
-  if (HasUnpairedSurrogate(aItem.Desc()))
-    return QStringLiteral("description");
-  if (HasUnpairedSurrogate(aItem.Method().join(QLatin1Char('\n'))))
-    return QStringLiteral("method");
-  if (HasUnpairedSurrogate(aItem.Notes().join(QLatin1Char('\n'))))
-    return QStringLiteral("notes");
-  for (int i = 0; i < aItem.Ingredients().Count(); ++i) {
-    const vlk::TIngredient *l = aItem.Ingredients()[i];
-    if (HasUnpairedSurrogate(l->Ingr_Name()) || HasUnpairedSurrogate(l->Ingr_Issue) ||
-        HasUnpairedSurrogate(l->Ingr_Process))
-      return QStringLiteral("ingredient line %1").arg(i + 1);
-  }
-  return {};
-}
-
-// Template text as lines; an unreadable or missing file gives no lines.
-QStringList LoadTextFile(const QString &aFile) {
-  QString text, error;
-  if (aFile.trimmed().isEmpty() || !ReadHtmlFile(aFile.trimmed(), text, error))
-    return {};
-  return TextToLines(text);
-}
-
-// The folder a page may load files from: its template's folder, else the
-// data folder's templates.
-QString TemplatesFolderOf(const QString &aTemplateFile) {
-  const QString f = aTemplateFile.trimmed();
-  if (!f.isEmpty() && QFileInfo(f).isFile())
-    return QFileInfo(f).absolutePath() + QLatin1Char('/');
-  return vlk::ProgramDataDir() + QStringLiteral("Templates/");
-}
-
-// Line quantities equal up to the noise of scaling there and back.
-bool SameQuantities(const TIngrList &aA, const TIngrList &aB) {
-  const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); };
-  if (aA.Count() != aB.Count())
-    return false;
-  for (int i = 0; i < aA.Count(); ++i)
-    if (!near(aA[i]->Ingr_WT, aB[i]->Ingr_WT) || !near(aA[i]->Ingr_Msr, aB[i]->Ingr_Msr))
-      return false;
-  return true;
-}
-
-} // namespace
 
 TTabPage::TTabPage(qint64 aTag, int aKind, QWidget *aParent) : QWidget(aParent), Tag(aTag), Kind(aKind) {
   auto *l = new QVBoxLayout(this);
@@ -84,6 +20,12 @@ TTabPage::TTabPage(qint64 aTag, int aKind, QWidget *aParent) : QWidget(aParent),
 }
 
 TTabPage::~TTabPage() = default;
+
+void TTabPage::SetContent(std::unique_ptr<TTabContent> aContent) {
+  fContent = std::move(aContent);
+  if (fContent && fContent->Widget())
+    layout()->addWidget(fContent->Widget());
+}
 
 TfrmTabs::TfrmTabs(const TDataModules &aModules, QWidget *aParent)
     : TVLKBaseForm(aParent), fModules(aModules) {
@@ -119,12 +61,12 @@ TfrmTabs::TfrmTabs(const TDataModules &aModules, QWidget *aParent)
 }
 
 TfrmTabs::~TfrmTabs() {
-  for (auto &e : fEditors)
-    delete e.data();
-}
-
-QString TfrmTabs::Setting(const QString &aName) {
-  return fModules.dmSystem ? fModules.dmSystem->fetchSetting(sysdata::kSystem, aName) : QString();
+  // Contents (and their editor windows) go while the form they report to is whole.
+  while (pcMain->count() > 0) {
+    QWidget *p = pcMain->widget(0);
+    pcMain->removeTab(0);
+    delete p;
+  }
 }
 
 int TfrmTabs::TabCount() const { return pcMain->count(); }
@@ -151,18 +93,16 @@ int TfrmTabs::TabIDByTag(qint64 aTag) const {
   return -1;
 }
 
+TTabPage *TfrmTabs::PageByTag(qint64 aTag) const { return Page(TabIDByTag(aTag)); }
+
 TTolvaneRecipe *TfrmTabs::TabRecipe(int aIndex) const {
-  TTabPage *p = Page(aIndex);
-  return p ? p->Item.get() : nullptr;
+  const TTabPage *p = Page(aIndex);
+  return p && p->Content() ? p->Content()->Item() : nullptr;
 }
 
 bool TfrmTabs::TabNeedsToSave(int aIndex) const {
   const TTabPage *p = Page(aIndex);
-  if (!p)
-    return false;
-  if (p->Kind == TAB_RECIPE_ID || p->Kind == TAB_DOCUMENT_ID)
-    return p->Item && p->Item->NeedToSave();
-  return false; // meal editors report their own flag once they exist
+  return p && p->Content() && p->Content()->NeedsSave();
 }
 
 bool TfrmTabs::AnyTabNeedToSave() const {
@@ -173,30 +113,13 @@ bool TfrmTabs::AnyTabNeedToSave() const {
 }
 
 TItemEditor *TfrmTabs::EditorByTag(qint64 aTag) const {
-  for (const auto &e : fEditors)
-    if (e && e->Tag() == aTag)
-      return e.data();
-  return nullptr;
+  const TTabPage *p = PageByTag(aTag);
+  return p && p->Content() ? p->Content()->Editor() : nullptr;
 }
 
 TItemEditor *TfrmTabs::OpenEditorByTag(qint64 aTag) const {
   TItemEditor *e = EditorByTag(aTag);
   return e && e->isVisible() ? e : nullptr;
-}
-
-TItemEditor *TfrmTabs::PullEditorEdits(TTabPage *aPage) {
-  TItemEditor *e = aPage ? OpenEditorByTag(aPage->Tag) : nullptr;
-  if (e && aPage->Item && e->NeedToSave())
-    e->FetchData(*aPage->Item);
-  return e;
-}
-
-void TfrmTabs::ReloadEditor(TTabPage *aPage, TItemEditor *aEditor) {
-  if (!aEditor || !aPage->Item)
-    return;
-  aEditor->LoadData(this, *aPage->Item);
-  if (aPage->Item->NeedToSave())
-    aEditor->SetNeedToSave(true);
 }
 
 int TfrmTabs::ResolveIndex(qint64 aTabID) const {
@@ -207,125 +130,81 @@ int TfrmTabs::ResolveIndex(qint64 aTabID) const {
   return aTabID < pcMain->count() ? int(aTabID) : -1;
 }
 
-qint64 TfrmTabs::NewItemTag(int aKind) {
-  // S + counter + offset: never the tag of an item with an id up to S + 5000.
-  const qint64 s = fModules.dmTolvRec ? fModules.dmTolvRec->FetchLastSequenceID(QStringLiteral("recipe")) : 0;
-  switch (aKind) {
-  case TAB_RECIPE_ID: return s + RecipeCount + 900005001;
-  case TAB_DOCUMENT_ID: return s + DocCount + 910006001;
-  case TAB_SEARCH_ID: return s + SearchCount + 940007001;
-  case TAB_MENU_ID: return s + MenuCount + 950008001;
-  case TAB_MENUEVENT_ID: return s + MenuCount + 970008001;
-  default: return TAG_CALENDAR;
+int TfrmTabs::NodeTabIndex(qint64 aID, int aKind) const {
+  for (int kind : RegisteredTabKinds()) {
+    const TTabKind *k = FindTabKind(kind);
+    if (k && k->NodeKind != 0 && k->NodeKind == aKind)
+      return TabIDByTag(k->TagBase + aID);
   }
+  return -1;
 }
 
-QString TfrmTabs::ItemCaption(const TTolvaneRecipe &aItem) const {
-  QString c;
-  if (!aItem.Tolv_ID().trimmed().isEmpty())
-    c = aItem.Tolv_ID() + QStringLiteral(" - ");
-  c += aItem.Title();
-  if (aItem.NeedToSave())
-    c += QLatin1Char('*');
-  return c;
-}
-
-int TfrmTabs::NewTab(QObject *, int aTabType, qint64 aRecipeID, qint64 aCategoryID, const QString &,
-                     bool aSetActive, qint64) {
-  if (aTabType < 0 || aTabType > TAB_MENUEVENT_ID)
+int TfrmTabs::NewTab(QObject *aSender, int aTabType, qint64 aItemID, qint64 aCategoryID, const QString &aTitle,
+                     bool aSetActive, qint64 aEventID) {
+  // Kinds provided by libraries this build lacks open nothing.
+  const TTabKind *registered = FindTabKind(aTabType);
+  if (!registered)
     return -1;
-  // Search, meal and calendar tabs get their forms with their own windows.
-  if (!Supports(aTabType))
-    return -1;
-  const bool isNew = aRecipeID <= 0;
-  const qint64 base = aTabType == TAB_RECIPE_ID ? TAG_RECIPE : TAG_DOCUMENT;
-  qint64 tag = 0;
-  if (!isNew) {
-    tag = base + aRecipeID;
+  const TTabKind kind = *registered;
+  const bool isNew = aItemID <= 0;
+  qint64 tag = kind.TagBase;
+  if (!isNew && kind.NewTagOffset != 0)
+    tag = kind.TagBase + aItemID;
+  if (!isNew || kind.NewTagOffset == 0) {
     const int found = TabIDByTag(tag);
     if (found >= 0) {
       if (aSetActive)
         pcMain->setCurrentIndex(found);
       return found;
     }
-  } else {
-    tag = NewItemTag(aTabType);
+  }
+  int number = 0;
+  if (isNew && kind.NewTagOffset != 0) {
+    // S + counter + offset, the counter taken before it is increased.
+    const qint64 s = fModules.dmTolvRec ? fModules.dmTolvRec->FetchLastSequenceID(QStringLiteral("recipe")) : 0;
+    tag = s + fNewCounts.value(kind.CounterKind) + kind.NewTagOffset;
+    number = fNewCounts.value(kind.CounterKind) + 1;
   }
 
-  auto item = std::make_unique<TTolvaneRecipe>();
-  item->UseMetric = fUseMetric;
-  if (isNew) {
-    item->SetCategoryID(int(aCategoryID));
-    if (fModules.dmTolvRec)
-      item->SetCategoryName(fModules.dmTolvRec->CategoryNameByID(aCategoryID, aCategoryID));
-    if (aTabType == TAB_RECIPE_ID) {
-      ++RecipeCount;
-      item->SetRecipeType(1);
-      item->SetTitle(QStringLiteral("New Recipe ") + QString::number(RecipeCount));
-    } else {
-      ++DocCount;
-      item->SetRecipeType(2);
-      item->SetTitle(QStringLiteral("New Document ") + QString::number(DocCount));
-      item->SetMethod(LoadTextFile(Setting(sysdata::kDocumentTemplate)));
-    }
-    item->SetNeedToSave(false);
-  } else {
-    if (!fModules.dmTolvRec || !fModules.dmTolvRec->FetchRecipe(*item, aRecipeID))
-      return -1;
-  }
-  item->MsgReceiver = this;
-  if (aTabType == TAB_RECIPE_ID) {
-    if (Setting(sysdata::kOverrideYieldEnabled) == QLatin1String("1")) {
-      const int whole = int(std::trunc(item->Yield()));
-      const int target = fModules.dmSystem->fetchSettingInt(sysdata::kSystem, sysdata::kOverrideYield);
-      // A recipe without a yield has nothing to scale from: shown as stored.
-      if (item->Yield() > 0.0 && (whole == 0 || whole == 100) && target != 100 && target > 0) {
-        try {
-          item->AdjustYield(target);
-        } catch (const std::exception &e) {
-          ShowErrorMessage(QString::fromUtf8(e.what()));
-        }
-        item->SetNeedToSave(false);
-      }
-    }
-    item->LoadTemplate(Setting(sysdata::kRecipeTemplate));
-  }
-
-  auto *page = new TTabPage(tag, aTabType, pcMain);
-  page->View = new THtmlView(page);
-  // Files beside the page's template (a stylesheet, a logo) may be used by it.
-  page->View->SetTemplatesFolder(TemplatesFolderOf(item->TemplateFileName()));
-  page->layout()->addWidget(page->View);
-  page->Item = std::move(item);
-  const int image = aTabType == TAB_RECIPE_ID ? IMG_RECIPE : IMG_DOCUMENT;
-  const int index = pcMain->addTab(page, TImageList::Icon(image), QString());
-  SetTabCaption(index, ItemCaption(*page->Item));
-  RefreshView(page->View, page->Item.get());
+  auto page = std::make_unique<TTabPage>(tag, aTabType, nullptr);
+  TTabRequest request;
+  request.Tabs = this;
+  request.Page = page.get();
+  request.Modules = fModules;
+  request.Kind = aTabType;
+  request.ID = isNew ? 0 : aItemID;
+  request.CategoryID = aCategoryID;
+  request.Title = aTitle;
+  request.EventID = aEventID;
+  request.NewNumber = number;
+  request.UseMetric = fUseMetric;
+  request.Sender = aSender;
+  std::unique_ptr<TTabContent> content = kind.Make(request);
+  if (!content)
+    return -1;
+  if (number > 0)
+    fNewCounts[kind.CounterKind] = number;
+  content->SetTag(tag);
+  TTabPage *p = page.release();
+  p->SetContent(std::move(content));
+  const int index = pcMain->addTab(p, TImageList::Icon(kind.Image), QString());
+  RefreshView(qint64(index));
   if (aSetActive)
     pcMain->setCurrentIndex(index);
   pcMainChange();
-  if (isNew) {
+  if (isNew && kind.NewTagOffset != 0) {
     pcMain->setCurrentIndex(index);
     Edit();
   }
   return index;
 }
 
-void TfrmTabs::RefreshView(THtmlView *aBrowser, TTolvaneRecipe *aRecipe) {
-  if (aBrowser && aRecipe)
-    LoadHtmlIntoBrowser(aBrowser, aRecipe->generateWebPage(), aRecipe->Title());
-  RefreshScreen();
-}
-
 void TfrmTabs::RefreshView(qint64 aTabID) {
   const int i = ResolveIndex(aTabID);
   TTabPage *p = Page(i);
-  if (!p)
-    return;
-  if (p->Item && p->View) {
-    SetTabCaption(i, ItemCaption(*p->Item));
-    RefreshView(p->View, p->Item.get());
-    return;
+  if (p && p->Content()) {
+    SetTabCaption(i, p->Content()->Caption());
+    p->Content()->Render();
   }
   RefreshScreen();
 }
@@ -342,176 +221,75 @@ void TfrmTabs::RefreshScreen() {
   } else {
     SendMsgToReceivers(UM_ENABLE_EXPORT);
     const TTabPage *p = Page(pcMain->currentIndex());
-    const qint64 type = p ? TabDocType(p->Tag) : 0;
-    if ((type == TAG_RECIPE || type == TAG_DOCUMENT) && p->Item) {
-      SendMsgToReceivers(UM_ENABLE_EXPORT_HTML);
-      SendMsgToReceivers(type == TAG_RECIPE ? UM_ENABLE_EXPORT_TEXT : UM_DISABLE_EXPORT_TEXT);
-      SendMsgToReceivers(UM_ENABLE_EXPORT_XML);
-      SendMsgToReceivers(p->Item->IsNew() || type == TAG_DOCUMENT ? UM_DISABLE_ADJUST : UM_ENABLE_ADJUST);
-      SendMsgToReceivers(p->Item->NeedToSave() ? UM_ENABLE_SAVE : UM_DISABLE_SAVE);
-      for (int m : {UM_ENABLE_EDIT, UM_ENABLE_PRINT, UM_ENABLE_PREVIEW})
-        SendMsgToReceivers(m);
-    } else if (type == TAG_RECIPE || type == TAG_DOCUMENT) {
-      for (int m : {UM_DISABLE_ADJUST, UM_DISABLE_EXPORT_HTML, UM_DISABLE_EXPORT_TEXT,
-                    UM_DISABLE_EXPORT_XML, UM_ENABLE_EDIT, UM_ENABLE_PRINT, UM_ENABLE_PREVIEW})
-        SendMsgToReceivers(m);
-    } else if (type == TAG_MENU || type == TAG_MENUEVENT) {
-      for (int m : {UM_ENABLE_PRINT, UM_DISABLE_PREVIEW, UM_DISABLE_EXPORT_HTML,
-                    UM_DISABLE_EXPORT_TEXT, UM_ENABLE_EXPORT_XML})
-        SendMsgToReceivers(m);
-      SendMsgToReceivers(TabNeedsToSave(pcMain->currentIndex()) ? UM_ENABLE_SAVE : UM_DISABLE_SAVE);
-      SendMsgToReceivers(UM_DISABLE_ADJUST);
-      SendMsgToReceivers(UM_DISABLE_EDIT);
-    } else {
-      for (int m : {UM_DISABLE_EXPORT_HTML, UM_DISABLE_EXPORT_TEXT, UM_DISABLE_ADJUST,
-                    UM_DISABLE_EDIT, UM_DISABLE_PRINT, UM_DISABLE_PREVIEW})
-        SendMsgToReceivers(m);
-    }
+    const QList<int> commands = p && p->Content() ? p->Content()->CommandMessages() : TTabContent::DefaultCommandMessages();
+    for (int m : commands)
+      SendMsgToReceivers(m);
   }
   SendMsgToReceivers(AnyTabNeedToSave() ? UM_ENABLE_SAVEALL : UM_DISABLE_SAVEALL);
 }
 
 void TfrmTabs::ItemRenamed(qint64 aID, int aKind, const QString &aTolvID, const QString &aTitle,
                            bool aTolvIDShown) {
-  const qint64 base = TagBaseOfKind(aKind);
-  const int i = base ? TabIDByTag(base + aID) : -1;
-  TTolvaneRecipe *item = TabRecipe(i);
-  if (!item)
+  const int i = NodeTabIndex(aID, aKind);
+  TTabPage *p = Page(i);
+  if (!p || !p->Content())
     return;
-  // The editor's own edits are kept; the new name is already stored.
-  TItemEditor *e = PullEditorEdits(Page(i));
-  const bool changed = item->NeedToSave();
-  item->SetTitle(aTitle);
-  if (aTolvIDShown)
-    item->SetTolv_ID(aTolvID);
-  item->SetNeedToSave(changed);
-  ReloadEditor(Page(i), e);
+  p->Content()->ItemRenamed(aTolvID, aTitle, aTolvIDShown);
   RefreshView(qint64(i));
 }
 
 void TfrmTabs::ItemMoved(qint64 aID, int aKind, qint64 aNewParent) {
-  const qint64 base = TagBaseOfKind(aKind);
-  const int i = base ? TabIDByTag(base + aID) : -1;
-  TTolvaneRecipe *item = TabRecipe(i);
-  if (!item || item->CategoryID() == aNewParent)
-    return;
-  TItemEditor *e = PullEditorEdits(Page(i));
-  const bool changed = item->NeedToSave();
-  item->SetCategoryID(int(aNewParent));
-  if (fModules.dmTolvRec)
-    item->SetCategoryName(fModules.dmTolvRec->CategoryNameByID(aNewParent, aNewParent));
-  item->SetNeedToSave(changed);
-  ReloadEditor(Page(i), e);
-  RefreshView(qint64(i));
+  const int i = NodeTabIndex(aID, aKind);
+  TTabPage *p = Page(i);
+  if (p && p->Content() && p->Content()->ItemMoved(aNewParent))
+    RefreshView(qint64(i));
 }
 
 void TfrmTabs::Edit() {
   TTabPage *p = Page(pcMain->currentIndex());
-  if (!p)
-    return;
-  if (TItemEditor *e = EditorByTag(p->Tag)) {
-    if (e->isVisible()) {
-      e->raise();
-      e->activateWindow();
-      return;
-    }
-    // A closed editor handed its edits to the tab; a fresh one shows the
-    // tab's current item.
-    fEditors.removeAll(e);
-    e->deleteLater();
-  }
-  const TEditorFactory factory = EditorFactory();
-  if (!p->Item || (p->Kind != TAB_RECIPE_ID && p->Kind != TAB_DOCUMENT_ID) || !factory)
-    return;
-  TItemEditor *e = factory(p->Kind == TAB_RECIPE_ID ? 1 : 2);
-  if (!e)
-    return;
-  e->setAttribute(Qt::WA_DeleteOnClose, false);
-  e->addMessageReciever(this);
-  e->SetTag(p->Tag);
-  fEditors.append(e);
-  if (p->Kind == TAB_RECIPE_ID)
-    LoadRecipeEditorData(p->Tag);
-  else
-    LoadDocEditorData(p->Tag);
-  e->show();
+  if (p && p->Content())
+    p->Content()->Edit();
 }
 
-void TfrmTabs::LoadRecipeEditorData(qint64 aTagID) {
-  TItemEditor *e = EditorByTag(aTagID);
-  TTolvaneRecipe *item = TabRecipe(TabIDByTag(aTagID));
-  if (e && item)
-    e->LoadData(this, *item);
-}
-
-void TfrmTabs::LoadDocEditorData(qint64 aTagID) {
-  TItemEditor *e = EditorByTag(aTagID);
-  TTolvaneRecipe *item = TabRecipe(TabIDByTag(aTagID));
-  // Loading leaves the editor unchanged without telling the tab "saved": the
-  // tab's item may still hold edits of an earlier editor.
-  if (e && item)
-    e->LoadData(this, *item);
+void TfrmTabs::LoadEditorData(qint64 aTagID) {
+  if (TTabPage *p = PageByTag(aTagID); p && p->Content())
+    p->Content()->LoadEditorData();
 }
 
 void TfrmTabs::UpdateRecObj(qint64 aTagID) {
-  TItemEditor *e = EditorByTag(aTagID);
-  TTolvaneRecipe *item = TabRecipe(TabIDByTag(aTagID));
-  if (!e || !item)
+  TTabPage *p = PageByTag(aTagID);
+  if (!p || !p->Content() || !p->Content()->Editor())
     return;
-  e->FetchData(*item);
-  RefreshView(aTagID);
-}
-
-void TfrmTabs::UpdateRecObj(qint64 aTagID, const TTolvaneRecipe &aRecObj, bool aInternal) {
-  TTolvaneRecipe *item = TabRecipe(TabIDByTag(aTagID));
-  if (!item)
-    return;
-  if (!aInternal) {
-    item->Assign(aRecObj);
-    item->MsgReceiver = this;
-  }
+  p->Content()->TakeEditorData();
   RefreshView(aTagID);
 }
 
 void TfrmTabs::RetagAfterSave(TTabPage *aPage) {
   // A new item keeps no temporary tag once it has an id, so a later View finds it.
-  if (!aPage->Item || aPage->Item->RecipeID() <= 0)
+  const TTabKind *kind = FindTabKind(aPage->Kind);
+  const qint64 id = aPage->Content()->StoredID();
+  if (!kind || kind->NewTagOffset == 0 || id <= 0)
     return;
-  const qint64 base = aPage->Kind == TAB_RECIPE_ID ? TAG_RECIPE : TAG_DOCUMENT;
-  const qint64 tag = base + aPage->Item->RecipeID();
+  const qint64 tag = kind->TagBase + id;
   if (tag == aPage->Tag)
     return;
-  if (TItemEditor *e = EditorByTag(aPage->Tag))
-    e->SetTag(tag);
   aPage->Tag = tag;
+  aPage->Content()->SetTag(tag);
 }
 
 bool TfrmTabs::SaveTab(int aIndex) {
   TTabPage *p = Page(aIndex);
-  if (!p || !p->Item || !fModules.dmTolvRec)
+  if (!p || !p->Content())
     return false;
   // An edit the editor cannot read is not saved as the value before it.
   if (TItemEditor *open = OpenEditorByTag(p->Tag); open && open->NeedToSave() && !open->FieldsReadable())
     return false;
-  // Only an open editor's unsaved edits: anything else would overwrite what
-  // the tab's item took on since (scaling, a rename) with stale values.
-  PullEditorEdits(p);
-  if (const QString field = UnstorableField(*p->Item); !field.isEmpty()) {
-    vlk::Ui().ShowErrorMessage(vlk::UnpairedSurrogateMessage(field));
-    return false;
-  }
-  TItemEditor *e = EditorByTag(p->Tag);
-  bool ok = false;
-  {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ok = fModules.dmTolvRec->SaveRecipe(*p->Item, p->Item->CategoryID());
-    QApplication::restoreOverrideCursor();
-  }
+  const bool ok = p->Content()->Save();
   if (ok) {
     RetagAfterSave(p);
-    if (e)
-      e->SetNeedToSave(false);
+    p->Content()->Stored();
   }
+  // The page is shown again here, once; UM_REFRESH only reloads the tree.
   RefreshView(aIndex);
   SendMsgToReceivers(UM_REFRESH, aIndex);
   return ok;
@@ -531,66 +309,36 @@ void TfrmTabs::SaveAll() {
     if (!p)
       continue;
     const TItemEditor *e = OpenEditorByTag(p->Tag);
-    if (TabNeedsToSave(i) || (e && p->Item && e->NeedToSave()))
+    if (TabNeedsToSave(i) || (e && e->NeedToSave()))
       SaveTab(i);
   }
 }
 
 void TfrmTabs::AdjustRecipe() {
-  TTabPage *p = Page(pcMain->currentIndex());
-  const TAdjustRunner run = AdjustRunner();
-  if (!p || !p->Item || !run)
-    return;
-  // Scaling starts from the editor's edits and the editor shows the result,
-  // so a later save cannot bring back the unscaled values.
-  TItemEditor *e = PullEditorEdits(p);
-  if (!p->Item->NeedToSave()) {
-    p->ScaleBase = std::make_unique<TTolvaneRecipe>();
-    p->ScaleBase->Assign(*p->Item);
-  }
-  if (run(this, TabCaption(pcMain->currentIndex()), *p->Item)) {
-    const TTolvaneRecipe *base = p->ScaleBase.get();
-    if (base && p->Item->NeedToSave() && p->Item->Yield() == base->Yield() &&
-        p->Item->PortionAmt() == base->PortionAmt() && p->Item->SameButScaled(*base) &&
-        SameQuantities(p->Item->Ingredients(), base->Ingredients())) {
-      // Back at the stored yield and portion with nothing else changed: the
-      // stored quantities exactly (no 100 -> 9 -> 100 noise), nothing to save.
-      p->Item->Assign(*base);
-      if (e)
-        e->SetNeedToSave(false);
-    }
-    ReloadEditor(p, e);
+  const int i = pcMain->currentIndex();
+  TTabPage *p = Page(i);
+  if (p && p->Content() && p->Content()->Adjust(this, TabCaption(i)))
     RefreshView(qint64(pcMain->currentIndex()));
-  }
 }
 
 void TfrmTabs::PrintDocument(bool aPreview) {
   TTabPage *p = Page(pcMain->currentIndex());
-  if (!p || !p->View)
-    return;
-  if (aPreview)
-    PreviewBrowser(p->View);
-  else
-    PrintBrowserWithDialog(p->View);
+  if (p && p->Content())
+    p->Content()->Print(aPreview);
 }
 
 bool TfrmTabs::pcMainCanCloseEx(int aIndex) {
   const QPointer<TTabPage> p = Page(aIndex);
-  if (!p)
+  if (!p || !p->Content())
     return true;
-  if (!p->Item)
-    return true;
-  PullEditorEdits(p);
-  const QPointer<TItemEditor> e = EditorByTag(p->Tag);
-  if (e)
-    e->TabClosing(true);
-  if (!p->Item->NeedToSave())
+  p->Content()->BeginClose();
+  if (!p->Content()->NeedsSave())
     return true;
   QString caption = TabCaption(aIndex);
   if (caption.endsWith(QLatin1Char('*')))
     caption.chop(1);
   if (caption.isEmpty())
-    caption = p->Item->Title();
+    caption = p->Content()->Title();
   // The question (and a save's page load) runs an event loop that may remove
   // this tab, e.g. the program closing on a signal: then nothing is decided
   // here, and the caller must not close whatever tab took its place.
@@ -604,14 +352,13 @@ bool TfrmTabs::pcMainCanCloseEx(int aIndex) {
     if (SaveTab(aIndex))
       return stillHere();
     // A failed save keeps the tab and its data.
-    if (e)
-      e->TabClosing(false);
+    if (stillHere())
+      p->Content()->CloseCancelled();
     return false;
   case TModalResult::No:
     return true;
   default:
-    if (e)
-      e->TabClosing(false);
+    p->Content()->CloseCancelled();
     return false;
   }
 }
@@ -620,13 +367,8 @@ void TfrmTabs::RemoveTab(int aIndex) {
   TTabPage *p = Page(aIndex);
   if (!p)
     return;
-  // The editor goes with its tab: it must never outlive the item it edits.
-  if (TItemEditor *e = EditorByTag(p->Tag)) {
-    fEditors.removeAll(e);
-    e->hide();
-    delete e;
-  }
   pcMain->removeTab(aIndex);
+  // The content takes its editor window with it.
   delete p;
 }
 
@@ -676,8 +418,9 @@ bool TfrmTabs::CloseAllTabs(bool aSilent) {
 
 void TfrmTabs::CloseTabsOfDeleted(const QList<qint64> &aIDs) {
   for (qint64 id : aIDs)
-    for (qint64 base : {TAG_RECIPE, TAG_DOCUMENT, TAG_MENU, TAG_MENUEVENT})
-      CloseTab(base + id, false);
+    for (int kind : RegisteredTabKinds())
+      if (const TTabKind *k = FindTabKind(kind); k && k->NodeKind != 0)
+        CloseTab(k->TagBase + id, false);
 }
 
 bool TfrmTabs::CanClose() { return CloseAllTabs(false); }
@@ -685,8 +428,8 @@ bool TfrmTabs::CanClose() { return CloseAllTabs(false); }
 void TfrmTabs::SetUseMetric(bool aValue) {
   fUseMetric = aValue;
   for (int i = 0; i < pcMain->count(); ++i) {
-    if (TTolvaneRecipe *r = TabRecipe(i))
-      r->UseMetric = aValue;
+    if (TTabPage *p = Page(i); p && p->Content())
+      p->Content()->SetUseMetric(aValue);
     RefreshView(qint64(i));
   }
 }
@@ -699,12 +442,13 @@ void TfrmTabs::HandleMessage(const TVLKMessageEvent &m) {
     // so the page stays as it is and only the caption shows the mark (an
     // editor sends this for every key typed).
     const int i = TabIDByTag(m.wParam);
-    if (TTolvaneRecipe *r = TabRecipe(i)) {
+    if (TTabPage *p = Page(i); p && p->Content()) {
+      TTabContent *c = p->Content();
       const bool value = m.msg() == WM_RECIPE_NEED_TO_SAVE;
-      if (r->NeedToSave() == value && TabCaption(i) == ItemCaption(*r))
+      if (c->NeedsSave() == value && TabCaption(i) == c->Caption())
         return; // a further key: nothing new to show
-      r->SetNeedToSave(value);
-      SetTabCaption(i, ItemCaption(*r));
+      c->MarkNeedsSave(value);
+      SetTabCaption(i, c->Caption());
     }
     RefreshScreen();
     return;

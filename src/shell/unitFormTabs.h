@@ -1,12 +1,13 @@
 #pragma once
 #include "model/classRecipe.h"
+#include "shell/tabContent.h"
 #include "shell/unitAppConst.h"
 #include "shell/unitDataModules.h"
 #include "shell/unitItemEditor.h"
 #include "shell/unitVLKBaseForm.h"
 
+#include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QTabWidget>
 #include <memory>
 
@@ -15,7 +16,7 @@ class THtmlView;
 }
 using vlk::THtmlView;
 
-// One page of the workspace: what the tab shows and owns.
+// One page of the workspace: its tag, its kind and what it shows.
 class TTabPage : public QWidget {
   Q_OBJECT
 public:
@@ -23,26 +24,26 @@ public:
   ~TTabPage() override;
   qint64 Tag;
   int Kind; // TAvailableTabs
-  std::unique_ptr<vlk::TTolvaneRecipe> Item; // recipe or document
-  // The item as stored, kept while only scaling changed it: scaling back to
-  // its yield and portion restores it exactly and leaves nothing to save.
-  std::unique_ptr<vlk::TTolvaneRecipe> ScaleBase;
-  THtmlView *View = nullptr;
-  QPointer<QWidget> Form; // search, meal or calendar form
+  TTabContent *Content() const { return fContent.get(); }
+  void SetContent(std::unique_ptr<TTabContent> aContent);
+
+private:
+  std::unique_ptr<TTabContent> fContent;
 };
 
-// The workspace tabs: one tab per open item, the item objects, the editor
-// windows found by tag, saving, the close questions and the ribbon state.
+// The workspace tabs: one tab per open item, found by tag; saving, the close
+// questions and the ribbon state. What a tab shows is its content's business
+// (tabContent.h); the kinds are registered by the libraries that provide them.
 class TfrmTabs : public TVLKBaseForm {
   Q_OBJECT
 public:
   explicit TfrmTabs(const TDataModules &aModules, QWidget *aParent = nullptr);
   ~TfrmTabs() override;
 
-  // Whether NewTab can open tabs of this kind in this build.
-  static bool Supports(int aTabType) { return aTabType == TAB_RECIPE_ID || aTabType == TAB_DOCUMENT_ID; }
+  // Whether NewTab can open tabs of this kind: some library registered it.
+  static bool Supports(int aTabType) { return FindTabKind(aTabType) != nullptr; }
 
-  int NewTab(QObject *aSender, int aTabType, qint64 aRecipeID, qint64 aCategoryID,
+  int NewTab(QObject *aSender, int aTabType, qint64 aItemID, qint64 aCategoryID,
              const QString &aTitle, bool aSetActive, qint64 aEventID = 0);
   bool CloseTab(qint64 aDocType, qint64 aDocID, bool aSaveData);
   bool CloseTab(qint64 aTag, bool aSaveData);
@@ -63,8 +64,8 @@ public:
   // leaves the item where the tree put it.
   void ItemMoved(qint64 aID, int aKind, qint64 aNewParent);
   void Edit();
-  void LoadRecipeEditorData(qint64 aTagID);
-  void LoadDocEditorData(qint64 aTagID);
+  // The editor window of the tab shows the tab's item again.
+  void LoadEditorData(qint64 aTagID);
   void Save(qint64 aTagID);
   void SaveAll();
   void SaveAs() {}
@@ -72,10 +73,9 @@ public:
   void AdjustRecipe();
   void PrintDocument(bool aPreview);
   void RefreshScreen();
-  void RefreshView(THtmlView *aBrowser, vlk::TTolvaneRecipe *aRecipe);
   void RefreshView(qint64 aTabID);
+  // The editor window's values go into the tab's item; the tab is shown again.
   void UpdateRecObj(qint64 aTagID);
-  void UpdateRecObj(qint64 aTagID, const vlk::TTolvaneRecipe &aRecObj, bool aInternal);
   bool UseMetric() const { return fUseMetric; }
   void SetUseMetric(bool aValue);
   // Whole-window close: asks about each changed tab in order; false keeps the window.
@@ -86,6 +86,7 @@ public:
   int TabIDByTag(qint64 aTag) const;
   bool TabNeedsToSave(int aIndex) const;
   bool AnyTabNeedToSave() const;
+  // The recipe or document a tab shows; nullptr for other kinds.
   vlk::TTolvaneRecipe *TabRecipe(int aIndex) const;
   TTabPage *Page(int aIndex) const;
   TItemEditor *EditorByTag(qint64 aTag) const;
@@ -97,28 +98,23 @@ public:
   void SetTabCaption(int aIndex, const QString &aCaption);
 
   QTabWidget *pcMain = nullptr;
-  int RecipeCount = 0, DocCount = 0, SearchCount = 0, MenuCount = 0;
 
 protected:
   void HandleMessage(const vlk::TVLKMessageEvent &m) override;
 
 private:
   int ResolveIndex(qint64 aTabID) const;
-  qint64 NewItemTag(int aKind);
+  TTabPage *PageByTag(qint64 aTag) const;
+  // The open tab of a tree node of node kind aKind, -1 when none.
+  int NodeTabIndex(qint64 aID, int aKind) const;
   bool SaveTab(int aIndex);
   bool pcMainCanCloseEx(int aIndex);
   void RemoveTab(int aIndex);
   void pcMainChange();
-  QString ItemCaption(const vlk::TTolvaneRecipe &aItem) const;
-  QString Setting(const QString &aName);
   void RetagAfterSave(TTabPage *aPage);
-  // Edits still only in the open editor of the tab; they go into the item first.
-  TItemEditor *PullEditorEdits(TTabPage *aPage);
-  // After the item changed outside it, the open editor shows the item again
-  // and stays marked while the tab is unsaved.
-  void ReloadEditor(TTabPage *aPage, TItemEditor *aEditor);
 
   TDataModules fModules;
   bool fUseMetric = false;
-  QList<QPointer<TItemEditor>> fEditors;
+  // New items counted per counter kind (TTabKind::CounterKind); only grow.
+  QHash<int, int> fNewCounts;
 };

@@ -1,14 +1,10 @@
 #pragma once
-#include "model/classRecipe.h"
 #include "shell/unitVLKBaseForm.h"
 
-#include <functional>
-
-class TfrmTabs;
-
-// The editor window of a recipe or document tab: a top-level window found by
-// its tab's tag. The editing layer supplies the real editors; the shell only
-// knows this interface.
+// The editor window of a tab: a top-level window found by its tab's tag. What
+// it edits is the business of the tab's content (tabContent.h), which makes,
+// loads and reads it; the tabs form only finds it, saves through it and tells
+// it when its tab closes.
 class TItemEditor : public TVLKBaseSecondaryForm {
   Q_OBJECT
 public:
@@ -17,10 +13,6 @@ public:
   qint64 Tag() const { return fTag; }
   virtual void SetTag(qint64 aTag) { fTag = aTag; }
 
-  // Fills the editor from the tab's item; leaves it unchanged (not dirty).
-  virtual void LoadData(TfrmTabs *aTabs, const vlk::TTolvaneRecipe &aItem) = 0;
-  // Copies the editor's values into the item.
-  virtual void FetchData(vlk::TTolvaneRecipe &aItem) = 0;
   // False, after telling the user, when a field holds a text that cannot be
   // stored (a number field holding no number): the save does not happen.
   virtual bool FieldsReadable() { return true; }
@@ -41,22 +33,3 @@ private:
   bool fNeedToSave = false;
   bool fTabClosing = false;
 };
-
-// Makes the editor of a node kind (1 recipe, 2 document); nullptr when none.
-using TEditorFactory = std::function<TItemEditor *(int aKind)>;
-
-// Runs the adjust dialog for a tab's item: shows it with the tab caption as
-// title and, on OK, scales aItem. True when the item was changed.
-using TAdjustRunner = std::function<bool(QWidget *aParent, const QString &aTitle,
-                                         vlk::TTolvaneRecipe &aItem)>;
-
-// The windows of the editing layer register here at start-up; the shell
-// only knows these hooks. Without registration the placeholder editor is
-// used and adjusting is not offered.
-void RegisterEditorFactory(TEditorFactory aFactory);
-TEditorFactory EditorFactory();
-void RegisterAdjustRunner(TAdjustRunner aRunner);
-TAdjustRunner AdjustRunner();
-
-// The editor used until a real one is registered: title and text only.
-TItemEditor *CreatePlaceholderEditor(int aKind);

@@ -11,6 +11,7 @@
 #include "shell/unitFormTabs.h"
 #include "shell/unitRibbon.h"
 #include "model/unitVLKMessages.h"
+#include "widgets/waitCursor.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -40,15 +41,6 @@ const QString kNoCopyInTrash = QStringLiteral("Copies cannot be placed in the Tr
 // The system categories (either flag 0) are one of a kind: never renamed,
 // cut, copied or duplicated.
 bool IsSystemNode(const TRecipeTreeNode &aNode) { return aNode.can_delete == 0 || aNode.can_move == 0; }
-
-// Hourglass for the lifetime of the object, restored also on early returns.
-class TWaitCursor {
-public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor &) = delete;
-  TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 // One write command of the tree: the hourglass, and no redrawing until the
 // reload that the committed change brings (one, however many steps).

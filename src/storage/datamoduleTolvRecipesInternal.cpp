@@ -4,10 +4,9 @@
 #include "storage/datamoduleTolvRecipesInternal.h"
 
 #include "storage/datamoduleTolvRecipesConst.h"
+#include "model/recipeHtml.h"
 #include "model/unitStrUtils.h"
 #include "model/unitUtilities.h"
-
-#include <QRegularExpression>
 
 namespace vlk {
 
@@ -96,16 +95,6 @@ QString LinesToText(const QStringList &aLines) {
   for (const QString &l : aLines)
     s += l + QStringLiteral("\r\n");
   return s;
-}
-
-QStringList TextToLines(const QString &aText) {
-  if (aText.isEmpty())
-    return {};
-  static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-  QStringList lines = aText.split(breaks);
-  if (lines.size() > 1 && lines.last().isEmpty())
-    lines.removeLast();
-  return lines;
 }
 
 const QString kRecipeRowSelect = QStringLiteral(

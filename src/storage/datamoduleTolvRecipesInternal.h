@@ -22,10 +22,9 @@ bool IsSetDate(const QDateTime &aValue);
 // The stored text of a date, or 0 for no date.
 QVariant DateParam(const QDateTime &aValue);
 
-// A string list as one stored text (each line followed by CR LF) and back
-// (CR LF, CR or LF end a line; a final break adds no empty line).
+// A string list as one stored text, each line followed by CR LF (read back
+// with TextToLines of the page renderer).
 QString LinesToText(const QStringList &aLines);
-QStringList TextToLines(const QString &aText);
 
 // The columns of a recipe row (with its parent's title) and of an
 // ingredient line, and readers that fill an object from such a row.

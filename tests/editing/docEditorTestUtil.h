@@ -3,6 +3,8 @@
 // like the workspace tab, and waiting for the preview's text.
 #include "model/classRecipe.h"
 #include "model/messageBus.h"
+#include "messageRecorder.h"
+#include "qstringPrint.h"
 #include "scriptedUi.h"
 #include "editing/unitFormDocEditor.h"
 
@@ -11,38 +13,11 @@
 #include <QWebEnginePage>
 #include <memory>
 
-// Readable QString values in failure messages (own copy per test unit).
-QT_BEGIN_NAMESPACE
-static inline void PrintTo(const QString &aText, std::ostream *aOut) { *aOut << '"' << aText.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace doctest {
 
 constexpr qint64 kTag = 910000042;
 
-// Records the application messages posted to it.
-class TRecorder : public QObject {
-public:
-  struct TMsg {
-    int msg;
-    qintptr wParam;
-    bool operator==(const TMsg &) const = default;
-  };
-  QList<TMsg> got;
-  bool event(QEvent *e) override {
-    if (auto *m = dynamic_cast<vlk::TVLKMessageEvent *>(e)) {
-      got.append({m->msg(), m->wParam});
-      return true;
-    }
-    return QObject::event(e);
-  }
-  QList<TMsg> Take() {
-    QCoreApplication::sendPostedEvents(this);
-    QList<TMsg> r = got;
-    got.clear();
-    return r;
-  }
-};
+using TRecorder = tolvtest::TMessageRecorder;
 
 // The tab's side of the editor: holds the document object, loads the
 // editor from it and takes the editor's values back.

@@ -2,6 +2,7 @@
 // Helpers of the recipe editing tests: a catalogue in memory, dialog
 // scripts and access to the named widgets.
 #include "editing/editingCatalogue.h"
+#include "qstringPrint.h"
 #include "scriptedUi.h"
 
 #include <QComboBox>
@@ -11,9 +12,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-QT_BEGIN_NAMESPACE
-static inline void PrintTo(const QString &aText, std::ostream *aOut) { *aOut << '"' << aText.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace recipeedit {
 

@@ -225,12 +225,12 @@ TEST_F(DocEditorTest, NewEmptyDocumentIsFilledFromItsTemplateAndMarkedChanged) {
     TRecorder rec;
     ed.addMessageReciever(&rec);
     tab.Attach(ed);
-    EXPECT_TRUE(rec.Take().isEmpty()) << "loading reports nothing";
+    EXPECT_TRUE(rec.TakeAll().isEmpty()) << "loading reports nothing";
     ed.show();
     EXPECT_EQ(ed.Document(), c.document);
     EXPECT_EQ(ed.NeedToSave(), c.changed);
     EXPECT_EQ(ed.windowTitle(), QStringLiteral("New Document 1") + (c.changed ? QStringLiteral("*") : QString()));
-    const QList<TRecorder::TMsg> msgs = rec.Take();
+    const QList<TRecorder::TMsg> msgs = rec.TakeAll();
     EXPECT_EQ(!msgs.isEmpty(), c.changed);
     for (const auto &m : msgs)
       EXPECT_EQ(m, (TRecorder::TMsg{WM_RECIPE_NEED_TO_SAVE, kTag}));
@@ -250,17 +250,17 @@ TEST_F(DocEditorTest, MessagesToTheTab) {
   ed.addMessageReciever(&rec);
   tab.Attach(ed);
   ed.SetNeedToSave(false); // as the tabs form does after loading
-  EXPECT_TRUE(rec.Take().isEmpty());
+  EXPECT_TRUE(rec.TakeAll().isEmpty());
 
   ed.edTitle->setText(QStringLiteral("Doc 2"));
   ed.edTolvID->setText(QStringLiteral("D-2"));
   ed.memoNotes->setPlainText(QStringLiteral("note"));
   const TRecorder::TMsg dirty{WM_RECIPE_NEED_TO_SAVE, kTag};
-  EXPECT_EQ(rec.Take(), (QList<TRecorder::TMsg>{dirty, dirty, dirty}));
+  EXPECT_EQ(rec.TakeAll(), (QList<TRecorder::TMsg>{dirty, dirty, dirty}));
 
   ed.actionSave->trigger();
   EXPECT_EQ(tab.saves, 1);
-  EXPECT_EQ(rec.Take(), (QList<TRecorder::TMsg>{{WM_RECIPE_SAVED, kTag}}));
+  EXPECT_EQ(rec.TakeAll(), (QList<TRecorder::TMsg>{{WM_RECIPE_SAVED, kTag}}));
   EXPECT_EQ(tab.item.Title(), QStringLiteral("Doc 2"));
   EXPECT_FALSE(ed.actionSave->isEnabled());
 
@@ -269,13 +269,13 @@ TEST_F(DocEditorTest, MessagesToTheTab) {
   QCoreApplication::sendPostedEvents(&ed);
   EXPECT_TRUE(ed.NeedToSave());
   EXPECT_TRUE(ed.actionSave->isEnabled());
-  rec.Take();
+  rec.TakeAll();
 
   // A reload is no save: the tab's document may hold unsaved edits.
   ui().answers = {TModalResult::Yes};
   ed.actionReloadDoc->trigger();
   EXPECT_FALSE(ed.NeedToSave());
-  EXPECT_TRUE(rec.Take().isEmpty());
+  EXPECT_TRUE(rec.TakeAll().isEmpty());
 }
 
 TEST_F(DocEditorTest, ClosingHandsUnsavedNotesToTheTabUnlessTheTabIsClosing) {

@@ -1,4 +1,5 @@
 #include "docEditorTestUtil.h"
+#include "pdfPrinter.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -14,8 +15,6 @@ using namespace vlk;
 using namespace doctest;
 
 namespace {
-
-int PdfPages(const QByteArray &aPdf) { return int(aPdf.count("/Type /Page") - aPdf.count("/Type /Pages")); }
 
 TEST(DocEditorPrintMacros, ExpandTable) {
   const QDateTime when(QDate(2026, 3, 7), QTime(9, 5, 42));
@@ -57,11 +56,7 @@ protected:
   static tolvtest::TScriptedUi &ui() { return tolvtest::TScriptedUi::Instance(); }
   QString Pdf() const { return dir.filePath(QStringLiteral("source.pdf")); }
   TPrinterSetup ToPdf() const {
-    const QString file = Pdf();
-    return [file](QPrinter &p) {
-      p.setOutputFormat(QPrinter::PdfFormat);
-      p.setOutputFileName(file);
-    };
+    return tolvtest::PrintToPdf(Pdf());
   }
   QTemporaryDir dir;
 };
@@ -93,7 +88,7 @@ TEST_F(DocSourcePrintTest, UnsavedDocumentPrintsItsTitleWithoutTheMark) {
   ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
   const QByteArray bytes = pdf.readAll();
   EXPECT_TRUE(bytes.startsWith("%PDF"));
-  EXPECT_EQ(PdfPages(bytes),
+  EXPECT_EQ(tolvtest::PdfPageCount(bytes),
             ed.LastSourcePageCount());
   // The document itself is untouched by printing.
   EXPECT_EQ(ed.Document(), lines.join('\n'));
@@ -117,10 +112,7 @@ TEST_F(DocSourcePrintTest, FailedPrintIsReported) {
   TfrmDocEditor ed({});
   tab.Attach(ed);
   const QString file = dir.filePath(QStringLiteral("no/such/folder/source.pdf"));
-  ed.SetPrinterSetup([file](QPrinter &p) {
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(file);
-  });
+  ed.SetPrinterSetup(tolvtest::PrintToPdf(file));
   ui().printAnswers = {true};
   ed.actionSrcPrint->trigger();
   ASSERT_EQ(ui().errors.size(), 1);
@@ -152,7 +144,7 @@ TEST_F(DocSourcePrintTest, PrinterHonoursThePageRangeAndCountsAllPages) {
   QFile f(dir.filePath(QStringLiteral("part.pdf")));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray bytes = f.readAll();
-  EXPECT_EQ(PdfPages(bytes), 2);
+  EXPECT_EQ(tolvtest::PdfPageCount(bytes), 2);
   EXPECT_EQ(part.PageTexts(3)[1], QStringLiteral("Page: 3 of %1").arg(count));
 
   // An empty source still gives one page with its header.

@@ -1,15 +1,12 @@
 #include "docEditorTestUtil.h"
 
-#include "storage/datamoduleSystem.h"
-#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "scratchKitchen.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
 #include <QComboBox>
-#include <QDir>
 #include <QSplitter>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vlk;
@@ -18,34 +15,23 @@ using namespace doctest;
 namespace {
 
 // The editor over real settings and recipe files.
-class DocEditorStoreTest : public ::testing::Test {
+class DocEditorStoreTest : public ::testing::Test, protected tolvtest::TScratchKitchen {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
     ui().Reset();
-    sys.SetDatabaseFile(root.filePath(QStringLiteral("appsys.db")));
-    sys.SetPassword(QStringLiteral("k"));
-    ASSERT_EQ(sys.OpenDatabase(), 0);
-    rec.SetDatabaseFile(root.filePath(QStringLiteral("tolv_rec_data.db")));
-    rec.SetPassword(QStringLiteral("k"));
-    rec.SetEnableForeignKeys(true);
-    ASSERT_EQ(rec.OpenDatabase(), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenKitchen());
     modules.dmSystem = &sys;
     modules.dmTolvRec = &rec;
   }
   void TearDown() override {
     EXPECT_TRUE(ui().errors.isEmpty()) << ui().errors.join('\n').toStdString();
-    rec.CloseDatabase();
-    sys.CloseDatabase();
+    CloseKitchen();
   }
   static tolvtest::TScriptedUi &ui() { return tolvtest::TScriptedUi::Instance(); }
   QString Stored(const QString &aName) {
     return sys.fetchSysDataValue(sysdata::kfrmDocEditor, aName, QStringLiteral("<none>"), false);
   }
 
-  QTemporaryDir root;
-  TdmSystem sys;
-  TdmTolvRec rec;
   TDataModules modules;
 };
 

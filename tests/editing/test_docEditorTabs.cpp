@@ -1,15 +1,14 @@
 #include "docEditorTestUtil.h"
 
-#include "storage/datamoduleSystem.h"
-#include "storage/datamoduleTolvRecipesSQLite.h"
+#include "scratchKitchen.h"
+#include "shell/itemTabContent.h"
 #include "shell/unitFormTabs.h"
+#include "shell/unitHtmlView.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -21,40 +20,28 @@ using namespace doctest;
 namespace {
 
 // The editor as the workspace tabs open, save, reload and close it.
-class DocEditorTabsTest : public ::testing::Test {
+class DocEditorTabsTest : public ::testing::Test, protected tolvtest::TScratchKitchen {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
     ui().Reset();
-    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.path() + "/"));
-    QDir(root.path()).mkpath(QStringLiteral("Data"));
-    QDir(root.path()).mkpath(QStringLiteral("Templates"));
+    ASSERT_NO_FATAL_FAILURE(OpenKitchen());
     {
-      QFile f(root.filePath(QStringLiteral("Templates/Document_Template_0.html")));
+      QFile f(Path(QStringLiteral("Templates/Document_Template_0.html")));
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
       f.write("<html><body><h1>%VK_TITLE%</h1></body></html>\r\n");
     }
-    sys.SetDatabaseFile(root.filePath(QStringLiteral("Data/appsys.db")));
-    sys.SetPassword(QStringLiteral("k"));
-    ASSERT_EQ(sys.OpenDatabase(), 0);
-    rec.SetDatabaseFile(root.filePath(QStringLiteral("Data/tolv_rec_data.db")));
-    rec.SetPassword(QStringLiteral("k"));
-    rec.SetEnableForeignKeys(true);
-    ASSERT_EQ(rec.OpenDatabase(), 0);
     modules = TDataModules{nullptr, &sys, &rec};
-    RegisterEditorFactory([this](int aKind) -> TItemEditor * {
-      return aKind == 2 ? new TfrmDocEditor(modules) : nullptr;
-    });
+    TItemTabHooks hooks;
+    hooks.DocumentEditor = [this]() -> TRecipeItemEditor * { return new TfrmDocEditor(modules); };
+    RegisterItemTabKinds(hooks);
     tabs = std::make_unique<TfrmTabs>(modules);
   }
   void TearDown() override {
     EXPECT_TRUE(ui().answers.empty());
     EXPECT_TRUE(ui().errors.isEmpty()) << ui().errors.join('\n').toStdString();
     tabs.reset();
-    RegisterEditorFactory({});
-    rec.CloseDatabase();
-    sys.CloseDatabase();
-    qunsetenv("TOLVANE_DATA_DIR");
+    RegisterItemTabKinds();
+    CloseKitchen();
   }
   static tolvtest::TScriptedUi &ui() { return tolvtest::TScriptedUi::Instance(); }
   TfrmDocEditor *Editor() {
@@ -64,9 +51,6 @@ protected:
   TTolvaneRecipe *Item() { return tabs->TabRecipe(tabs->ActiveIndex()); }
   static void Deliver() { QCoreApplication::sendPostedEvents(); }
 
-  QTemporaryDir root;
-  TdmSystem sys;
-  TdmTolvRec rec;
   TDataModules modules;
   std::unique_ptr<TfrmTabs> tabs;
 };
@@ -133,7 +117,7 @@ TEST_F(DocEditorTabsTest, TypingMarksTheTabWithoutRenderingItsPage) {
   TfrmDocEditor *ed = Editor();
   ASSERT_NE(ed, nullptr);
   Deliver();
-  THtmlView *page = tabs->Page(tabs->ActiveIndex())->View;
+  auto *page = qobject_cast<THtmlView *>(tabs->Page(tabs->ActiveIndex())->Content()->Widget());
   ASSERT_NE(page, nullptr);
   int loads = 0;
   QObject::connect(page, &QWebEngineView::loadStarted, page, [&] { ++loads; });

@@ -1,20 +1,17 @@
 // The recipe editor and the adjust dialog as the workspace tabs use them.
-#include "storage/datamoduleSystem.h"
-#include "storage/datamoduleTolvRecipesSQLite.h"
 #include "editing/editingControls.h"
 #include "editing/editingRegistry.h"
 #include "recipeEditingTestUtil.h"
 #include "editing/unitDlgAdjustRecipe.h"
 #include "editing/unitFormRecipeEditor.h"
 #include "editing/unitFormRecipeIngrEditor.h"
+#include "scratchKitchen.h"
 #include "shell/unitFormTabs.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -22,29 +19,17 @@ using namespace recipeedit;
 
 namespace {
 
-class EditorTabsTest : public ::testing::Test {
+class EditorTabsTest : public ::testing::Test, protected tolvtest::TScratchKitchen {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
-    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.path() + "/"));
-    QDir(root.path()).mkpath("Data");
-    QDir(root.path()).mkpath("Templates");
-    sys.SetDatabaseFile(root.filePath("Data/appsys.db"));
-    sys.SetPassword("k");
-    ASSERT_EQ(sys.OpenDatabase(), 0);
-    rec.SetDatabaseFile(root.filePath("Data/tolv_rec_data.db"));
-    rec.SetPassword("k");
-    rec.SetEnableForeignKeys(true);
-    ASSERT_EQ(rec.OpenDatabase(), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenKitchen());
     ScriptUi().Reset();
     RegisterEditingWindows(TDataModules{nullptr, &sys, &rec});
     tabs = std::make_unique<TfrmTabs>(TDataModules{nullptr, &sys, &rec});
   }
   void TearDown() override {
     tabs.reset();
-    rec.CloseDatabase();
-    sys.CloseDatabase();
-    qunsetenv("TOLVANE_DATA_DIR");
+    CloseKitchen();
     EXPECT_TRUE(ScriptUi().answers.empty());
     EXPECT_TRUE(ScriptUi().dialogScripts.empty());
     ScriptUi().Reset();
@@ -86,9 +71,6 @@ protected:
     QCoreApplication::sendPostedEvents();
   }
 
-  QTemporaryDir root;
-  vlk::TdmSystem sys;
-  vlk::TdmTolvRec rec;
   std::unique_ptr<TfrmTabs> tabs;
 };
 

@@ -39,22 +39,6 @@ protected:
   TfrmRecipeIngrEditor ed{&catalogue};
 };
 
-TEST(IngrEditorLists, OunceAndTeaspoonTexts) {
-  const QStringList &oz = OunceTexts();
-  ASSERT_EQ(oz.size(), 288);
-  EXPECT_EQ(oz.first(), "0");
-  EXPECT_EQ(oz[1], "1/16");
-  EXPECT_EQ(oz[6], "1/3");
-  EXPECT_EQ(oz[17], "15/16");
-  EXPECT_EQ(oz[18], "1");
-  EXPECT_EQ(oz[19], "1 1/16");
-  EXPECT_EQ(oz.last(), "15 15/16");
-  const QStringList &tsp = TeaspoonTexts();
-  ASSERT_EQ(tsp.size(), 54);
-  EXPECT_EQ(tsp.last(), "2 15/16");
-  EXPECT_EQ(tsp, oz.mid(0, 54));
-}
-
 // The volume and other-unit groups exclude each other as the user types.
 TEST_F(IngrEditorTest, ExclusionTable) {
   struct Case {

@@ -1,13 +1,14 @@
 // The exchange commands as the ribbon and the tree run them: dialogs through
 // the scripted UI service, "export.last_dir", opening the exported file, the
 // category picker and UM_REFRESH.
-#include "storage/datamoduleSystem.h"
-#include "storage/datamoduleTolvRecipesSQLite.h"
 #include "exchange/ui/exchangeCommands.h"
 #include "shell/exchangeHooks.h"
 #include "exchange/importRun.h"
 #include "shell/recipeTreeModel.h"
+#include "messageRecorder.h"
+#include "scratchKitchen.h"
 #include "scriptedUi.h"
+#include "testFiles.h"
 #include "exchange/textCard.h"
 #include "shell/unitCommandTips.h"
 #include "shell/unitFormCategoryList.h"
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -32,38 +32,11 @@ using namespace vlk;
 
 namespace {
 
-class Recorder : public QObject {
-public:
-  QList<int> got;
-  bool event(QEvent *e) override {
-    if (IsVLKMessage(e)) {
-      got << static_cast<TVLKMessageEvent *>(e)->msg();
-      return true;
-    }
-    return QObject::event(e);
-  }
-  bool Saw(int aMsg) {
-    QCoreApplication::sendPostedEvents(this);
-    return got.contains(aMsg);
-  }
-};
-
-class Commands : public ::testing::Test {
+class Commands : public ::testing::Test, protected tolvtest::TScratchKitchen {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
-    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.path() + "/"));
-    qputenv("TOLVANE_CONFIG", QFile::encodeName(root.filePath("tolvane.ini")));
-    QDir(root.path()).mkpath("Data");
-    QDir(root.path()).mkpath("Templates");
-    QDir(root.path()).mkpath("out");
-    sys.SetDatabaseFile(root.filePath("Data/appsys.db"));
-    sys.SetPassword("k");
-    ASSERT_EQ(sys.OpenDatabase(), 0);
-    rec.SetDatabaseFile(root.filePath("Data/tolv_rec_data.db"));
-    rec.SetPassword("k");
-    rec.SetEnableForeignKeys(true);
-    ASSERT_EQ(rec.OpenDatabase(), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenKitchen());
+    ASSERT_TRUE(QDir().mkpath(Path("out")));
     Ui().Reset();
     opened.clear();
     TExchangeCommandRunner::SetFileOpener([this](const QString &f) { opened << f; });
@@ -73,11 +46,8 @@ protected:
   }
   void TearDown() override {
     tabs.reset();
-    rec.CloseDatabase();
-    sys.CloseDatabase();
+    CloseKitchen();
     TExchangeCommandRunner::SetFileOpener({});
-    qunsetenv("TOLVANE_DATA_DIR");
-    qunsetenv("TOLVANE_CONFIG");
     Ui().Reset();
   }
   static tolvtest::TScriptedUi &Ui() { return tolvtest::TScriptedUi::Instance(); }
@@ -102,12 +72,8 @@ protected:
   void OpenTab(qint64 aID, int aKind) {
     ASSERT_GE(tabs->NewTab(nullptr, aKind, aID, category, QString(), true), 0);
   }
-  QString Out(const QString &aName) const { return root.filePath("out/" + aName); }
+  QString Out(const QString &aName) const { return Path("out/" + aName); }
   QString LastDir() { return sys.fetchSetting(sysdata::kSystem, sysdata::kExportLastDir); }
-  static QByteArray Bytes(const QString &aFile) {
-    QFile f(aFile);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
   // The picker is shown with its caption and text; it takes aCategory.
   void ScriptPicker(qint64 aCategory, int aResult = 1) {
     Ui().dialogScripts.push_back([aCategory, aResult](QDialog *d) {
@@ -131,11 +97,8 @@ protected:
     return f.fileName();
   }
 
-  QTemporaryDir root;
-  TdmSystem sys;
-  TdmTolvRec rec;
   std::unique_ptr<TfrmTabs> tabs;
-  Recorder receiver;
+  tolvtest::TMessageRecorder receiver;
   QStringList opened;
   qint64 category = 0;
   TExchangeCommandRunner runner{TDataModules{nullptr, &sys, &rec}};
@@ -154,8 +117,8 @@ TEST_F(Commands, ExportToXmlWritesTheTabsItemOpensItAndRemembersTheFolder) {
   ASSERT_TRUE(ParseExchangeFile(file, xml, error)) << error.toStdString();
   EXPECT_EQ(xml.Name, "recipe");
   EXPECT_EQ(xml.Child("title")->Text, "Beef Stew");
-  EXPECT_EQ(LastDir(), root.filePath("out") + "/");
-  EXPECT_TRUE(tabs->Page(0)->Item->ShowFormatted);
+  EXPECT_EQ(LastDir(), Path("out") + "/");
+  EXPECT_TRUE(tabs->TabRecipe(0)->ShowFormatted);
   EXPECT_TRUE(Ui().errors.isEmpty());
 }
 
@@ -169,14 +132,14 @@ TEST_F(Commands, AnAddedExtensionReplacesAnExistingFileOnlyWhenTheUserSaysSo) {
   runner.ExportToXML(tabs.get());
   ASSERT_EQ(Ui().questions.size(), 1);
   EXPECT_TRUE(Ui().questions.first().contains("stew.xml")) << Ui().questions.first().toStdString();
-  EXPECT_EQ(Bytes(file), "kept");
+  EXPECT_EQ(tolvtest::FileBytes(file), "kept");
   EXPECT_TRUE(opened.isEmpty());
 
   Ui().fileNames.push_back(Out("stew"));
   Ui().answers.push_back(TModalResult::Yes);
   runner.ExportToXML(tabs.get());
   EXPECT_EQ(opened, QStringList{file});
-  EXPECT_TRUE(Bytes(file).startsWith("<?xml")) << Bytes(file).left(40).toStdString();
+  EXPECT_TRUE(tolvtest::FileBytes(file).startsWith("<?xml")) << tolvtest::FileBytes(file).left(40).toStdString();
   EXPECT_TRUE(Ui().errors.isEmpty());
 }
 
@@ -184,11 +147,11 @@ TEST_F(Commands, CancelledOrFailedExportOpensNothing) {
   OpenTab(Store("Beef Stew"), TAB_RECIPE_ID);
   Ui().fileNames.push_back(QString()); // cancelled
   runner.ExportToXML(tabs.get());
-  Ui().fileNames.push_back(root.filePath("missing/folder/stew.xml"));
+  Ui().fileNames.push_back(Path("missing/folder/stew.xml"));
   runner.ExportToXML(tabs.get());
   EXPECT_TRUE(opened.isEmpty());
   ASSERT_EQ(Ui().errors.size(), 1);
-  EXPECT_FALSE(QFile::exists(root.filePath("missing/folder/stew.xml")));
+  EXPECT_FALSE(QFile::exists(Path("missing/folder/stew.xml")));
 }
 
 TEST_F(Commands, TextCardFromARecipeTabAndNotYetImplementedOnADocumentTab) {
@@ -196,7 +159,7 @@ TEST_F(Commands, TextCardFromARecipeTabAndNotYetImplementedOnADocumentTab) {
   Ui().fileNames.push_back(Out("card.txt"));
   runner.ExportToText(tabs.get());
   ASSERT_EQ(opened, QStringList{Out("card.txt")});
-  EXPECT_EQ(Bytes(Out("card.txt")), RecipeTextCard(*tabs->Page(0)->Item).toUtf8());
+  EXPECT_EQ(tolvtest::FileBytes(Out("card.txt")), RecipeTextCard(*tabs->TabRecipe(0)).toUtf8());
 
   OpenTab(Store("House rules", rtDocument), TAB_DOCUMENT_ID);
   runner.ExportToText(tabs.get());
@@ -209,7 +172,7 @@ TEST_F(Commands, HtmlExportWritesTheRenderedPage) {
   Ui().fileNames.push_back(Out("rules"));
   runner.ExportToHTML(tabs.get());
   ASSERT_EQ(opened, QStringList{Out("rules.html")});
-  EXPECT_FALSE(Bytes(Out("rules.html")).isEmpty());
+  EXPECT_FALSE(tolvtest::FileBytes(Out("rules.html")).isEmpty());
 }
 
 TEST_F(Commands, ImportAsksForFilesThenACategoryAndAlwaysRefreshes) {
@@ -235,7 +198,7 @@ TEST_F(Commands, ImportAsksForFilesThenACategoryAndAlwaysRefreshes) {
   TTolvaneRecipe r;
   ASSERT_TRUE(rec.FetchRecipe(r, id));
   EXPECT_EQ(r.CategoryID(), category);
-  EXPECT_EQ(LastDir(), root.filePath("out") + "/");
+  EXPECT_EQ(LastDir(), Path("out") + "/");
   EXPECT_TRUE(Ui().errors.isEmpty());
   EXPECT_TRUE(Ui().infos.isEmpty());
 }
@@ -271,14 +234,14 @@ TEST_F(Commands, TreeExportOfOneItemAsksForAFileOfSeveralForAFolder) {
   runner.ExportNodesToXML(nullptr, {stew});
   EXPECT_EQ(opened, QStringList{Out("one.xml")});
 
-  QDir(root.path()).mkpath("batch");
-  Ui().fileNames.push_back(root.filePath("batch"));
+  ASSERT_TRUE(QDir().mkpath(Path("batch")));
+  Ui().fileNames.push_back(Path("batch"));
   runner.ExportNodesToXML(nullptr, {category});
-  EXPECT_EQ(QDir(root.filePath("batch")).entryList(QDir::Files, QDir::Name),
+  EXPECT_EQ(QDir(Path("batch")).entryList(QDir::Files, QDir::Name),
             (QStringList{"A-12-BeefStew.xml", "A-12-Rules.xml"}));
   ASSERT_EQ(Ui().infos.size(), 1);
   EXPECT_TRUE(Ui().infos.first().startsWith("2 file(s) written")) << Ui().infos.first().toStdString();
-  EXPECT_EQ(LastDir(), root.filePath("batch") + "/");
+  EXPECT_EQ(LastDir(), Path("batch") + "/");
 }
 
 TEST_F(Commands, RegisteredCommandsAreWiredToTheRibbonAndTheTree) {

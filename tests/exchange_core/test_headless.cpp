@@ -4,6 +4,7 @@
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "exchange/exportRun.h"
 #include "exchange/importRun.h"
+#include "scratchKitchen.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,13 +14,9 @@
 using namespace vlk;
 
 TEST(HeadlessExchange, ImportThenExportWithoutAWindowSystem) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  TdmTolvRec db;
-  db.SetDatabaseFile(dir.filePath("rec.db"));
-  db.SetPassword("k");
-  db.SetEnableForeignKeys(true);
-  ASSERT_EQ(db.OpenDatabase(), 0);
+  tolvtest::TScratchKitchen kitchen;
+  ASSERT_NO_FATAL_FAILURE(kitchen.OpenKitchen());
+  TdmTolvRec &db = kitchen.rec;
   TDM_Tolvane_Recipe_Rec cat;
   cat.recipe_title = "Received";
   cat.recipe_type = rtCategory;
@@ -40,7 +37,6 @@ TEST(HeadlessExchange, ImportThenExportWithoutAWindowSystem) {
   const TExportSummary s = ExportItemsToFolder(db, CollectExportItems(db.FetchTreeNodes(), {cat.recipe_id}), out.path());
   EXPECT_EQ(s.Written, 2) << s.Failures.join('\n').toStdString();
   EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name), (QStringList{"Lunch.xml", "Soup.xml"}));
-  db.CloseDatabase();
 }
 
 int main(int argc, char **argv) {

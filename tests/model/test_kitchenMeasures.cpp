@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using namespace vlk;
 
@@ -98,6 +99,68 @@ TEST(KitchenMeasures, WholePoundsOunceTextAndBack) {
   EXPECT_DOUBLE_EQ(PoundsFromFields(3, QStringLiteral("  ")), 3.0);  // an emptied field is no ounces
   for (const char *t : {"x", "1 1/2 lb", "2..5"})
     EXPECT_THROW(PoundsFromFields(0, QString::fromLatin1(t)), EConvertError) << t;
+}
+
+TEST(KitchenMeasures, FieldTexts) {
+  const QStringList &oz = OunceTexts();
+  ASSERT_EQ(oz.size(), 288);
+  EXPECT_EQ(oz.first(), "0");
+  EXPECT_EQ(oz[1], "1/16");
+  EXPECT_EQ(oz[6], "1/3");
+  EXPECT_EQ(oz[17], "15/16");
+  EXPECT_EQ(oz[18], "1");
+  EXPECT_EQ(oz[19], "1 1/16");
+  EXPECT_EQ(oz.last(), "15 15/16");
+  const QStringList &tsp = TeaspoonTexts();
+  ASSERT_EQ(tsp.size(), 54);
+  EXPECT_EQ(tsp.last(), "2 15/16");
+  EXPECT_EQ(tsp, oz.mid(0, 54));
+  // Every listed text reads back, each one more than the one before it.
+  double lastLb = -1, lastGal = -1;
+  for (const QString &t : oz) {
+    const double lb = ReadPoundFields(0, t);
+    EXPECT_GT(lb, lastLb) << t.toStdString();
+    lastLb = lb;
+  }
+  EXPECT_LT(lastLb, 1.0);
+  for (const QString &t : tsp) {
+    const double gal = ReadGallonFields(0, 0, 0, 0, 0, t);
+    EXPECT_GT(gal, lastGal) << t.toStdString();
+    lastGal = gal;
+  }
+}
+
+// The field readers refuse a fraction the lists do not hold, which the plain
+// conversions would count as nothing; anything else reads as they read it.
+template <class F>
+std::optional<double> Reads(F &&aRead) {
+  try {
+    return aRead();
+  } catch (const EConvertError &) {
+    return std::nullopt;
+  }
+}
+
+TEST(KitchenMeasures, FieldReadersRefuseUnlistedFractions) {
+  const struct {
+    const char *text;
+    bool refused;
+  } ounces[] = {{"3 5/9", true},  {"3-5/9", true},  {"5/9 oz", true}, {"5/9", true},         {"3 1/3", false},
+                {"3-1/2", false}, {"1/2 oz", false}, {"", false},      {"1 lb 5/9 oz", false}, {"x", false}};
+  for (const auto &c : ounces) {
+    const QString t = QString::fromLatin1(c.text);
+    const auto plain = Reads([&] { return PoundsFromFields(1, t); });
+    EXPECT_EQ(Reads([&] { return ReadPoundFields(1, t); }), c.refused ? std::nullopt : plain) << c.text;
+  }
+  const struct {
+    const char *text;
+    bool refused;
+  } teaspoons[] = {{"2 5/9", true}, {"5/9", true}, {"2 1/2", false}, {"1/3", false}, {"", false}, {"x", false}};
+  for (const auto &c : teaspoons) {
+    const QString t = QString::fromLatin1(c.text);
+    const auto plain = Reads([&] { return GallonsFromFields(1, 0, 0, 0, 0, t); });
+    EXPECT_EQ(Reads([&] { return ReadGallonFields(1, 0, 0, 0, 0, t); }), c.refused ? std::nullopt : plain) << c.text;
+  }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
 #include "scriptedUi.h"
+#include "testFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,21 +18,8 @@ using namespace vlk;
 
 namespace {
 
-QString TemplatesDir() {
-  return QStringLiteral(TOLV_SOURCE_DIR "/data/templates/");
-}
-
-void WriteBytes(const QString &aFile, const QByteArray &aBytes) {
-  QFile f(aFile);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  ASSERT_EQ(f.write(aBytes), aBytes.size());
-}
-
-QByteArray ReadBytes(const QString &aFile) {
-  QFile f(aFile);
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-  return f.readAll();
-}
+using tolvtest::FileBytes;
+using tolvtest::WriteFileBytes;
 
 TIngredient *Line(const QString &aName, double aWt, double aMsr, const QString &aType,
                   const QString &aIssue = QString(), bool aLiquid = false) {
@@ -225,7 +213,7 @@ TEST_F(RecipePage, PageByKind) {
 }
 
 TEST_F(RecipePage, RealTemplateShowsEverything) {
-  ASSERT_TRUE(r.LoadTemplate(TemplatesDir() + QStringLiteral("Recipe_Template_0.html")));
+  ASSERT_TRUE(r.LoadTemplate(tolvtest::ShippedTemplatesDir() + QStringLiteral("Recipe_Template_0.html")));
   const QString page = r.generateWebPage();
   EXPECT_FALSE(page.contains(QStringLiteral("%VK_"))) << page.toStdString();
   for (const QString &s : {QStringLiteral("<h1>Beef Stew</h1>"), QStringLiteral("E-12"),
@@ -238,7 +226,7 @@ TEST_F(RecipePage, RealTemplateShowsEverything) {
 // The heading row of the ingredient table has exactly one cell per cell the
 // renderer writes, so "Issue" stands over the issue texts.
 TEST(RecipeTemplate, IngredientHeadingsMatchTheRowCells) {
-  QFile f(TemplatesDir() + QStringLiteral("Recipe_Template_0.html"));
+  QFile f(tolvtest::ShippedTemplatesDir() + QStringLiteral("Recipe_Template_0.html"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString page = QString::fromUtf8(f.readAll());
   const QRegularExpressionMatch head =
@@ -293,7 +281,7 @@ TEST_F(RecipeHtml, LoadTemplateDetectsTheEncoding) {
   for (const DecodeCase &c : cases) {
     EXPECT_EQ(DecodeHtmlBytes(c.bytes), c.text) << c.name;
     const QString file = Path(QStringLiteral("t.html"));
-    WriteBytes(file, c.bytes);
+    WriteFileBytes(file, c.bytes);
     TTolvaneRecipe r;
     EXPECT_TRUE(r.LoadTemplate(file)) << c.name;
     EXPECT_EQ(r.Template(), TextToLines(c.text)) << c.name;
@@ -305,13 +293,17 @@ TEST_F(RecipeHtml, TemplateLinesAsAStringListReadsThem) {
             (QStringList{"a", "b", "c", "d"}));
   EXPECT_EQ(TextToLines(QStringLiteral("a\n\nb\r\n")), (QStringList{"a", "", "b"}));
   EXPECT_EQ(TextToLines(QString()), QStringList());
+  // Stored texts end every line with CR LF, empty lines included.
+  EXPECT_EQ(TextToLines(QStringLiteral("\r\n\r\n")), (QStringList{"", ""}));
+  EXPECT_EQ(TextToLines(QStringLiteral("\n")), QStringList{""});
+  EXPECT_EQ(TextToLines(QStringLiteral("a\r")), QStringList{"a"});
 }
 
 TEST_F(RecipeHtml, LoadTemplateFileRules) {
   const QString a = Path(QStringLiteral("a.html"));
   const QString empty = Path(QStringLiteral("empty.html"));
-  WriteBytes(a, "<p>%VK_TITLE%</p>\n");
-  WriteBytes(empty, "");
+  WriteFileBytes(a, "<p>%VK_TITLE%</p>\n");
+  WriteFileBytes(empty, "");
   TTolvaneRecipe r;
   EXPECT_FALSE(r.LoadTemplate(QStringLiteral("   ")));  // nothing held yet
   EXPECT_TRUE(r.LoadTemplate(QStringLiteral("  ") + a + QStringLiteral(" ")));
@@ -325,7 +317,7 @@ TEST_F(RecipeHtml, LoadTemplateFileRules) {
   EXPECT_EQ(r.Template(), QStringList{"<p>%VK_TITLE%</p>"});
 
   // An empty argument reloads the name held.
-  WriteBytes(missing, "<b>now here</b>");
+  WriteFileBytes(missing, "<b>now here</b>");
   EXPECT_TRUE(r.LoadTemplate(QString()));
   EXPECT_EQ(r.Template(), QStringList{"<b>now here</b>"});
 
@@ -338,7 +330,7 @@ TEST_F(RecipeHtml, LoadTemplateFileRules) {
 
 TEST_F(RecipeHtml, UnreadableTemplateIsReportedAndKeepsTheText) {
   QString f = Path(QStringLiteral("locked.html"));
-  WriteBytes(f, "<p>new</p>");
+  WriteFileBytes(f, "<p>new</p>");
   QFile::setPermissions(f, QFileDevice::WriteOwner);
   if (QFile probe(f); probe.open(QIODevice::ReadOnly)) {
     // Permissions do not stop this user; a file whose reading fails does.
@@ -363,7 +355,7 @@ TEST_F(RecipeHtml, SaveAsHTMLWritesUtf8LinesWithADeclaration) {
   const QString file = Path(QStringLiteral("out.html"));
   EXPECT_FALSE(r.SaveAsHTML(QStringLiteral("  ")));
   ASSERT_TRUE(r.SaveAsHTML(file));
-  const QByteArray bytes = ReadBytes(file);
+  const QByteArray bytes = FileBytes(file);
   EXPECT_EQ(QString::fromUtf8(bytes),
             QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Cr\u00E8me \u2615 &amp; Co</title></head>\r\n"
                            "<body>Cr\u00E8me \u2615 &amp; Co</body></html>\r\n"));
@@ -451,9 +443,9 @@ TEST_F(MealPages, InfoPageWithoutAUsableRowTemplateListsNothing) {
 }
 
 TEST_F(MealPages, RealTemplatesAndTheIngredientPage) {
-  ASSERT_TRUE(m.LoadInfoTemplate(TemplatesDir() + QStringLiteral("MealInfo_Template_0.html")));
-  ASSERT_TRUE(m.LoadIngrTemplate(TemplatesDir() + QStringLiteral("MealIngr_Template_0.html")));
-  EXPECT_EQ(m.InfoTemplateFileName, TemplatesDir() + QStringLiteral("MealInfo_Template_0.html"));
+  ASSERT_TRUE(m.LoadInfoTemplate(tolvtest::ShippedTemplatesDir() + QStringLiteral("MealInfo_Template_0.html")));
+  ASSERT_TRUE(m.LoadIngrTemplate(tolvtest::ShippedTemplatesDir() + QStringLiteral("MealIngr_Template_0.html")));
+  EXPECT_EQ(m.InfoTemplateFileName, tolvtest::ShippedTemplatesDir() + QStringLiteral("MealInfo_Template_0.html"));
   const QString info = m.generateInfoPage();
   EXPECT_FALSE(info.contains(QLatin1Char('\n')));
   EXPECT_TRUE(info.contains(QStringLiteral("<td class=\"yield\">62.5</td><td>Pie &lt;apple&gt;</td>")));

@@ -1,7 +1,9 @@
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
+#include "pdfPrinter.h"
 #include "questionHook.h"
 #include "scriptedUi.h"
+#include "testFiles.h"
 #include "shell/unitHtmlView.h"
 
 #include <QCoreApplication>
@@ -28,20 +30,8 @@ using namespace vlk;
 
 namespace {
 
-QString TemplatesDir() {
-  return QStringLiteral(TOLV_SOURCE_DIR "/data/templates/");
-}
-
-void WriteText(const QString &aFile, const QByteArray &aText) {
-  QFile f(aFile);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(aText);
-}
-
-QByteArray ReadBytes(const QString &aFile) {
-  QFile f(aFile);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using tolvtest::FileBytes;
+using tolvtest::WriteFileBytes;
 
 // Waits for an asynchronous answer of the view, at most aMs.
 template <class F>
@@ -78,8 +68,8 @@ protected:
     sDir = std::make_unique<QTemporaryDir>();
     QDir(sDir->path()).mkpath(QStringLiteral("Templates"));
     sTemplates = sDir->filePath(QStringLiteral("Templates")) + QLatin1Char('/');
-    WriteText(sTemplates + QStringLiteral("page.css"), "h1 { color: red; }");
-    WriteText(sDir->filePath(QStringLiteral("secret.css")), "h1 { color: blue; }");
+    WriteFileBytes(sTemplates + QStringLiteral("page.css"), "h1 { color: red; }");
+    WriteFileBytes(sDir->filePath(QStringLiteral("secret.css")), "h1 { color: blue; }");
     THtmlView::SetTempFolder(sDir->path());
     sView = new THtmlView;
     sView->SetTemplatesFolder(sTemplates);
@@ -119,7 +109,7 @@ const QString SIMPLE_PAGE = QStringLiteral(
 // ---------------------------------------------------------------------------
 TEST_F(HtmlView, RenderedRecipePageShowsTitleRowsAndNutrition) {
   TTolvaneRecipe r;
-  ASSERT_TRUE(r.LoadTemplate(TemplatesDir() + QStringLiteral("Recipe_Template_0.html")));
+  ASSERT_TRUE(r.LoadTemplate(tolvtest::ShippedTemplatesDir() + QStringLiteral("Recipe_Template_0.html")));
   r.SetTitle(QStringLiteral("Beef & Barley <Stew>"));
   r.SetYield(100);
   r.SetCalories(250.5);
@@ -149,7 +139,7 @@ TEST_F(HtmlView, RenderedRecipePageShowsTitleRowsAndNutrition) {
 // behind a scrollbar) and "Issue" stands over the issue texts.
 TEST_F(HtmlView, IngredientTableFitsANarrowView) {
   TTolvaneRecipe r;
-  ASSERT_TRUE(r.LoadTemplate(TemplatesDir() + QStringLiteral("Recipe_Template_0.html")));
+  ASSERT_TRUE(r.LoadTemplate(tolvtest::ShippedTemplatesDir() + QStringLiteral("Recipe_Template_0.html")));
   r.SetTitle(QStringLiteral("Stock"));
   auto *line = new TIngredient;
   line->SetIngr_Name(QStringLiteral("Chicken bones, roasted, from the previous day's service"));
@@ -240,7 +230,7 @@ TEST_F(HtmlView, PageCannotNavigateAway) {
   EXPECT_FALSE(server.hasPendingConnections());
   EXPECT_EQ(PlainText(*sView), QStringLiteral("Stay"));
   // Not even to a file the page may use.
-  WriteText(sTemplates + QStringLiteral("other.html"), "Moved");
+  WriteFileBytes(sTemplates + QStringLiteral("other.html"), "Moved");
   ASSERT_TRUE(LoadHtmlIntoBrowser(
       sView, QStringLiteral("<html><head><meta http-equiv=\"refresh\" content=\"0; url=other.html\">"
                             "</head><body>Stay</body></html>"),
@@ -337,7 +327,7 @@ TEST_F(HtmlView, SaveBrowserAsHtmlWritesTheDocument) {
   ASSERT_TRUE(LoadHtmlIntoBrowser(sView, SIMPLE_PAGE, QStringLiteral("Saved & sound")));
   const QString file = Path(QStringLiteral("saved.html"));
   ASSERT_TRUE(SaveBrowserAsHtml(sView, file));
-  const QString saved = QString::fromUtf8(ReadBytes(file));
+  const QString saved = QString::fromUtf8(FileBytes(file));
   EXPECT_TRUE(saved.contains(QStringLiteral("<meta charset=\"utf-8\">"))) << saved.toStdString();
   EXPECT_TRUE(saved.contains(QStringLiteral("<title>Saved &amp; sound</title>"))) << saved.toStdString();
   EXPECT_TRUE(saved.contains(QStringLiteral("Cr\u00E8me \u2615")));
@@ -352,10 +342,7 @@ TEST_F(HtmlView, SaveBrowserAsHtmlWritesTheDocument) {
 TEST_F(HtmlView, PrintingGoesToTheChosenPrinter) {
   ASSERT_TRUE(LoadHtmlIntoBrowser(sView, SIMPLE_PAGE, QString()));
   const QString pdf = Path(QStringLiteral("print.pdf"));
-  auto toPdf = [&](QPrinter &p) {
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(pdf);
-  };
+  const auto toPdf = tolvtest::PrintToPdf(pdf);
   auto &ui = tolvtest::TScriptedUi::Instance();
 
   ui.printAnswers.push_back(false);  // the user cancels the dialog
@@ -364,18 +351,15 @@ TEST_F(HtmlView, PrintingGoesToTheChosenPrinter) {
 
   ui.printAnswers.push_back(true);
   ASSERT_TRUE(PrintBrowserWithDialog(sView, toPdf));
-  EXPECT_TRUE(ReadBytes(pdf).startsWith("%PDF"));
+  EXPECT_TRUE(FileBytes(pdf).startsWith("%PDF"));
   QFile::remove(pdf);
 
   ASSERT_TRUE(PrintBrowser(sView, toPdf));
-  EXPECT_TRUE(ReadBytes(pdf).startsWith("%PDF"));
+  EXPECT_TRUE(FileBytes(pdf).startsWith("%PDF"));
   EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
 
   // A printer that leads nowhere is reported instead of printing into the void.
-  EXPECT_FALSE(PrintBrowser(sView, [](QPrinter &p) {
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(QString());
-  }));
+  EXPECT_FALSE(PrintBrowser(sView, tolvtest::PrintToPdf(QString())));
   EXPECT_EQ(ui.errors, QStringList{"No printer is installed."});
   if (QPrinterInfo::availablePrinters().isEmpty()) {
     ui.Reset();
@@ -399,13 +383,12 @@ TEST_F(HtmlView, PdfFileIsWrittenAsTextOnThePrintersPage) {
     QMarginsF margins;
     ASSERT_TRUE(PrintBrowser(sView, [&](QPrinter &p) {
       margins = p.pageLayout().margins(QPageLayout::Millimeter);
-      p.setOutputFormat(QPrinter::PdfFormat);
-      p.setOutputFileName(pdf);
+      tolvtest::PrintToPdf(pdf)(p);
       p.setPageSize(QPageSize(c.size));
     }));
     EXPECT_NEAR(margins.left(), 15.0, 0.01);
     EXPECT_NEAR(margins.top(), 15.0, 0.01);
-    const QByteArray bytes = ReadBytes(pdf);
+    const QByteArray bytes = FileBytes(pdf);
     ASSERT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_TRUE(bytes.contains("/Font")) << "no text in the file";
     EXPECT_FALSE(bytes.contains("/Subtype /Image") || bytes.contains("/Subtype/Image")) << "pages as images";
@@ -499,10 +482,8 @@ TEST_F(HtmlView, AViewDeletedDuringItsWaitEndsItQuietly) {
     TQuestionHook hook;
     hook.whileAsking = [&] { delete view.data(); };
     ui.printAnswers.push_back(true);
-    EXPECT_FALSE(PrintBrowserWithDialog(view.data(), [&](QPrinter &aPrinter) {
-      aPrinter.setOutputFormat(QPrinter::PdfFormat);
-      aPrinter.setOutputFileName(sDir->filePath(QStringLiteral("never.pdf")));
-    }));
+    EXPECT_FALSE(
+        PrintBrowserWithDialog(view.data(), tolvtest::PrintToPdf(sDir->filePath(QStringLiteral("never.pdf")))));
   }
   EXPECT_TRUE(view.isNull());
   EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();

@@ -2,6 +2,7 @@
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
+#include "scopedEnv.h"
 #include "scriptedUi.h"
 #include "shell/unitCommandTips.h"
 #include "shell/unitFileIOUtils.h"
@@ -43,21 +44,12 @@ class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
-    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.filePath("pdd") + "/"));
-    qputenv("TOLVANE_CONFIG", QFile::encodeName(root.filePath("tolvane.ini")));
-    oldTmp = qgetenv("TMPDIR");
-    QDir(root.path()).mkpath("tmp");
-    qputenv("TMPDIR", QFile::encodeName(root.filePath("tmp")));
+    env.PointProgramInto(root.path());
     tolvtest::TScriptedUi::Instance().Reset();
   }
   void TearDown() override {
     window.reset();
-    qunsetenv("TOLVANE_DATA_DIR");
-    qunsetenv("TOLVANE_CONFIG");
-    if (oldTmp.isEmpty())
-      qunsetenv("TMPDIR");
-    else
-      qputenv("TMPDIR", oldTmp);
+    env.Restore();
   }
   void Start() {
     window = std::make_unique<TfrmMainRibbon>(TDataModules{&skins, &sys, &rec});
@@ -68,7 +60,7 @@ protected:
   QString Data(const char *aFile) const { return root.filePath("pdd/Data/") + aFile; }
 
   QTemporaryDir root;
-  QByteArray oldTmp;
+  tolvtest::TScopedEnv env;
   vlk::TdmUniSQLiteBase skins;
   vlk::TdmSystem sys;
   vlk::TdmTolvRec rec;
@@ -278,7 +270,7 @@ TEST_F(MainWindowTest, ShortcutScopes) {
       return tree->tlRecipes;
     if (aWhere == "tab bar")
       return tabs->pcMain->tabBar();
-    return tabs->Page(tabs->ActiveIndex())->View; // "page"
+    return tabs->Page(tabs->ActiveIndex())->Content()->Widget(); // "page"
   };
   const auto press = [&](const QString &aWhere, QKeyCombination aKey) {
     QWidget *w = target(aWhere);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -431,7 +432,9 @@ TEST_F(TreeTest, RenameHidesTheTolvIdForCategories) {
   const qint64 rec = Rec("Stew", cat, "S-1");
   Start();
   Select({cat});
-  Ui().dialogScripts.push_back([](QDialog *d) {
+  // The dialog fits its fields on any font; the Tolv ID row makes it taller.
+  int heightWithoutID = 0;
+  Ui().dialogScripts.push_back([&heightWithoutID](QDialog *d) {
     auto *dlg = qobject_cast<TdlgTitleEdit *>(d);
     EXPECT_TRUE(dlg);
     if (!dlg)
@@ -439,7 +442,8 @@ TEST_F(TreeTest, RenameHidesTheTolvIdForCategories) {
     EXPECT_EQ(dlg->windowTitle(), "Rename");
     EXPECT_FALSE(dlg->ShowTolvID());
     EXPECT_TRUE(dlg->editTolvID->isHidden());
-    EXPECT_EQ(dlg->height(), 112);
+    heightWithoutID = dlg->height();
+    EXPECT_GE(heightWithoutID, dlg->layout()->totalMinimumSize().height());
     EXPECT_EQ(dlg->Title(), "Soups");
     dlg->SetTitle("Soups and Stews");
     return 1;
@@ -448,9 +452,10 @@ TEST_F(TreeTest, RenameHidesTheTolvIdForCategories) {
   EXPECT_EQ(Title(cat), "Soups and Stews");
 
   Select({rec});
-  Ui().dialogScripts.push_back([](QDialog *d) {
+  Ui().dialogScripts.push_back([&heightWithoutID](QDialog *d) {
     auto *dlg = qobject_cast<TdlgTitleEdit *>(d);
-    EXPECT_EQ(dlg->height(), 142);
+    EXPECT_GT(dlg->height(), heightWithoutID);
+    EXPECT_GE(dlg->height(), dlg->layout()->totalMinimumSize().height());
     EXPECT_FALSE(dlg->editTolvID->isHidden());
     EXPECT_EQ(dlg->TolvID(), "S-1");
     dlg->SetTolvID("S-2");

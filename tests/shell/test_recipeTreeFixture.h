@@ -4,6 +4,8 @@
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "model/messageBus.h"
 #include "shell/recipeTreeModel.h"
+#include "messageRecorder.h"
+#include "qstringPrint.h"
 #include "scriptedUi.h"
 #include "shell/unitRecipeList.h"
 #include "model/unitVLKMessages.h"
@@ -13,29 +15,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-inline void PrintTo(const QString &aText, std::ostream *aOut) { *aOut << '"' << aText.toStdString() << '"'; }
-
 namespace treeui {
 
 inline const QString kKey = QStringLiteral("V2TolvKey!");
 constexpr qint64 kTop = 1, kTrash = 2, kUnassigned = 3;
 
-// Records the application messages posted to it.
-class TMsgSink : public QObject {
-public:
-  QList<int> msgs;
-  bool event(QEvent *e) override {
-    if (vlk::IsVLKMessage(e)) {
-      msgs << static_cast<vlk::TVLKMessageEvent *>(e)->msg();
-      return true;
-    }
-    return QObject::event(e);
-  }
-  QList<int> Take() {
-    QCoreApplication::sendPostedEvents(this);
-    return std::exchange(msgs, {});
-  }
-};
+using TMsgSink = tolvtest::TMessageRecorder;
 
 inline tolvtest::TScriptedUi &Ui() { return tolvtest::TScriptedUi::Instance(); }
 

@@ -2,34 +2,28 @@
 // closes the tabs of everything deleted, however deep in the subtree.
 #include "test_recipeTreeFixture.h"
 
-#include "storage/datamoduleSystem.h"
+#include "scratchKitchen.h"
 #include "shell/unitAppConst.h"
 #include "shell/unitFormTabs.h"
-
-#include <QDir>
 
 using namespace treeui;
 using vlk::TModalResult;
 
 namespace {
 
-class TreeTabsTest : public TreeTest {
+// The tree's database is its own; the kitchen gives the tabs their settings
+// and data folder.
+class TreeTabsTest : public TreeTest, protected tolvtest::TScratchKitchen {
 protected:
   void SetUp() override {
     TreeTest::SetUp();
-    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(dir.path() + "/"));
-    QDir(dir.path()).mkpath("Data");
-    QDir(dir.path()).mkpath("Templates");
-    sys.SetDatabaseFile(dir.filePath("Data/appsys.db"));
-    sys.SetPassword(kKey);
-    ASSERT_EQ(sys.OpenDatabase(), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenKitchen());
     tabs = std::make_unique<TfrmTabs>(TDataModules{nullptr, &sys, &db});
   }
   void TearDown() override {
     form.reset();
     tabs.reset();
-    sys.CloseDatabase();
-    qunsetenv("TOLVANE_DATA_DIR");
+    CloseKitchen();
     TreeTest::TearDown();
   }
   void StartWithTabs() {
@@ -43,7 +37,6 @@ protected:
     form->View();
   }
 
-  vlk::TdmSystem sys;
   std::unique_ptr<TfrmTabs> tabs;
 };
 

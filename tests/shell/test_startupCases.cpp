@@ -6,6 +6,7 @@
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
 #include "shell/exchangeHooks.h"
+#include "scopedEnv.h"
 #include "scriptedUi.h"
 #include "shell/unitCommandTips.h"
 #include "shell/unitFormMainRibbon.h"
@@ -113,11 +114,7 @@ class StartUpCases : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
-    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.filePath("pdd") + "/"));
-    qputenv("TOLVANE_CONFIG", QFile::encodeName(root.filePath("tolvane.ini")));
-    QDir(root.path()).mkpath("tmp");
-    oldTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(root.filePath("tmp")));
+    env.PointProgramInto(root.path());
     Ui().Reset();
   }
   void TearDown() override {
@@ -125,12 +122,7 @@ protected:
     sys.reset();
     rec.reset();
     skins.reset();
-    qunsetenv("TOLVANE_DATA_DIR");
-    qunsetenv("TOLVANE_CONFIG");
-    if (oldTmp.isEmpty())
-      qunsetenv("TMPDIR");
-    else
-      qputenv("TMPDIR", oldTmp);
+    env.Restore();
     Ui().Reset();
   }
   static tolvtest::TScriptedUi &Ui() { return tolvtest::TScriptedUi::Instance(); }
@@ -176,7 +168,7 @@ protected:
   QString Shown() const { return (Ui().errors + Ui().infos + Ui().questions).join("\n"); }
 
   QTemporaryDir root;
-  QByteArray oldTmp;
+  tolvtest::TScopedEnv env;
   std::unique_ptr<vlk::TdmUniSQLiteBase> skins;
   std::unique_ptr<vlk::TdmSystem> sys;
   std::unique_ptr<vlk::TdmTolvRec> rec;

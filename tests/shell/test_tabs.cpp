@@ -1,15 +1,14 @@
 #include "storage/appConfig.h"
-#include "storage/datamoduleSystem.h"
-#include "storage/datamoduleTolvRecipesSQLite.h"
 #include "questionHook.h"
+#include "messageRecorder.h"
+#include "scratchKitchen.h"
 #include "scriptedUi.h"
+#include "shell/itemTabContent.h"
 #include "shell/unitFormTabs.h"
 #include "model/unitVLKMessages.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -17,40 +16,10 @@ using namespace vlk;
 
 namespace {
 
-class Recorder : public QObject {
-public:
-  QList<int> got;
-  bool event(QEvent *e) override {
-    if (auto *m = dynamic_cast<TVLKMessageEvent *>(e)) {
-      got << m->msg();
-      return true;
-    }
-    return QObject::event(e);
-  }
-  QList<int> Take() {
-    // Handlers post further messages; deliver until the queue is quiet.
-    for (int i = 0; i < 5; ++i)
-      QCoreApplication::sendPostedEvents();
-    QList<int> r = got;
-    got.clear();
-    return r;
-  }
-};
-
-class TabsTest : public ::testing::Test {
+class TabsTest : public ::testing::Test, protected tolvtest::TScratchKitchen {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
-    qputenv("TOLVANE_DATA_DIR", QFile::encodeName(root.path() + "/"));
-    QDir(root.path()).mkpath("Data");
-    QDir(root.path()).mkpath("Templates");
-    sys.SetDatabaseFile(root.filePath("Data/appsys.db"));
-    sys.SetPassword("k");
-    ASSERT_EQ(sys.OpenDatabase(), 0);
-    rec.SetDatabaseFile(root.filePath("Data/tolv_rec_data.db"));
-    rec.SetPassword("k");
-    rec.SetEnableForeignKeys(true);
-    ASSERT_EQ(rec.OpenDatabase(), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenKitchen());
     tolvtest::TScriptedUi::Instance().Reset();
     tabs = std::make_unique<TfrmTabs>(TDataModules{nullptr, &sys, &rec});
     tabs->addMessageReciever(&ribbon);
@@ -59,27 +28,10 @@ protected:
   }
   void TearDown() override {
     tabs.reset();
-    rec.CloseDatabase();
-    sys.CloseDatabase();
-    qunsetenv("TOLVANE_DATA_DIR");
-  }
-  // A stored recipe of yield 100 with one line; returns its id.
-  int StoreRecipe(const QString &aTitle, const QString &aTolvID, double aYield = 100) {
-    TTolvaneRecipe r;
-    r.SetRecipeType(1);
-    r.SetCategoryID(1);
-    r.SetTitle(aTitle);
-    r.SetTolv_ID(aTolvID);
-    r.SetYield(aYield);
-    r.SetNeedToSave(true);
-    EXPECT_TRUE(rec.SaveRecipe(r, 1));
-    return r.RecipeID();
+    CloseKitchen();
   }
 
-  QTemporaryDir root;
-  TdmSystem sys;
-  TdmTolvRec rec;
-  Recorder ribbon;
+  tolvtest::TMessageRecorder ribbon;
   std::unique_ptr<TfrmTabs> tabs;
 };
 
@@ -91,13 +43,13 @@ TEST_F(TabsTest, ExistingItemOpensOnceWithCaptionAndRibbonState) {
   EXPECT_EQ(tabs->TabCount(), 1);
   EXPECT_EQ(tabs->Page(first)->Tag, TAG_RECIPE + id);
   EXPECT_EQ(tabs->TabCaption(first), "L-012 - Beef Stew");
-  EXPECT_EQ(ribbon.Take().mid(0, 0), QList<int>()); // drain
+  EXPECT_EQ(ribbon.TakeSettled().mid(0, 0), QList<int>()); // drain
   tabs->RefreshScreen();
   const QList<int> want{UM_ENABLE_EXPORT,      UM_ENABLE_EXPORT_HTML, UM_ENABLE_EXPORT_TEXT,
                         UM_ENABLE_EXPORT_XML,  UM_ENABLE_ADJUST,      UM_DISABLE_SAVE,
                         UM_ENABLE_EDIT,        UM_ENABLE_PRINT,       UM_ENABLE_PREVIEW,
                         UM_DISABLE_SAVEALL};
-  EXPECT_EQ(ribbon.Take(), want);
+  EXPECT_EQ(ribbon.TakeSettled(), want);
 
   // An editor marking the tab changed: caption gets "*", Save enabled.
   vlk::PostVLKMessage(tabs.get(), WM_RECIPE_NEED_TO_SAVE, TAG_RECIPE + id);
@@ -107,12 +59,12 @@ TEST_F(TabsTest, ExistingItemOpensOnceWithCaptionAndRibbonState) {
   EXPECT_TRUE(tabs->TabNeedsToSave(first));
 
   ASSERT_TRUE(tabs->CloseAllTabs(true));
-  ribbon.Take();
-  ribbon.Take();
+  ribbon.TakeSettled();
+  ribbon.TakeSettled();
   tabs->RefreshScreen();
   const QList<int> none{UM_DISABLE_SAVE,  UM_DISABLE_ADJUST,  UM_DISABLE_EDIT,   UM_DISABLE_PRINT,
                         UM_DISABLE_PREVIEW, UM_DISABLE_EXPORT, UM_DISABLE_SAVEALL};
-  EXPECT_EQ(ribbon.Take(), none);
+  EXPECT_EQ(ribbon.TakeSettled(), none);
 }
 
 TEST_F(TabsTest, NewRecipeOpensEditorAndTakesItsStoredTagOnSave) {
@@ -122,9 +74,9 @@ TEST_F(TabsTest, NewRecipeOpensEditorAndTakesItsStoredTagOnSave) {
   const qint64 tempTag = tabs->Page(i)->Tag;
   EXPECT_GT(tempTag, TAG_RECIPE + 5000);
   ASSERT_NE(tabs->EditorByTag(tempTag), nullptr); // the editor opened at once
-  ribbon.Take();
+  ribbon.TakeSettled();
   tabs->RefreshScreen();
-  const QList<int> got = ribbon.Take();
+  const QList<int> got = ribbon.TakeSettled();
   EXPECT_TRUE(got.contains(UM_DISABLE_ADJUST)); // new items cannot be scaled yet
 
   tabs->TabRecipe(i)->SetNeedToSave(true);
@@ -203,7 +155,7 @@ namespace {
 
 // An editor that shows a recipe's title and yield; closing it hands its
 // unsaved edits to the tab, as the real editors do.
-class TTitleYieldEditor final : public TItemEditor {
+class TTitleYieldEditor final : public TRecipeItemEditor {
 public:
   QString title;
   double yield = 0;
@@ -240,16 +192,18 @@ class TabsEditorTest : public TabsTest {
 protected:
   void SetUp() override {
     TabsTest::SetUp();
-    RegisterEditorFactory([](int) -> TItemEditor * { return new TTitleYieldEditor; });
-    RegisterAdjustRunner([](QWidget *, const QString &, TTolvaneRecipe &aItem) {
+    TItemTabHooks hooks;
+    hooks.RecipeEditor = []() -> TRecipeItemEditor * { return new TTitleYieldEditor; };
+    hooks.DocumentEditor = hooks.RecipeEditor;
+    hooks.Adjust = [](QWidget *, const QString &, TTolvaneRecipe &aItem) {
       aItem.AdjustYield(250);
       return true;
-    });
+    };
+    RegisterItemTabKinds(hooks);
   }
   void TearDown() override {
     TabsTest::TearDown();
-    RegisterEditorFactory(nullptr);
-    RegisterAdjustRunner(nullptr);
+    RegisterItemTabKinds();
   }
   static void Deliver() {
     for (int i = 0; i < 5; ++i)

@@ -1,8 +1,10 @@
 #pragma once
 // Helpers of the storage tests: temporary folders, raw access to files
 // without the modules, and the scripted error list.
+#include "qstringPrint.h"
 #include "scriptedUi.h"
 #include "storage/datamoduleUniSQLiteBase.h"
+#include "testFiles.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -11,19 +13,11 @@
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
-// Readable QString values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &aText, std::ostream *aOut) { *aOut << '"' << aText.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace storagetest {
 
 inline const QString kTestKey = QStringLiteral("V2TolvKey!");
 
-inline QByteArray FileBytes(const QString &aFile) {
-  QFile f(aFile);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using tolvtest::FileBytes;
 
 inline bool StartsWithPlainHeader(const QString &aFile) {
   return FileBytes(aFile).startsWith(QByteArray("SQLite format 3\0", 16));

@@ -1,4 +1,5 @@
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "messageRecorder.h"
 #include "storageTestUtil.h"
 #include "model/unitVLKMessages.h"
 
@@ -304,16 +305,7 @@ TEST_F(RecipeDb, CloseResetsCountersAndDropsFreedIdsAboveThem) {
 }
 
 TEST_F(RecipeDb, ViewsOpenAfterConnectAndSurviveVacuum) {
-  struct Recorder : QObject {
-    QList<int> got;
-    bool event(QEvent *e) override {
-      if (IsVLKMessage(e)) {
-        got << static_cast<TVLKMessageEvent *>(e)->msg();
-        return true;
-      }
-      return QObject::event(e);
-    }
-  } r;
+  tolvtest::TMessageRecorder r;
   fRec.addMessageReciever(&r);
   fRec.SetAutoOpenTables(true);
   ASSERT_EQ(Open(), 0);
@@ -323,7 +315,7 @@ TEST_F(RecipeDb, ViewsOpenAfterConnectAndSurviveVacuum) {
   // Event meals and their root never show in the master view.
   EXPECT_EQ(fRec.tblMasterRecipeList().RowIDs(), (QVector<qint64>{1, 2, 3, 4}));
   QCoreApplication::processEvents();
-  EXPECT_EQ(r.got, (QList<int>{UM_TRASH_EMPTY}));
+  EXPECT_EQ(r.Take(), (QList<int>{UM_TRASH_EMPTY}));
 
   ASSERT_TRUE(fRec.tblMasterRecipeList().Locate(3));
   ASSERT_TRUE(fRec.tblCategoryOnly().Open());

@@ -3,6 +3,7 @@
 // in a temporary folder, plus small builders and a whole-file dump.
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "model/messageBus.h"
+#include "messageRecorder.h"
 #include "storageTestUtil.h"
 #include "model/unitVLKMessages.h"
 
@@ -11,24 +12,7 @@
 
 namespace treetest {
 
-// Records the application messages posted to it.
-class TMsgSink : public QObject {
-public:
-  QList<int> msgs;
-  bool event(QEvent *e) override {
-    if (vlk::IsVLKMessage(e)) {
-      msgs << static_cast<vlk::TVLKMessageEvent *>(e)->msg();
-      return true;
-    }
-    return QObject::event(e);
-  }
-  QList<int> Take() {
-    QCoreApplication::sendPostedEvents(this);
-    QList<int> m = msgs;
-    msgs.clear();
-    return m;
-  }
-};
+using TMsgSink = tolvtest::TMessageRecorder;
 
 class RecDb : public storagetest::TStorageTest {
 protected:

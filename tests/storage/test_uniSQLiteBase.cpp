@@ -1,4 +1,5 @@
 #include "storage/datamoduleUniSQLiteBase.h"
+#include "messageRecorder.h"
 #include "storageTestUtil.h"
 
 #include <QCoreApplication>
@@ -511,20 +512,11 @@ TEST_F(BaseModule, BoundValuesUseStoredFormats) {
 }
 
 TEST_F(BaseModule, MessagesArePostedToEveryReceiverInOrder) {
-  struct Recorder : QObject {
-    QList<int> got;
-    bool event(QEvent *e) override {
-      if (IsVLKMessage(e)) {
-        got << static_cast<TVLKMessageEvent *>(e)->msg();
-        return true;
-      }
-      return QObject::event(e);
-    }
-  } r;
+  tolvtest::TMessageRecorder r;
   fDb.addMessageReciever(&r);
   fDb.addMessageReciever(&r);
   fDb.SendMsgToReceivers(33300, 0, 0);
   EXPECT_TRUE(r.got.isEmpty()); // asynchronous
   QCoreApplication::processEvents();
-  EXPECT_EQ(r.got, (QList<int>{33300, 33300}));
+  EXPECT_EQ(r.Take(), (QList<int>{33300, 33300}));
 }

@@ -45,9 +45,10 @@ TExchangeCommandRunner::TMealLookup &MealLookup() {
   return lookup;
 }
 
-// The active tab, when it shows an item.
+// The active tab, when there is one and it has content.
 TTabPage *ActivePage(TfrmTabs *aTabs) {
-  return aTabs && aTabs->TabCount() > 0 ? aTabs->Page(aTabs->ActiveIndex()) : nullptr;
+  TTabPage *p = aTabs && aTabs->TabCount() > 0 ? aTabs->Page(aTabs->ActiveIndex()) : nullptr;
+  return p && p->Content() ? p : nullptr;
 }
 
 // A progress window for runs over many items: shown only when the run takes
@@ -129,12 +130,12 @@ void TExchangeCommandRunner::ExportToXML(TfrmTabs *aTabs) {
   if (!p)
     return;
   if (p->Kind == TAB_MENU_ID || p->Kind == TAB_MENUEVENT_ID) {
-    ExportMealTab(aTabs, p->Form);
+    ExportMealTab(aTabs, p->Content()->Widget());
     return;
   }
-  if ((p->Kind != TAB_RECIPE_ID && p->Kind != TAB_DOCUMENT_ID) || !p->Item)
+  if ((p->Kind != TAB_RECIPE_ID && p->Kind != TAB_DOCUMENT_ID) || !p->Content()->Item())
     return;
-  TTolvaneRecipe &item = *p->Item;
+  TTolvaneRecipe &item = *p->Content()->Item();
   item.ShowFormatted = true;
   const QString file = AskSaveName(aTabs, QStringLiteral("Export to XML"),
                                    ProposedFileName(item.Tolv_ID(), item.Title()), QStringLiteral(".xml"),
@@ -175,7 +176,7 @@ bool TExchangeCommandRunner::ExportMealTab(QWidget *aParent, QWidget *aForm) {
 
 void TExchangeCommandRunner::ExportToText(TfrmTabs *aTabs) {
   TTabPage *p = ActivePage(aTabs);
-  if (!p || !p->Item)
+  if (!p || !p->Content()->Item())
     return;
   if (p->Kind == TAB_DOCUMENT_ID) {
     Ui().ShowInfoMessage(QStringLiteral("Not yet implemented"));
@@ -183,7 +184,7 @@ void TExchangeCommandRunner::ExportToText(TfrmTabs *aTabs) {
   }
   if (p->Kind != TAB_RECIPE_ID)
     return;
-  TTolvaneRecipe &item = *p->Item;
+  TTolvaneRecipe &item = *p->Content()->Item();
   item.ShowFormatted = true;
   const QString file = AskSaveName(aTabs, QStringLiteral("Export to Text"),
                                    ProposedFileName(item.Tolv_ID(), item.Title()), QStringLiteral(".txt"),
@@ -200,9 +201,9 @@ void TExchangeCommandRunner::ExportToText(TfrmTabs *aTabs) {
 
 void TExchangeCommandRunner::ExportToHTML(TfrmTabs *aTabs) {
   TTabPage *p = ActivePage(aTabs);
-  if (!p || !p->Item || (p->Kind != TAB_RECIPE_ID && p->Kind != TAB_DOCUMENT_ID))
+  if (!p || !p->Content()->Item() || (p->Kind != TAB_RECIPE_ID && p->Kind != TAB_DOCUMENT_ID))
     return;
-  const TTolvaneRecipe &item = *p->Item;
+  const TTolvaneRecipe &item = *p->Content()->Item();
   const QString file = AskSaveName(aTabs, QStringLiteral("Export to HTML"),
                                    ProposedFileName(item.Tolv_ID(), item.Title()), QStringLiteral(".html"),
                                    kHtmlFilter);

@@ -1,6 +1,7 @@
 #include "v1import/ui/unitFormMain.h"
 
 #include "model/uiService.h"
+#include "widgets/waitCursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,9 +87,10 @@ TfrmMain::TfrmMain(TV1ImportSession &aSession, QWidget *aParent)
 
 void TfrmMain::FormCreate() {
   // Reading the version-1 tables takes a moment on a large kitchen.
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ready = fSession.Prepare();
-  QApplication::restoreOverrideCursor();
+  const bool ready = [this] {
+    const TWaitCursor wait;
+    return fSession.Prepare();
+  }();
   if (ready)
     return;
   fExitCode = 2;
@@ -139,9 +141,10 @@ void TfrmMain::btnImportClick() {
   ProgressBar->setValue(0);
   QApplication::processEvents();
   fSinceRefresh.start();
-  QApplication::setOverrideCursor(Qt::BusyCursor);
-  const TV1ImportResult result = fSession.Import([this](int aCount, int aTotal) { return Step(aCount, aTotal); });
-  QApplication::restoreOverrideCursor();
+  const TV1ImportResult result = [this] {
+    const TWaitCursor busy(Qt::BusyCursor);
+    return fSession.Import([this](int aCount, int aTotal) { return Step(aCount, aTotal); });
+  }();
   fExitCode = result.ExitCode();
   switch (result.Status) {
   case TV1ImportStatus::Completed:

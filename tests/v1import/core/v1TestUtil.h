@@ -3,6 +3,7 @@
 // fixture builder and reads of the produced database.
 #include "v1import/datamoduleTolvRecParadox.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "qstringPrint.h"
 #include "v1Fixture.h"
 #include "v1import/v1ImportRun.h"
 
@@ -11,9 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-// Readable failure output for texts.
-inline void PrintTo(const QString &aText, std::ostream *aOut) { *aOut << '"' << aText.toStdString() << '"'; }
 
 namespace tolvtest {
 
