@@ -2,6 +2,8 @@
 // What the editing windows read from the recipe database besides the item
 // itself: the ingredient catalogue (with the insert of a new name) and the
 // category list of the category selector.
+#include "storage/recipeStore.h"
+
 #include <QString>
 #include <QVector>
 
@@ -9,16 +11,8 @@ namespace vlk {
 class TdmTolvRec;
 }
 
-struct TCatalogueIngredient {
-  qint64 ID = 0;
-  QString Name;
-};
-
-struct TCategoryEntry {
-  qint64 ID = 0;
-  qint64 ParentID = 0;
-  QString Title;
-};
+using TCatalogueIngredient = vlk::TCatalogueEntry;
+using TCategoryEntry = vlk::TFilingCategory;
 
 class TEditingCatalogue {
 public:

@@ -1,8 +1,8 @@
 #include "exchange/exportRun.h"
 
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/messageCollector.h"
 #include "exchange/exchangeFormat.h"
-#include "exchange/messageCapture.h"
 #include "exchange/xmlExchange.h"
 
 #include <QDir>
@@ -77,7 +77,7 @@ TExportSummary ExportItemsToFolder(TdmTolvRec &aDb, const QList<TExportItem> &aI
       summary.Cancelled = true;
       break;
     }
-    TMessageCapture capture;
+    TMessageCollector capture(aDb);
     QString error;
     QByteArray bytes;
     bool ok = false;

@@ -1,7 +1,7 @@
 #include "exchange/importRun.h"
 
 #include "storage/datamoduleTolvRecipesSQLite.h"
-#include "exchange/messageCapture.h"
+#include "storage/messageCollector.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -97,8 +97,8 @@ TImportResult TXmlImporter::ImportElement(const TXmlElement &aRoot, qint64 aCate
     result.Kind = recipe.RecipeType() == rtDocument ? TExchangeKind::Document : TExchangeKind::Recipe;
   }
 
-  // Storage reports through the UI service; collect instead of showing.
-  TMessageCapture capture;
+  // What storage reports is told once, in the result, not as it happens.
+  TMessageCollector capture(fDb);
   bool ok = false;
   {
     TSqlTransaction trans(fDb);

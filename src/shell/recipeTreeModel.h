@@ -27,7 +27,7 @@ public:
     CanMoveRole,
     RestoreToRole,
   };
-  static constexpr qint64 kTrashID = 2;
+  static constexpr qint64 kTrashID = vlk::TRASH_CATEGORY_ID;
   static const QString kMimeType;
 
   explicit TRecipeTreeModel(TMode aMode = tmMaster, QObject *aParent = nullptr);

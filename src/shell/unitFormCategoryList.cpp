@@ -99,18 +99,7 @@ qint64 TfrmCategoryList::FocusedID() const { return Model->IDOf(tlCategories->cu
 bool TfrmCategoryList::FocusID(qint64 aID) { return tlCategories->FocusNode(Model->NodeOfID(aID)); }
 
 qint64 TfrmCategoryList::InsertCategory(qint64 aParent, const QString &aTitle) {
-  if (!fRecipes)
-    return 0;
-  vlk::TDM_Tolvane_Recipe_Rec rec;
-  rec.recipe_parent_id = aParent;
-  rec.recipe_title = aTitle;
-  rec.recipe_type = vlk::rtCategory;
-  rec.can_delete = 1;
-  rec.can_move = 1;
-  vlk::TSqlTransaction trans(*fRecipes);
-  if (!trans.Active() || !fRecipes->InsertCategory(rec) || !trans.Commit())
-    return 0;
-  return rec.recipe_id;
+  return fRecipes ? fRecipes->AddCategory(aParent, aTitle) : 0;
 }
 
 bool TfrmCategoryList::PostPending(qint64 *aParent) {

@@ -1,9 +1,9 @@
 #include "shell/unitRecipeList.h"
 
 #include "storage/datamoduleTolvRecipesSQLite.h"
-#include "storage/datamoduleTolvRecipesTreeExtra.h"
 #include "shell/exchangeHooks.h"
 #include "shell/recipeTreeModel.h"
+#include "shell/tabsChangeListener.h"
 #include "shell/unitAppConst.h"
 #include "shell/unitCustomDialogs.h"
 #include "shell/unitDlgTitleEdit.h"
@@ -42,77 +42,24 @@ const QString kNoCopyInTrash = QStringLiteral("Copies cannot be placed in the Tr
 // cut, copied or duplicated.
 bool IsSystemNode(const TRecipeTreeNode &aNode) { return aNode.can_delete == 0 || aNode.can_move == 0; }
 
-} // namespace
-
-// One write command: the outermost scope shows the hourglass, stops the tree
-// from redrawing, opens the transaction, and at its end commits (or rolls back
-// when any step failed), closes the tabs of what was deleted for good and
-// reloads the tree.
-class TfrmRecipeList::TWriteScope {
+// One write command of the tree: the hourglass, and no redrawing until the
+// reload that the committed change brings (one, however many steps).
+class TTreeCommand {
 public:
-  explicit TWriteScope(TfrmRecipeList &aForm) : fForm(aForm), fOuter(aForm.fWriteDepth == 0) {
-    ++fForm.fWriteDepth;
-    if (!fOuter)
-      return;
-    fForm.fWriteFailed = false;
-    fForm.fDeletedIDs.clear();
-    fForm.fMovedIDs.clear();
-    fCursor.emplace();
-    fForm.tlRecipes->setUpdatesEnabled(false);
-    if (fForm.ReadOnly()) {
-      fForm.fWriteFailed = true;
-    } else if (fForm.fModules.dmTolvRec) {
-      fTrans.emplace(*fForm.fModules.dmTolvRec);
-      if (!fTrans->Active())
-        fForm.fWriteFailed = true;
-    } else {
-      fForm.fWriteFailed = true;
-    }
+  explicit TTreeCommand(QWidget *aTree) : fTree(aTree), fUpdates(aTree->updatesEnabled()) {
+    fTree->setUpdatesEnabled(false);
   }
-  ~TWriteScope() {
-    --fForm.fWriteDepth;
-    if (!fOuter)
-      return;
-    bool committed = false;
-    if (fTrans && fTrans->Active()) {
-      if (fForm.fWriteFailed)
-        fTrans->Rollback();
-      else
-        committed = fTrans->Commit();
-    }
-    fTrans.reset();
-    const QList<qint64> deleted = std::exchange(fForm.fDeletedIDs, {});
-    const QList<qint64> moved = std::exchange(fForm.fMovedIDs, {});
-    if (committed && !deleted.isEmpty())
-      if (TfrmTabs *tabs = fForm.TabsForm())
-        tabs->CloseTabsOfDeleted(deleted);
-    fForm.RefreshData();
-    // Open tabs of moved items take their new place, or their next save
-    // would put them back.
-    if (committed)
-      if (TfrmTabs *tabs = fForm.TabsForm())
-        for (qint64 id : moved)
-          if (const int n = fForm.NodeOf(id); n >= 0)
-            tabs->ItemMoved(id, fForm.Model->Node(n).recipe_type, fForm.Model->Node(n).recipe_parent_id);
-    fForm.tlRecipes->setUpdatesEnabled(true);
-  }
-  TWriteScope(const TWriteScope &) = delete;
-  TWriteScope &operator=(const TWriteScope &) = delete;
-
-  bool Ok() const { return !fForm.fWriteFailed; }
-  // Records the result of one step; a failed step dooms the whole command.
-  bool Check(bool aOk) {
-    if (!aOk)
-      fForm.fWriteFailed = true;
-    return aOk;
-  }
+  ~TTreeCommand() { fTree->setUpdatesEnabled(fUpdates); }
+  TTreeCommand(const TTreeCommand &) = delete;
+  TTreeCommand &operator=(const TTreeCommand &) = delete;
 
 private:
-  TfrmRecipeList &fForm;
-  bool fOuter;
-  std::optional<TWaitCursor> fCursor;
-  std::optional<TSqlTransaction> fTrans;
+  TWaitCursor fCursor;
+  QWidget *fTree;
+  bool fUpdates;
 };
+
+} // namespace
 
 // --------------------------------------------------------------------------
 // The tree control
@@ -227,6 +174,13 @@ TfrmRecipeList::TfrmRecipeList(const TDataModules &aModules, QWidget *aParent)
   connect(tlRecipes, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &aPos) { pmRecipes->popup(tlRecipes->viewport()->mapToGlobal(aPos)); });
 
+  // The tree shows what was committed, whoever changed it.
+  if (TdmTolvRec *db = fModules.dmTolvRec) {
+    connect(db, &TdmTolvRec::treeChanged, this, &TfrmRecipeList::RefreshData);
+    connect(db, &TdmTolvRec::recipesSaved, this, &TfrmRecipeList::RequestRefresh);
+    connect(db, &TdmTolvRec::mealsSaved, this, &TfrmRecipeList::RequestRefresh);
+  }
+
   RefreshData();
   if (const int top = NodeOf(kTopCollectionID); top >= 0)
     tlRecipes->expand(Model->IndexOfNode(top));
@@ -243,7 +197,15 @@ TfrmRecipeList::~TfrmRecipeList() {
     SelList->Clear();
 }
 
-void TfrmRecipeList::SetTabsForm(TfrmTabs *aTabs) { fTabs = aTabs; }
+void TfrmRecipeList::SetTabsForm(TfrmTabs *aTabs) {
+  for (const QMetaObject::Connection &c : std::as_const(fTabsConnections))
+    disconnect(c);
+  fTabsConnections.clear();
+  fTabs = aTabs;
+  // The tabs follow what the tree's commands (and any other writer) commit.
+  if (aTabs && fModules.dmTolvRec)
+    fTabsConnections = ConnectTabsToChanges(*fModules.dmTolvRec, *aTabs);
+}
 TfrmTabs *TfrmRecipeList::TabsForm() const { return fTabs.data(); }
 
 void TfrmRecipeList::BuildMenu() {
@@ -525,14 +487,14 @@ void TfrmRecipeList::Rename() {
   dlg.SetShowTolvID(node.recipe_type != rtCategory);
   if (Ui().ExecDialog(&dlg) != QDialog::Accepted)
     return;
-  {
-    TWriteScope scope(*this);
-    if (scope.Ok())
-      scope.Check(RenameTreeNode(*fModules.dmTolvRec, node.recipe_id, dlg.Title(), dlg.TolvID(), dlg.ShowTolvID()));
-  }
-  // An open tab takes the new name, or its next save would write the old one back.
-  if (!fWriteFailed && fTabs)
-    fTabs->ItemRenamed(node.recipe_id, node.recipe_type, dlg.TolvID(), dlg.Title(), dlg.ShowTolvID());
+  TTreeCommand command(tlRecipes);
+  Finish(fModules.dmTolvRec->RenameNode(node.recipe_id, dlg.Title(), dlg.TolvID(), dlg.ShowTolvID()));
+}
+
+void TfrmRecipeList::Finish(bool aOk) {
+  // A refused write changed nothing, but what the tree shows may be stale.
+  if (!aOk)
+    RefreshData();
 }
 
 // --------------------------------------------------------------------------
@@ -540,36 +502,30 @@ void TfrmRecipeList::Rename() {
 
 void TfrmRecipeList::CopyRec(qint64 aNode, qint64 aNewParentID, const QString &aNewTitle) {
   const int n = NodeOf(aNode);
-  if (n < 0 || !fModules.dmTolvRec)
+  if (n < 0 || !fModules.dmTolvRec || ReadOnly())
     return;
-  TWriteScope scope(*this);
-  if (scope.Ok())
-    // The subtree is copied by the module in the same transaction.
-    scope.Check(fModules.dmTolvRec->DuplicateTree(aNode, aNewParentID, aNewTitle) > 0);
+  TTreeCommand command(tlRecipes);
+  // The subtree is copied by the module in one transaction.
+  Finish(fModules.dmTolvRec->DuplicateTree(aNode, aNewParentID, aNewTitle) > 0);
 }
 
 void TfrmRecipeList::MoveRec(qint64 aNode, qint64 aNewParentID, const QString &) {
   const int n = NodeOf(aNode);
-  if (n < 0 || !fModules.dmTolvRec)
+  if (n < 0 || !fModules.dmTolvRec || ReadOnly())
     return;
-  TWriteScope scope(*this);
-  if (scope.Ok() && scope.Check(fModules.dmTolvRec->MoveRecipe(aNode, aNewParentID)))
-    fMovedIDs << aNode;
+  TTreeCommand command(tlRecipes);
+  Finish(fModules.dmTolvRec->MoveRecipe(aNode, aNewParentID));
 }
 
 void TfrmRecipeList::Duplicate() {
-  const QList<qint64> ids = SelectedIDs();
-  if (ids.isEmpty())
+  QList<qint64> ids;
+  for (qint64 id : SelectedIDs())
+    if (NodeOf(id) >= 0)
+      ids << id;
+  if (ids.isEmpty() || !fModules.dmTolvRec || ReadOnly() || !CanCopy(ids, true))
     return;
-  if (!CanCopy(ids, true))
-    return;
-  TWriteScope scope(*this);
-  for (qint64 id : ids) {
-    const int n = NodeOf(id);
-    if (n < 0 || !scope.Ok())
-      continue;
-    CopyRec(id, Model->Node(n).recipe_parent_id, kCopyOf + Model->Node(n).recipe_title);
-  }
+  TTreeCommand command(tlRecipes);
+  Finish(fModules.dmTolvRec->CopyNodes(ids, TdmTolvRec::kBesideItself, kCopyOf));
 }
 
 bool TfrmRecipeList::CanCopy(const QList<qint64> &aIDs, bool aBeside) const {
@@ -658,20 +614,16 @@ bool TfrmRecipeList::CanDrop(qint64 aTarget, const QList<qint64> &aNodes, bool a
 bool TfrmRecipeList::tlRecipesMoveTo(qint64 aTarget, const QList<qint64> &aNodes, bool aCopy) {
   if (!CanDrop(aTarget, aNodes, aCopy))
     return false;
-  const QList<int> roots = RootNodes(aNodes);
-  TWriteScope scope(*this);
-  for (int r : roots) {
-    if (!scope.Ok())
-      break;
-    const TRecipeTreeNode node = Model->Node(r);
-    if (aCopy) {
-      CopyRec(node.recipe_id, aTarget, node.recipe_parent_id == aTarget ? kCopyOf + node.recipe_title : QString());
-    } else if (node.recipe_parent_id != aTarget) {
-      // Moving a node where it already is would overwrite its restore target.
-      MoveRec(node.recipe_id, aTarget);
-    }
-  }
-  return scope.Ok();
+  QList<qint64> roots;
+  for (int r : RootNodes(aNodes))
+    roots << Model->Node(r).recipe_id;
+  if (!fModules.dmTolvRec)
+    return false;
+  TTreeCommand command(tlRecipes);
+  const bool ok = aCopy ? fModules.dmTolvRec->CopyNodes(roots, aTarget, kCopyOf)
+                        : fModules.dmTolvRec->MoveNodes(roots, aTarget);
+  Finish(ok);
+  return ok;
 }
 
 // --------------------------------------------------------------------------
@@ -735,21 +687,16 @@ void TfrmRecipeList::DeleteSelected(bool aPermanent) {
   }
 
   {
-    TWriteScope scope(*this);
-    if (trashSelected)
-      EmptyTrash(true);
-    const QSet<qint64> before(fDeletedIDs.begin(), fDeletedIDs.end());
+    QList<qint64> toDelete, toTrash;
     for (qint64 id : ids) {
-      if (!scope.Ok())
-        break;
       const int n = NodeOf(id);
-      if (n < 0 || before.contains(id) || AnyParentSelected(id) || Model->Node(n).can_delete == 0)
+      if (n < 0 || AnyParentSelected(id) || Model->Node(n).can_delete == 0)
         continue;
-      if (aPermanent || Model->InTrash(n))
-        scope.Check(fModules.dmTolvRec->DeleteRecipe(id, &fDeletedIDs));
-      else if (scope.Check(fModules.dmTolvRec->MoveToTrash(id)))
-        fMovedIDs << id;
+      (aPermanent || Model->InTrash(n) ? toDelete : toTrash) << id;
     }
+    const bool emptyTrash = trashSelected && fModules.dmTolvRec->HasContent(kTrashID);
+    TTreeCommand command(tlRecipes);
+    Finish(fModules.dmTolvRec->RemoveNodes(toDelete, toTrash, emptyTrash));
   }
   if (focusAfter == 0 || !FocusID(focusAfter))
     if (!Model->ChildNodes(-1).isEmpty())
@@ -765,9 +712,8 @@ void TfrmRecipeList::EmptyTrash(bool aSilent) {
     if (AskYesNo(text, true) != TModalResult::Yes)
       return;
   }
-  TWriteScope scope(*this);
-  if (scope.Ok())
-    scope.Check(fModules.dmTolvRec->EmptyTheTrash(&fDeletedIDs));
+  TTreeCommand command(tlRecipes);
+  Finish(fModules.dmTolvRec->EmptyTheTrash());
 }
 
 void TfrmRecipeList::Restore(bool aFromRibbon) {
@@ -795,11 +741,10 @@ void TfrmRecipeList::Restore(bool aFromRibbon) {
         children << Model->Node(c).recipe_id;
     SelectIDs(children);
   }
-  const QList<qint64> toRestore = SelectedIDs();
-  TWriteScope scope(*this);
-  for (qint64 id : toRestore) {
+  QList<qint64> toRestore;
+  for (qint64 id : SelectedIDs()) {
     const int n = NodeOf(id);
-    if (n < 0 || !scope.Ok() || id == kTrashID || !Model->InTrash(n))
+    if (n < 0 || id == kTrashID || !Model->InTrash(n))
       continue;
     const TRecipeTreeNode &node = Model->Node(n);
     // A node whose former place is gone stays in the trash without a message;
@@ -809,9 +754,12 @@ void TfrmRecipeList::Restore(bool aFromRibbon) {
     const bool placeExists = dest >= 0 && Model->Node(dest).recipe_type == rtCategory;
     if (!toRoot && !placeExists)
       continue;
-    if (scope.Check(fModules.dmTolvRec->RestoreRecipe(id, node.restore_to)))
-      fMovedIDs << id;
+    toRestore << id;
   }
+  if (toRestore.isEmpty())
+    return;
+  TTreeCommand command(tlRecipes);
+  Finish(fModules.dmTolvRec->RestoreNodes(toRestore));
 }
 
 // --------------------------------------------------------------------------

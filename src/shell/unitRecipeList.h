@@ -133,7 +133,6 @@ protected:
 
 private:
   friend class TRecipeTreeView;
-  class TWriteScope;
   void BuildMenu();
   void ApplyReadOnly();
   void tlRecipesKeyDown(QKeyEvent *aEvent);
@@ -142,14 +141,14 @@ private:
   // The roots among the nodes: those with no ancestor among them.
   QList<int> RootNodes(const QList<qint64> &aIDs) const;
   int NodeOf(qint64 aID) const;
+  // Ends a write command: after a refused one the tree reloads (a committed
+  // one reloads through the module's notice).
+  void Finish(bool aOk);
 
   TDataModules fModules;
   QPointer<TfrmTabs> fTabs;
   bool fShown = false;
   bool fRefreshQueued = false;
-  int fWriteDepth = 0;
-  bool fWriteFailed = false;
-  QList<qint64> fDeletedIDs; // deleted for good by the running write; their tabs close after commit
-  QList<qint64> fMovedIDs;   // given a new parent by the running write; their tabs learn it after commit
+  QList<QMetaObject::Connection> fTabsConnections;
   TExternalDropHandler fExternalDrop;
 };

@@ -1,11 +1,15 @@
 #include "shell/unitVLKBaseForm.h"
 
+#include "shell/storageDialogs.h"
 #include "shell/unitRibbon.h"
 
 #include <QStatusBar>
 
 // Forms keep the desktop's font: no font is set here.
-TVLKBaseForm::TVLKBaseForm(QWidget *aParent, Qt::WindowFlags aFlags) : QWidget(aParent, aFlags) {}
+// Storage failures met while working in a window are shown to the user.
+TVLKBaseForm::TVLKBaseForm(QWidget *aParent, Qt::WindowFlags aFlags) : QWidget(aParent, aFlags) {
+  vlk::ShowStorageMessagesAsDialogs();
+}
 
 TVLKBaseForm::~TVLKBaseForm() { MessageReceivers.Clear(); }
 
@@ -21,6 +25,7 @@ TVLKBaseSecondaryForm::TVLKBaseSecondaryForm(QWidget *aParent)
     : TVLKBaseForm(aParent, Qt::Window) {}
 
 TVLKBaseRibbonForm::TVLKBaseRibbonForm(QWidget *aParent) : QMainWindow(aParent) {
+  vlk::ShowStorageMessagesAsDialogs();
   Ribbon = new TRibbon(this);
   Ribbon->setObjectName(QStringLiteral("Ribbon"));
   setMenuWidget(Ribbon);

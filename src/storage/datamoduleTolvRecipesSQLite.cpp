@@ -1,25 +1,21 @@
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include "model/unitVLKMessages.h"
+#include "storage/datamoduleTolvRecipesInternal.h"
+#include "storage/mealStore.h"
+#include "storage/messageCollector.h"
+#include "storage/recipeStore.h"
+#include "storage/recipeTreeStore.h"
+#include "storage/taskStore.h"
 
+#include <algorithm>
 #include <sqlcipher/sqlite3.h>
 
 namespace vlk {
 
 using namespace tolvrec;
 
-namespace {
-
-// SQLite's UPPER only folds A to Z; fold the same way so both sides agree.
-QString AsciiUpper(const QString &aText) {
-  QString s = aText;
-  for (QChar &c : s)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-      c = QChar(c.unicode() - 'a' + 'A');
-  return s;
-}
-
-} // namespace
+using tolvrecimpl::FoldAscii;
 
 TdmTolvRec::TdmTolvRec(QObject *aParent)
     : TdmUniSQLiteBase(aParent),
@@ -28,7 +24,9 @@ TdmTolvRec::TdmTolvRec(QObject *aParent)
       fIngrViewer(std::make_unique<TdmDataSet>(*this, kViewIngrViewer, kTblIngredients)),
       fRecipeViewer(std::make_unique<TdmDataSet>(*this, kViewRecipeViewer, kTblRecipe, kRecipeViewerFilter)),
       fStaffViewer(std::make_unique<TdmDataSet>(*this, kViewStaffViewer, kTblStaff)),
-      fTasks(std::make_unique<TdmDataSet>(*this, kViewTasks, kTblTasks)) {
+      fTasks(std::make_unique<TdmDataSet>(*this, kViewTasks, kTblTasks)),
+      fTreeStore(std::make_unique<TRecipeTreeStore>(*this)), fRecipeStore(std::make_unique<TRecipeStore>(*this)),
+      fMealStore(std::make_unique<TMealStore>(*this)), fTaskStore(std::make_unique<TTaskStore>(*this)) {
   SetAutoOpenTables(false);
   SetAutoVacuum(false);
   SetLayoutTables({kTblRecipe});
@@ -46,9 +44,12 @@ int TdmTolvRec::OpenDatabase() {
     return rc;
   // Statement errors of the schema work are told once, with the file's name.
   QStringList errors;
-  SetErrorSink(&errors);
-  const bool ok = ReadOnly() ? CheckCurrentLayout() : CreateOrUpgrade();
-  SetErrorSink(nullptr);
+  bool ok = false;
+  {
+    TMessageCollector collected(*this);
+    ok = ReadOnly() ? CheckCurrentLayout() : CreateOrUpgrade();
+    errors = collected.Errors;
+  }
   const QString where = FileAndFolder(DatabaseFile());
   if (!ok) {
     AbortConnection();
@@ -62,7 +63,7 @@ int TdmTolvRec::OpenDatabase() {
   if (!errors.isEmpty())
     ErrorMsg(QStringLiteral("While opening the recipe database %1:\n\n%2").arg(where, errors.join(QLatin1Char('\n'))));
   if (!ReadOnly())
-    EnsureExtraIndexes(); // datamoduleTolvRecipesTree.cpp
+    EnsureExtraIndexes();
   return errNone;
 }
 
@@ -196,7 +197,7 @@ std::optional<qint64> TdmTolvRec::LookupCategory(const QString &aTitle, qint64 a
   TSqlQuery q(*this,
               QStringLiteral("SELECT recipe_id FROM recipe WHERE (UPPER(recipe_title) = ?) AND (recipe_parent_id = ?) "
                              "LIMIT 1"),
-              {AsciiUpper(t), aParent});
+              {FoldAscii(t), aParent});
   if (q.Next())
     return q.Int(0);
   if (q.Failed()) {
@@ -238,13 +239,37 @@ bool TdmTolvRec::InsertCategory(TDM_Tolvane_Recipe_Rec &aRec) {
   return ok;
 }
 
-bool TdmTolvRec::HasContent(qint64 aCategory) {
-  if (aCategory < 0)
-    return false;
-  const auto v =
-      FetchScalar(QStringLiteral("SELECT [recipe_id] FROM [recipe] WHERE [recipe_parent_id] = ? LIMIT 1"), {aCategory});
-  return v.has_value();
+void TdmTolvRec::AfterCommit() {
+  // Taken out first: a listener may write again and start a new batch.
+  const TChangeBatch b = std::exchange(fPending, TChangeBatch{});
+  using TIDs = void (TdmTolvRec::*)(const QList<qint64> &);
+  using TMoves = void (TdmTolvRec::*)(const QList<TNodeMove> &);
+  const auto ids = [this](TIDs aSignal, const QList<qint64> &aIDs) {
+    if (!aIDs.isEmpty())
+      emit(this->*aSignal)(aIDs);
+  };
+  const auto moves = [this](TMoves aSignal, const QList<TNodeMove> &aNodes) {
+    if (!aNodes.isEmpty())
+      emit(this->*aSignal)(aNodes);
+  };
+  ids(&TdmTolvRec::nodesCreated, b.Created);
+  if (!b.Renamed.isEmpty())
+    emit nodesRenamed(b.Renamed);
+  moves(&TdmTolvRec::nodesMoved, b.Moved);
+  moves(&TdmTolvRec::nodesTrashed, b.Trashed);
+  moves(&TdmTolvRec::nodesRestored, b.Restored);
+  ids(&TdmTolvRec::nodesDeleted, b.Deleted);
+  ids(&TdmTolvRec::recipesSaved, b.RecipesSaved);
+  ids(&TdmTolvRec::mealsSaved, b.MealsSaved);
+  if (b.TasksChanged)
+    emit tasksChanged();
+  if (b.CatalogueChanged)
+    emit catalogueChanged();
+  if (b.TreeChanged())
+    emit treeChanged();
 }
+
+void TdmTolvRec::AfterRollback() { fPending = TChangeBatch{}; }
 
 bool TdmTolvRec::CreateTable(const QString &aTable, std::initializer_list<QString> aStatements) {
   if (!DropTable(aTable))
@@ -297,37 +322,6 @@ void TdmTolvRec::RepairIngredientNames() {
       UpdateIngredient(rec);
     }
   }
-}
-
-bool TdmTolvRec::FetchIngredient(TDM_Tolvane_Ingr_Rec &aRec, qint64 aID) {
-  aRec.Clear();
-  if (aID <= 0)
-    return false;
-  TSqlQuery q(*this,
-              QStringLiteral("SELECT  [ingr_id], [ingr_name], [ingr_desc], [ingr_notes], [ingr_isliquid] FROM "
-                             "[ingredients] WHERE  [ingr_id] = ?"),
-              {aID});
-  if (q.Next()) {
-    aRec.ingr_id = q.Int(0);
-    aRec.ingr_name = q.Text(1);
-    aRec.ingr_desc = q.Text(2);
-    aRec.ingr_notes = q.Text(3);
-    aRec.ingr_isliquid = q.Int(4) == 1;
-    return true;
-  }
-  if (q.Failed())
-    ErrorMsg(q.ErrorText());
-  return false;
-}
-
-bool TdmTolvRec::UpdateIngredient(const TDM_Tolvane_Ingr_Rec &aRec) {
-  if (aRec.ingr_id <= 0)
-    return false;
-  // An update that finds no row (deleted meanwhile) is a failure.
-  return ExecChanging(QStringLiteral("UPDATE [ingredients] SET [ingr_name] = ?, [ingr_desc] = ?, [ingr_notes] = ?, "
-                                     "[ingr_isliquid] = ? WHERE [ingr_id] = ?"),
-                      {aRec.ingr_name, aRec.ingr_desc, aRec.ingr_notes, aRec.ingr_isliquid ? 1 : 0, aRec.ingr_id},
-                      QStringLiteral("The ingredient \"%1\"").arg(aRec.ingr_name));
 }
 
 // ---------------------------------------------------------------- freed ids
@@ -443,6 +437,63 @@ void TdmTolvRec::AfterSequenceReset() {
                              "IFNULL(MAX([task_taskmeallink]), 0) FROM [tasks])) WHERE [name] = ?"),
               {kTblRecipe});
   ResetAvailableIDs();
+}
+
+// ------------------------------------------------------ helpers of the stores
+
+// Indexes the operations need on large files; the specified ones are not
+// touched. Safe on every open.
+void TdmTolvRec::EnsureExtraIndexes() {
+  // Scans decrypt every page that is not in the cache; keep the whole file
+  // cached (64 MiB at least, 512 MiB at most).
+  const qint64 kib = std::clamp<qint64>(FileSize64(DatabaseFile()) / 1024 * 5 / 4, 65536, 524288);
+  ExecQuery(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_recipe_parent_id] ON [recipe] ([recipe_parent_id])"));
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_meal_id] ON [meal] ([meal_id])"));
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_recipe_id] ON [meal] ([recipe_id])"));
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_tasks_taskmealid] ON [tasks] ([task_taskmealid])"));
+  // Name look-ups ignoring case (imports ask once per ingredient line).
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_ingr_name_upper] ON [ingredients] (UPPER([ingr_name]))"));
+  if (TableExists(kTblAvailableIDs))
+    ExecQuery(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS [idx_available_ids_type] ON [available_ids] ([id_type], [recipe_id])"));
+}
+
+bool TdmTolvRec::EnsureAvailableIDsTable() {
+  // A failed look-up is no missing table: creating it would drop the ids
+  // recorded so far.
+  bool ok = false;
+  if (TableExists(kTblAvailableIDs, &ok) || !ok)
+    return ok;
+  return CreateTableAvailableIDs() &&
+         ExecQuery(QStringLiteral(
+             "CREATE INDEX IF NOT EXISTS [idx_available_ids_type] ON [available_ids] ([id_type], [recipe_id])"));
+}
+
+bool TdmTolvRec::ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat) {
+  TSqlQuery q(*this, aSql, aParams);
+  if (!q.Exec()) {
+    ErrorMsg(q.ErrorText());
+    return false;
+  }
+  if (sqlite3_changes(Handle()) == 0) {
+    ErrorMsg(QStringLiteral("%1 no longer exists in the database; nothing was changed.").arg(aWhat));
+    return false;
+  }
+  return true;
+}
+
+bool TdmTolvRec::FinishTreeWrite(TSqlTransaction &aTrans, bool aOk) {
+  if (!aOk) {
+    aTrans.Rollback();
+    return false;
+  }
+  const bool outermost = aTrans.Outermost();
+  if (!aTrans.Commit())
+    return false;
+  if (outermost)
+    PostTrashState();
+  return true;
 }
 
 } // namespace vlk

@@ -2,7 +2,10 @@
 // The recipe database module: owns tolv_rec_data.db, creates or upgrades its
 // schema at every open, publishes the ids of the "Meals" and "Event Meals"
 // roots, and holds the table views forms bind to. The tree, recipe, meal and
-// task operations are added to this class.
+// task operations are the facade of one store per aggregate (Tree(),
+// Recipes(), Meals(), Tasks()), which share this connection and its
+// transactions.
+#include "storage/changeNotices.h"
 #include "storage/datamoduleTolvRecipesConst.h"
 #include "storage/datamoduleUniSQLiteBase.h"
 
@@ -33,6 +36,11 @@ struct TRecipeTreeNode {
   QString recipe_display;
   int content_count = 0; // n above (categories only)
 };
+
+class TRecipeTreeStore;
+class TRecipeStore;
+class TMealStore;
+class TTaskStore;
 
 class TdmTolvRec : public TdmUniSQLiteBase {
   Q_OBJECT
@@ -66,6 +74,9 @@ public:
   qint64 FindRootCategory(const QString &aTitle) { return CategoryIDByName(aTitle, 0); }
   // Inserts a category row; sets aRec.recipe_id. Categories never reuse ids.
   bool InsertCategory(TDM_Tolvane_Recipe_Rec &aRec);
+  // A new user category (deletable, movable) in its own transaction; its
+  // id, 0 on failure (reported).
+  qint64 AddCategory(qint64 aParent, const QString &aTitle);
   // Whether any node lies directly below aCategory.
   bool HasContent(qint64 aCategory);
 
@@ -91,12 +102,13 @@ public:
   TdmDataSet &tblTasks() { return *fTasks; }
 
   // ======================================================================
-  // Tree, trash, freed ids, recipes, catalogue, meals and tasks
-  // (datamoduleTolvRecipesTree.cpp, datamoduleTolvRecipesMeals.cpp).
+  // Tree, trash, recipes, catalogue, meals and tasks, handed to the stores
+  // (recipeTreeStore, recipeStore, mealStore, taskStore).
   // Every write that touches more than one row runs in one transaction; an
   // operation called inside another's transaction joins it, and a failure
-  // anywhere rolls the whole outermost transaction back. Failures are shown
-  // through ErrorMsg and returned as false / 0 / empty.
+  // anywhere rolls the whole outermost transaction back. Failures are
+  // reported through ErrorMsg (to the caller's sink) and returned as
+  // false / 0 / empty.
   // ======================================================================
 
   // --- tree nodes
@@ -145,6 +157,25 @@ public:
   qint64 DuplicateTree(qint64 aID, qint64 aNewParent, const QString &aNewTitle,
                        QList<qint64> *aNewIDs = nullptr);
 
+  // --- commands on several nodes: each runs in one transaction (joining
+  // the caller's), all or nothing
+  // Renames a node: its title, and its catalogue number when aSetTolvID.
+  // System categories are refused.
+  bool RenameNode(qint64 aID, const QString &aTitle, const QString &aTolvID, bool aSetTolvID);
+  // Moves each node under aTarget; one already there is left as it is (its
+  // restore target stays).
+  bool MoveNodes(const QList<qint64> &aIDs, qint64 aTarget);
+  // Copies each node with its subtree under aTarget, or next to itself when
+  // aTarget is kBesideItself; a copy next to its original is titled
+  // aBesidePrefix + its title.
+  static constexpr qint64 kBesideItself = -1;
+  bool CopyNodes(const QList<qint64> &aIDs, qint64 aTarget, const QString &aBesidePrefix);
+  // Empties the trash first when asked, then deletes aDelete for good and
+  // puts aTrash in the trash (ids that went with the trash are skipped).
+  bool RemoveNodes(const QList<qint64> &aDelete, const QList<qint64> &aTrash, bool aEmptyTrashFirst);
+  // Puts each node back where it was before the trash (its restore_to).
+  bool RestoreNodes(const QList<qint64> &aIDs);
+
   // --- recipes
   bool FetchRecipe(TTolvaneRecipe &aRecipe, qint64 aID);
   bool FetchRecipeData(TTolvaneRecipe &aRecipe, qint64 aID);
@@ -192,7 +223,7 @@ public:
   // handler set by the calendar (false when none is set).
   bool NewTask(TDM_Tolvane_Task_Rec &aTask, bool aShowDialog);
   using TTaskDialogHandler = std::function<bool(TDM_Tolvane_Task_Rec &)>;
-  void SetTaskDialogHandler(TTaskDialogHandler aHandler) { fTaskDialogHandler = std::move(aHandler); }
+  void SetTaskDialogHandler(TTaskDialogHandler aHandler);
   int TasksByMealID(qint64 aMealID);
   bool FetchTask(TDM_Tolvane_Task_Rec &aTask, qint64 aTaskID);
   // Writes caption, times, state and both meal fields of an existing task,
@@ -210,17 +241,48 @@ public:
   // instead. Does nothing while InternalProcessing is set.
   bool TaskAfterPost(qint64 aTaskID);
   // The zone used for local calendar times (the system's by default).
-  const QTimeZone &CalendarTimeZone() const { return fCalendarZone; }
-  void SetCalendarTimeZone(const QTimeZone &aZone) { fCalendarZone = aZone; }
+  const QTimeZone &CalendarTimeZone() const;
+  void SetCalendarTimeZone(const QTimeZone &aZone);
+
+  // --- the stores behind the operations above
+  TRecipeTreeStore &Tree() { return *fTreeStore; }
+  TRecipeStore &Recipes() { return *fRecipeStore; }
+  TMealStore &Meals() { return *fMealStore; }
+  TTaskStore &Tasks() { return *fTaskStore; }
   // ======================================================================
 
+signals:
+  // Emitted only after the outermost transaction that made the change
+  // commits (at once for a write outside any transaction), never after a
+  // rollback; in this order, once per commit each.
+  void nodesCreated(const QList<qint64> &aIDs);
+  void nodesRenamed(const QList<vlk::TNodeRename> &aNodes);
+  void nodesMoved(const QList<vlk::TNodeMove> &aNodes);
+  void nodesTrashed(const QList<vlk::TNodeMove> &aNodes);
+  void nodesRestored(const QList<vlk::TNodeMove> &aNodes);
+  // Every id deleted for good, subtrees included.
+  void nodesDeleted(const QList<qint64> &aIDs);
+  void recipesSaved(const QList<qint64> &aIDs);
+  void mealsSaved(const QList<qint64> &aIDs);
+  void tasksChanged();
+  void catalogueChanged();
+  // Last, when any of the node signals above was emitted.
+  void treeChanged();
+
 protected:
+  void AfterCommit() override;
+  void AfterRollback() override;
   bool AfterConnect() override;
   bool IsOwnLayout(sqlite3 *aDb) override;
   void BeforeDisconnect() override;
   void AfterSequenceReset() override;
 
 private:
+  friend class TRecipeTreeStore;
+  friend class TRecipeStore;
+  friend class TMealStore;
+  friend class TTaskStore;
+
   bool CreateOrUpgrade();
   bool CheckCurrentLayout();
   bool AddMissingColumns(const QString &aTable, const auto &aColumns);
@@ -242,28 +304,26 @@ private:
   std::unique_ptr<TdmDataSet> fStaffViewer;
   std::unique_ptr<TdmDataSet> fTasks;
 
-  // ======================================================================
-  // Helpers of the tree, recipe, meal and task operations.
+  // Helpers the stores share.
   void EnsureExtraIndexes();
-  bool IsCategoryRow(qint64 aID, bool *aFound = nullptr);
-  bool IsInSubtree(qint64 aNode, qint64 aRoot, bool *aOk);
-  bool CheckMovable(qint64 aID, qint64 aNewParent);
-  // Whether a copy may go under aNewParent (the root or a node outside the
-  // trash); a refusal is shown.
-  bool CopyTargetAllowed(qint64 aNewParent);
   bool ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat);
   // Ends a tree write: rolls back on failure, else commits; the outermost
   // write then posts the trash state.
   bool FinishTreeWrite(TSqlTransaction &aTrans, bool aOk);
   bool EnsureAvailableIDsTable(); // false after an error (reported)
-  bool CollectSubtree(qint64 aID, QList<qint64> &aPostOrder);
-  qint64 DuplicateNode(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs,
-                       QSet<qint64> &aVisited);
-  bool WriteMealMembers(const TTolvaneRecipeMenu &aMeal);
-  QTimeZone fCalendarZone = QTimeZone::systemTimeZone();
-  TTaskDialogHandler fTaskDialogHandler;
-  QVector<TRecipeTreeNode> fLastTree; // texts shared by the next load
-  // ======================================================================
+
+  // Adds to what the running transaction changed; outside a transaction the
+  // change is already committed and announced at once.
+  template <typename F> void Announce(F aAdd) {
+    aAdd(fPending);
+    if (!InTransaction())
+      AfterCommit();
+  }
+  TChangeBatch fPending;
+  std::unique_ptr<TRecipeTreeStore> fTreeStore;
+  std::unique_ptr<TRecipeStore> fRecipeStore;
+  std::unique_ptr<TMealStore> fMealStore;
+  std::unique_ptr<TTaskStore> fTaskStore;
 };
 
 } // namespace vlk

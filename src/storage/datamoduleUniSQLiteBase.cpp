@@ -1,7 +1,5 @@
 #include "storage/datamoduleUniSQLiteBase.h"
 
-#include "model/uiService.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -378,20 +376,24 @@ bool TSqlTransaction::Commit() {
     if (!db->fLossReported)
       db->ErrorMsg(QString::fromLatin1(kTransactionLostText));
     db->fLossReported = false;
+    db->AfterRollback();
     return false;
   }
   if (db->fTransDoomed) {
     db->fTransDoomed = false;
     if (!sqlite3_get_autocommit(db->fDb) && !db->ExecRaw("ROLLBACK", &err))
       db->ErrorMsg(err);
+    db->AfterRollback();
     return false;
   }
   if (!db->ExecRaw("COMMIT", &err)) {
     db->ErrorMsg(err);
     if (!sqlite3_get_autocommit(db->fDb) && !db->ExecRaw("ROLLBACK", &err))
       db->ErrorMsg(err);
+    db->AfterRollback();
     return false;
   }
+  db->AfterCommit();
   return true;
 }
 
@@ -412,6 +414,7 @@ void TSqlTransaction::Rollback() {
   QString err;
   if (!sqlite3_get_autocommit(db->fDb) && !db->ExecRaw("ROLLBACK", &err))
     db->ErrorMsg(err);
+  db->AfterRollback();
 }
 
 // --------------------------------------------------------------- TdmDataSet
@@ -951,6 +954,9 @@ void TdmUniSQLiteBase::AbortConnection() {
     sqlite3_close_v2(fDb);
     fDb = nullptr;
   }
+  // Whatever a transaction still open here changed is gone with it.
+  if (fTransDepth > 0)
+    AfterRollback();
   fTransDepth = 0;
   fTransDoomed = false;
   fLossReported = false;
@@ -1324,16 +1330,21 @@ void TdmUniSQLiteBase::ErrorMsg(const QString &aMsg) const {
     // A write that slipped through on a read-only file says why.
     text = fReadOnlyReason;
   }
-  if (fErrorSink) {
-    fErrorSink->append(text);
-    return;
-  }
-  if (fMessageSink) {
-    fMessageSink(text);
-    return;
-  }
-  Ui().ShowErrorMessage(text);
+  fLastError = text;
+  if (const TMessageSink &sink = fMessageSink ? fMessageSink : DefaultMessageSink())
+    sink(TMessageKind::Error, text);
 }
+
+namespace {
+TMessageSink &DefaultSink() {
+  static TMessageSink sink;
+  return sink;
+}
+} // namespace
+
+void TdmUniSQLiteBase::SetDefaultMessageSink(TMessageSink aSink) { DefaultSink() = std::move(aSink); }
+
+const TMessageSink &TdmUniSQLiteBase::DefaultMessageSink() { return DefaultSink(); }
 
 // VACUUM writes a full copy in the temp folder and a journal beside the file.
 bool TdmUniSQLiteBase::RoomToVacuum() const {
@@ -1347,10 +1358,8 @@ bool TdmUniSQLiteBase::RoomToVacuum() const {
 }
 
 void TdmUniSQLiteBase::InfoMsg(const QString &aMsg) const {
-  if (fMessageSink)
-    fMessageSink(aMsg);
-  else
-    Ui().ShowInfoMessage(aMsg);
+  if (const TMessageSink &sink = fMessageSink ? fMessageSink : DefaultMessageSink())
+    sink(TMessageKind::Info, aMsg);
 }
 
 void TdmUniSQLiteBase::ShowError(int aErrorID) const { ErrorMsg(ErrorText(aErrorID)); }

@@ -1,7 +1,8 @@
 #pragma once
 // Common base of the data modules: one SQLCipher connection to one file,
 // schema helpers, small fetches, vacuum, snapshot/reload of open views,
-// receiver list and uniform error reporting.
+// receiver list and uniform error reporting. Storage shows nothing itself:
+// error and info texts go to the caller's message sink.
 #include "model/messageBus.h"
 
 #include <QObject>
@@ -19,6 +20,12 @@ struct sqlite3_stmt;
 namespace vlk {
 
 class TdmUniSQLiteBase;
+
+enum class TMessageKind { Error, Info };
+// Receives what a module has to report; the caller decides whether to show
+// it (the shell's windows) or collect it (bulk runs, programs without
+// windows, tests).
+using TMessageSink = std::function<void(TMessageKind aKind, const QString &aText)>;
 
 // A prepared statement (RAII). Values are always bound, never spliced into
 // the text. Errors are recorded, not shown: the caller decides how to report.
@@ -193,8 +200,6 @@ public:
   // The newest aBaseName + "_BU_*.db" in aFolder (by name, i.e. by stamp)
   // that verifies; empty when none.
   static QString LatestVerifiedBackup(const QString &aFolder, const QString &aBaseName, const QString &aKey);
-  // While set, error messages are collected there instead of shown.
-  void SetErrorSink(QStringList *aSink) { fErrorSink = aSink; }
 
   // --- statements (values always bound)
   bool ExecQuery(const QString &aQry, const QVariantList &aParams = {});
@@ -246,13 +251,20 @@ public:
     fMessageReceivers.SendMsgToReceivers(iMsg, wParam, lParam);
   }
   TMessageReceivers &MessageReceivers() { return fMessageReceivers; }
+  // ErrorMsg and InfoMsg hand their text to this module's sink, else to the
+  // default sink, else to no one; the last error text is kept either way.
   void ErrorMsg(const QString &aMsg) const;
-  // While set, ErrorMsg and InfoMsg hand their text to this function instead
-  // of the UI service: bulk callers without a window collect them.
-  using TMessageSink = std::function<void(const QString &aMsg)>;
-  void SetMessageSink(TMessageSink aSink) { fMessageSink = std::move(aSink); }
   void InfoMsg(const QString &aMsg) const;
   void ShowError(int aErrorID) const;
+  void SetMessageSink(TMessageSink aSink) { fMessageSink = std::move(aSink); }
+  const TMessageSink &MessageSink() const { return fMessageSink; }
+  // The sink of every module that has none of its own (the shell installs
+  // one that shows dialogs).
+  static void SetDefaultMessageSink(TMessageSink aSink);
+  static const TMessageSink &DefaultMessageSink();
+  // The text of the last error reported; empty when none since the clear.
+  const QString &LastError() const { return fLastError; }
+  void ClearLastError() { fLastError.clear(); }
 
   // --- helpers (public for the callers that report sizes)
   static qint64 FileSize64(const QString &aFileName); // -1 when not found
@@ -279,6 +291,11 @@ protected:
   // Free bytes on the file system of the folder; -1 when unknown.
   virtual qint64 FreeBytes(const QString &aFolder) const;
   bool RoomToVacuum() const;
+  // The outermost transaction was committed (AfterCommit) or ended without
+  // commit (AfterRollback, also when the connection closes within one).
+  // Descendants announce what the transaction changed only after a commit.
+  virtual void AfterCommit() {}
+  virtual void AfterRollback() {}
 
 private:
   friend class TSqlQuery;
@@ -309,12 +326,12 @@ private:
   QString fReadOnlyReason;
   QString fDamage;
   QStringList fLayoutTables;
-  QStringList *fErrorSink = nullptr;
   int fTransDepth = 0;
   bool fTransDoomed = false;
   mutable bool fLossReported = false; // the end of a lost transaction was shown once
   TMessageReceivers fMessageReceivers;
   TMessageSink fMessageSink;
+  mutable QString fLastError;
   QVector<TdmUniSQLite_DataSet_Rec> fActiveDataSets;
   QList<TdmDataSet *> fDataSets;
 };

@@ -65,7 +65,8 @@ bool TRecipeBulkWriter::Start() {
 
   fCategories.clear();
   TSqlQuery cats(fDb, QStringLiteral("SELECT [recipe_id], [recipe_parent_id], [recipe_title] FROM [recipe] "
-                                     "WHERE [recipe_type] = 0 ORDER BY [recipe_id]"));
+                                     "WHERE [recipe_type] = ? ORDER BY [recipe_id]"),
+                 {int(rtCategory)});
   while (cats.Next()) {
     const QString key = CategoryKey(cats.Int(1), FoldAscii(cats.Text(2).trimmed()));
     if (!fCategories.contains(key)) // the first one wins, as a lookup by name would

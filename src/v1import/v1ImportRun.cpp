@@ -54,15 +54,16 @@ bool MoveDatabaseFiles(const QString &aFrom, const QString &aTo) {
 // While alive, what the database module would show is collected instead.
 class TSinkScope {
 public:
-  TSinkScope(TdmTolvRec &aDb, QStringList &aMessages) : fDb(aDb) {
-    fDb.SetMessageSink([&aMessages](const QString &aMsg) { aMessages << aMsg; });
+  TSinkScope(TdmTolvRec &aDb, QStringList &aMessages) : fDb(aDb), fPrevious(aDb.MessageSink()) {
+    fDb.SetMessageSink([&aMessages](TMessageKind, const QString &aMsg) { aMessages << aMsg; });
   }
-  ~TSinkScope() { fDb.SetMessageSink(nullptr); }
+  ~TSinkScope() { fDb.SetMessageSink(std::move(fPrevious)); }
   TSinkScope(const TSinkScope &) = delete;
   TSinkScope &operator=(const TSinkScope &) = delete;
 
 private:
   TdmTolvRec &fDb;
+  TMessageSink fPrevious;
 };
 
 QString WithDetail(const QString &aText, const QString &aDetail) {

@@ -1,6 +1,7 @@
 #include "v1import/v1ImportSession.h"
 
 #include "storage/appConfig.h"
+#include "storage/messageCollector.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,9 +59,10 @@ void TV1ImportSession::Finish() {
     return;
   fFinished = true;
   fSource.CloseDatabase();
-  fDest.SetMessageSink([](const QString &) {}); // errors ignored at the end
-  fDest.CloseDatabase();
-  fDest.SetMessageSink(nullptr);
+  {
+    TMessageCollector ignored(fDest); // errors ignored at the end
+    fDest.CloseDatabase();
+  }
   if (!fFolders.PrivDir.isEmpty())
     QDir(fFolders.PrivDir).removeRecursively();
 }

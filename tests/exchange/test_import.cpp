@@ -4,6 +4,7 @@
 #include "exchangeTestUtil.h"
 #include "exchange/exportRun.h"
 #include "exchange/importRun.h"
+#include "shell/storageDialogs.h"
 #include "test_treeFixture.h"
 
 #include <QDir>
@@ -385,4 +386,27 @@ TEST_F(Import, TheExamplesOfTheFormatNoteImport) {
   EXPECT_EQ(meal.Yield, 150);
   ASSERT_EQ(meal.Recipes().Count(), 1);
   EXPECT_EQ(meal.Recipes()[0]->Title(), "Beef Stew 1");
+}
+
+// Where the windows show storage failures as dialogs, a failing import (a
+// bulk caller) still shows none: the scripted UI would record it; the text
+// comes back in the result.
+TEST_F(Import, AFailingImportShowsNoDialogWhereWindowsWould) {
+  TdmUniSQLiteBase::SetDefaultMessageSink(nullptr);
+  ShowStorageMessagesAsDialogs();
+  db.ExecQuery("CREATE TRIGGER boom BEFORE INSERT ON recipe WHEN NEW.recipe_title = 'Boom' "
+               "BEGIN SELECT RAISE(ABORT, 'the kitchen refuses Boom'); END");
+  const TImportResult r = Run(File("recipe", "<title>Boom</title>"));
+  EXPECT_FALSE(r.Imported);
+  EXPECT_TRUE(r.Error.contains("the kitchen refuses Boom")) << r.Error.toStdString();
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+  // The same failure met interactively is shown, worded by storage.
+  TTolvaneRecipe boom;
+  boom.SetTitle("Boom");
+  boom.SetCategoryID(int(category));
+  boom.SetRecipeType(rtRecipe);
+  EXPECT_FALSE(db.SaveRecipe(boom));
+  ASSERT_EQ(Errors().size(), 1);
+  EXPECT_TRUE(Errors().first().contains("the kitchen refuses Boom")) << Errors().first().toStdString();
+  storagetest::ScriptUi().errors.clear();
 }

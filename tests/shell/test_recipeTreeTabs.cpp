@@ -158,3 +158,54 @@ TEST_F(TreeTabsTest, NewItemsNeverGoIntoTheTrash) {
   for (int i = 0; i < tabs->TabCount(); ++i)
     EXPECT_EQ(tabs->TabRecipe(i)->CategoryID(), kUnassigned) << i;
 }
+
+// Writes made without the tree (another window, an import) reach the open
+// tabs, the tree and any other listener through the module's notices, and
+// only once committed.
+TEST_F(TreeTabsTest, ChangesReachTabsAndListenersOnlyAfterCommit) {
+  const qint64 soups = Cat("Soups", kTop), other = Cat("Other", kTop);
+  const qint64 deep = Rec("Gazpacho", Cat("Cold", soups));
+  const qint64 stew = Rec("Stew", soups), pie = Rec("Pie", other);
+  StartWithTabs();
+  Open({deep, stew, pie});
+  ASSERT_EQ(tabs->TabCount(), 3);
+  QStringList heard;
+  QObject listener;
+  QObject::connect(&db, &vlk::TdmTolvRec::nodesDeleted, &listener,
+                   [&](const QList<qint64> &aIDs) { heard << QString("deleted %1").arg(aIDs.size()); });
+  const auto tabOf = [&](qint64 aID) { return tabs->TabRecipe(tabs->TabIDByTag(TAG_RECIPE + aID)); };
+  const auto write = [&](bool aCommit) {
+    vlk::TSqlTransaction trans(db);
+    ASSERT_TRUE(db.RenameNode(pie, "Apple pie", "P-1", true));
+    ASSERT_TRUE(db.MoveNodes({stew}, other));
+    ASSERT_TRUE(db.RemoveNodes({soups}, {}, false));
+    // Nothing seen while the transaction runs.
+    EXPECT_EQ(tabs->TabCount(), 3);
+    EXPECT_EQ(tabOf(pie)->Title(), "Pie");
+    EXPECT_TRUE(heard.isEmpty());
+    if (aCommit)
+      ASSERT_TRUE(trans.Commit());
+    else
+      trans.Rollback();
+  };
+
+  write(false);
+  EXPECT_EQ(tabs->TabCount(), 3);
+  EXPECT_EQ(tabOf(pie)->Title(), "Pie");
+  EXPECT_EQ(tabOf(stew)->CategoryID(), soups);
+  EXPECT_TRUE(heard.isEmpty());
+  EXPECT_GE(form->Model->NodeOfID(deep), 0);
+
+  write(true);
+  EXPECT_EQ(heard, QStringList{"deleted 3"}); // the category, its sub-category and the recipe in it
+  EXPECT_EQ(tabs->TabIDByTag(TAG_RECIPE + deep), -1);
+  ASSERT_EQ(tabs->TabCount(), 2);
+  EXPECT_EQ(tabOf(pie)->Title(), "Apple pie");
+  EXPECT_EQ(tabOf(pie)->Tolv_ID(), "P-1");
+  EXPECT_FALSE(tabOf(pie)->NeedToSave());
+  EXPECT_EQ(tabOf(stew)->CategoryID(), other);
+  EXPECT_EQ(tabOf(stew)->CategoryName(), "Other");
+  // The tree reloaded by itself.
+  EXPECT_EQ(form->Model->NodeOfID(soups), -1);
+  EXPECT_EQ(form->Model->Node(form->Model->NodeOfID(pie)).recipe_title, "Apple pie");
+}

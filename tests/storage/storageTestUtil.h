@@ -3,6 +3,7 @@
 // without the modules, and the scripted error list.
 #include "qstringPrint.h"
 #include "scriptedUi.h"
+#include "storage/datamoduleUniSQLiteBase.h"
 #include "testFiles.h"
 
 #include <QByteArray>
@@ -80,14 +81,35 @@ inline tolvtest::TScriptedUi &ScriptUi() { return tolvtest::TScriptedUi::Instanc
 // Same; call it qualified (storagetest::Ui()) where vlk is also in use.
 inline tolvtest::TScriptedUi &Ui() { return ScriptUi(); }
 
+// What the shell does with storage messages: shows them (here: records
+// them in the scripted UI).
+inline void ShowStorageMessagesInScriptedUi() {
+  vlk::TdmUniSQLiteBase::SetDefaultMessageSink([](vlk::TMessageKind aKind, const QString &aText) {
+    (aKind == vlk::TMessageKind::Error ? ScriptUi().errors : ScriptUi().infos) << aText;
+  });
+}
+
+// The same for the length of a test that has no fixture.
+class TShownInScriptedUi {
+public:
+  TShownInScriptedUi() { ShowStorageMessagesInScriptedUi(); }
+  ~TShownInScriptedUi() { vlk::TdmUniSQLiteBase::SetDefaultMessageSink(nullptr); }
+  TShownInScriptedUi(const TShownInScriptedUi &) = delete;
+  TShownInScriptedUi &operator=(const TShownInScriptedUi &) = delete;
+};
+
 // Base fixture: a fresh temporary folder and an empty message record.
 class TStorageTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(fDir.isValid());
     ScriptUi().Reset();
+    ShowStorageMessagesInScriptedUi();
   }
-  void TearDown() override { ScriptUi().Reset(); }
+  void TearDown() override {
+    vlk::TdmUniSQLiteBase::SetDefaultMessageSink(nullptr);
+    ScriptUi().Reset();
+  }
   QString Path(const QString &aName) const { return fDir.filePath(aName); }
   QStringList Errors() const { return ScriptUi().errors; }
 

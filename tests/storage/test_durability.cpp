@@ -441,6 +441,7 @@ TEST(TransactionLoss, NoStatementRunsOnceSQLiteHasEndedTheTransaction) {
   const QString file = dir.filePath(QStringLiteral("rec.db"));
   ASSERT_TRUE(QFile::copy(Kitchen().File, file));
   ScriptUi().Reset();
+  const storagetest::TShownInScriptedUi shown;
   TdmTolvRec db;
   OpenModule(db, file);
   {

@@ -1,5 +1,4 @@
 // Tree nodes, trash, moves, freed ids and the tree's display texts.
-#include "storage/datamoduleTolvRecipesTreeExtra.h"
 #include "test_treeFixture.h"
 
 #include <algorithm>
@@ -452,13 +451,13 @@ TEST_F(Tree, WithoutForeignKeysADeleteStillTakesLinesAndMembersAlong) {
 
 TEST_F(Tree, RenamingANodeDeletedMeanwhileFails) {
   const qint64 id = Node("Stew", 1);
-  ASSERT_TRUE(RenameTreeNode(db, id, "Beef Stew", "B-1", true));
+  ASSERT_TRUE(db.RenameNode(id, "Beef Stew", "B-1", true));
   EXPECT_EQ(S(QStringLiteral("SELECT recipe_tolv_id || ' ' || recipe_title FROM recipe WHERE recipe_id = %1").arg(id)),
             "B-1 Beef Stew");
   ASSERT_TRUE(db.DeleteRecipe(id));
   storagetest::Ui().Reset();
   for (bool setTolvID : {false, true})
-    EXPECT_FALSE(RenameTreeNode(db, id, "Ghost", "G", setTolvID));
+    EXPECT_FALSE(db.RenameNode(id, "Ghost", "G", setTolvID));
   EXPECT_EQ(Errors().size(), 2);
 }
 
@@ -499,8 +498,8 @@ TEST_F(Tree, SystemCategoriesAreNeitherRenamedNorCopied) {
   const QStringList before = Dump();
   for (qint64 id : {qint64(1), qint64(2), qint64(3), db.MenusID(), db.MenuEventsID()}) {
     storagetest::Ui().errors.clear();
-    EXPECT_FALSE(RenameTreeNode(db, id, "Mine", "M-1", false)) << id;
-    EXPECT_FALSE(RenameTreeNode(db, id, "Mine", "M-1", true)) << id;
+    EXPECT_FALSE(db.RenameNode(id, "Mine", "M-1", false)) << id;
+    EXPECT_FALSE(db.RenameNode(id, "Mine", "M-1", true)) << id;
     EXPECT_EQ(db.DuplicateTree(id, 1, "Copy"), 0) << id;
     EXPECT_EQ(Errors().size(), 3) << id;
   }

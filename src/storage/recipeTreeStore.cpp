@@ -1,0 +1,821 @@
+// The tree and the trash of the recipe database.
+#include "storage/recipeTreeStore.h"
+
+#include "storage/datamoduleTolvRecipesInternal.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+
+#include <QAnyStringView>
+#include <QHash>
+#include <algorithm>
+#include <sqlcipher/sqlite3.h>
+
+namespace vlk {
+
+using namespace tolvrec;
+using namespace tolvrecimpl;
+
+namespace {
+
+QString DisplayText(int aType, const QString &aTitle, const QString &aTolvID, int aCount) {
+  if (aType == rtCategory) {
+    if (aCount <= 0)
+      return aTitle;
+    QString s;
+    s.reserve(aTitle.size() + 14);
+    s.append(aTitle).append(QLatin1String(" [")).append(QString::number(aCount)).append(QLatin1Char(']'));
+    return s;
+  }
+  if (aTolvID.isEmpty())
+    return aTitle; // shared, no copy
+  QString s;
+  s.reserve(aTolvID.size() + 3 + aTitle.size());
+  s.append(aTolvID).append(QLatin1String(" - ")).append(aTitle);
+  return s;
+}
+
+// Descendants of ?1 (the node included). UNION keeps each id once, so a
+// cycle already in the file ends the walk instead of looping.
+const QString kSubtreeCte =
+    QStringLiteral("WITH RECURSIVE [sub]([id]) AS (SELECT ?1 UNION SELECT r.[recipe_id] FROM [recipe] r "
+                   "JOIN [sub] ON r.[recipe_parent_id] = [sub].[id]) ");
+
+} // namespace
+
+namespace {
+// A raw statement for the one hot loop that reads texts without copying
+// them first (RAII).
+class TRawStatement {
+public:
+  TRawStatement(sqlite3 *aDb, const char *aSql) { fRc = sqlite3_prepare_v2(aDb, aSql, -1, &fStmt, nullptr); }
+  ~TRawStatement() { sqlite3_finalize(fStmt); }
+  TRawStatement(const TRawStatement &) = delete;
+  TRawStatement &operator=(const TRawStatement &) = delete;
+  bool Ok() const { return fRc == SQLITE_OK && fStmt; }
+  sqlite3_stmt *Get() const { return fStmt; }
+  QUtf8StringView View(int aCol) const {
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(fStmt, aCol));
+    return QUtf8StringView(t, t ? sqlite3_column_bytes(fStmt, aCol) : 0);
+  }
+
+private:
+  sqlite3_stmt *fStmt = nullptr;
+  int fRc = SQLITE_ERROR;
+};
+
+// Whether a stored UTF-8 text equals a QString. Plain ASCII (nearly every
+// title) is compared byte for char; anything else is decoded.
+bool SameText(const QString &aText, QUtf8StringView aValue) {
+  if (aText.size() != aValue.size()) {
+    // Only non-ASCII text can differ in length between the two encodings.
+    for (char c : aValue)
+      if (static_cast<unsigned char>(c) >= 0x80)
+        return QAnyStringView::equal(aText, aValue);
+    return false;
+  }
+  for (char c : aValue)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false; // same length only when ASCII; this text is not
+  return aText == QLatin1StringView(aValue.data(), aValue.size());
+}
+
+// The previous text when it is unchanged (shared, no copy), else a new one.
+void TakeText(QString &aTarget, QUtf8StringView aValue, const QString *aPrevious) {
+  if (aPrevious && SameText(*aPrevious, aValue))
+    aTarget = *aPrevious;
+  else if (!aValue.isEmpty())
+    aTarget = QString::fromUtf8(aValue.data(), aValue.size());
+}
+
+// The display text, taken over from the previous row when nothing it is
+// made of changed (same texts share their storage, so pointer equality
+// means unchanged).
+void SetDisplay(TRecipeTreeNode &aNode, const TRecipeTreeNode *aPrevious) {
+  if (aPrevious && aPrevious->recipe_type == aNode.recipe_type && aPrevious->content_count == aNode.content_count &&
+      aPrevious->recipe_title.constData() == aNode.recipe_title.constData() &&
+      aPrevious->recipe_tolv_id.constData() == aNode.recipe_tolv_id.constData())
+    aNode.recipe_display = aPrevious->recipe_display;
+  else
+    aNode.recipe_display =
+        DisplayText(aNode.recipe_type, aNode.recipe_title, aNode.recipe_tolv_id, aNode.content_count);
+}
+} // namespace
+
+namespace {
+// A node already in the trash (?1) keeps the parent it came from.
+const QString kToTrashSql =
+    QStringLiteral("UPDATE [recipe] SET [restore_to] = CASE WHEN [recipe_parent_id] = ?1 THEN [restore_to] "
+                   "ELSE [recipe_parent_id] END, [recipe_parent_id] = ?1 WHERE [recipe_id] = ?2");
+} // namespace
+
+TRecipeTreeStore::TRecipeTreeStore(TdmTolvRec &aDb) : fDb(aDb) {}
+
+QString TRecipeTreeStore::CategoryNameByID(qint64 aID, qint64 aParent) {
+  if (aID <= 0)
+    return {};
+  const auto v =
+      fDb.FetchScalar(QStringLiteral("SELECT [recipe_title] FROM [recipe] WHERE [recipe_id] = ?"), {aParent});
+  return v ? v->toString() : QString();
+}
+
+int TRecipeTreeStore::CategoryChildrenCount(qint64 aCategory) {
+  if (aCategory <= 0)
+    return 0;
+  // Categories below (and including) aCategory, then their kind 1-3 children.
+  const auto v = fDb.FetchScalar(
+      QStringLiteral("WITH RECURSIVE [cats]([id]) AS (SELECT ?1 UNION SELECT r.[recipe_id] FROM [recipe] r "
+                     "JOIN [cats] ON r.[recipe_parent_id] = [cats].[id] WHERE r.[recipe_type] = ?2) "
+                     "SELECT Count(*) FROM [recipe] WHERE [recipe_parent_id] IN (SELECT [id] FROM [cats]) "
+                     "AND [recipe_type] IN (?3, ?4, ?5)"),
+      {aCategory, int(rtCategory), int(rtRecipe), int(rtDocument), int(rtMeal)});
+  return v ? v->toInt() : 0;
+}
+
+bool TRecipeTreeStore::RecipeIDExists(qint64 aID) {
+  if (aID <= 0)
+    return false;
+  const auto v = fDb.FetchScalar(QStringLiteral("SELECT [recipe_id] FROM [recipe] WHERE [recipe_id] = ?"), {aID});
+  return v && !v->isNull();
+}
+
+qint64 TRecipeTreeStore::RecipeIDbyName(const QString &aName) {
+  if (aName.trimmed().isEmpty())
+    return 0;
+  const auto v =
+      fDb.FetchScalar(QStringLiteral("SELECT [recipe_id] FROM [recipe] WHERE [recipe_title] = ? LIMIT 1"), {aName});
+  return v ? v->toLongLong() : 0;
+}
+
+QString TRecipeTreeStore::UniqueRecipeName(const QString &aName) {
+  QString n = aName;
+  for (int i = 1; RecipeIDbyName(n) > 0; ++i)
+    n = aName + QLatin1Char(' ') + QString::number(i);
+  return n;
+}
+
+QString TRecipeTreeStore::RecipeDisplay(qint64 aID) {
+  if (aID <= 0)
+    return {};
+  TSqlQuery q(fDb,
+              QStringLiteral("SELECT [recipe_type], [recipe_title], [recipe_tolv_id] FROM [recipe] WHERE "
+                             "[recipe_id] = ?"),
+              {aID});
+  if (!q.Next()) {
+    if (q.Failed())
+      fDb.ErrorMsg(q.ErrorText());
+    return {};
+  }
+  const int type = int(q.Int(0));
+  return DisplayText(type, q.Text(1), q.Text(2), type == rtCategory ? CategoryChildrenCount(aID) : 0);
+}
+
+QVector<TRecipeTreeNode> TRecipeTreeStore::FetchTreeNodes() {
+  // The previous result stays here (shared with the caller's copy), so the
+  // next load takes over the texts of the rows that did not change.
+  if (!FetchTreeNodes(fLastTree))
+    fLastTree.clear();
+  return fLastTree;
+}
+
+bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
+  // The texts of rows that did not change are taken over from the previous
+  // result, so a refresh allocates only for what changed.
+  QVector<TRecipeTreeNode> old;
+  old.swap(aNodes);
+  aNodes.reserve(old.isEmpty()
+                     ? int(std::clamp<qint64>(fDb.FetchLastID(kTblRecipe, QStringLiteral("recipe_id")), 16, 1 << 20))
+                     : int(old.size()) + 64);
+  QVector<int> prevOf; // row -> row of the previous result, -1 when new
+  prevOf.reserve(aNodes.capacity());
+  {
+    // The kinds of the tree: categories, recipes, documents and meals (event
+    // meals live in the calendar).
+    static const QByteArray sql =
+        QStringLiteral("SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], [recipe_type], "
+                       "[recipe_desc], [can_delete], [can_move], [restore_to] FROM [recipe] WHERE [recipe_type] IN "
+                       "(%1, %2, %3, %4) ORDER BY [recipe_id]")
+            .arg(int(rtCategory))
+            .arg(int(rtRecipe))
+            .arg(int(rtDocument))
+            .arg(int(rtMeal))
+            .toUtf8();
+    TRawStatement q(fDb.Handle(), sql.constData());
+    int rc = q.Ok() ? SQLITE_ROW : SQLITE_ERROR;
+    int o = 0;
+    while (q.Ok() && (rc = sqlite3_step(q.Get())) == SQLITE_ROW) {
+      sqlite3_stmt *st = q.Get();
+      TRecipeTreeNode &n = aNodes.emplace_back();
+      n.recipe_id = sqlite3_column_int64(st, 0);
+      while (o < old.size() && old[o].recipe_id < n.recipe_id)
+        ++o;
+      const TRecipeTreeNode *prev = (o < old.size() && old[o].recipe_id == n.recipe_id) ? &old[o] : nullptr;
+      prevOf.append(prev ? o : -1);
+      n.recipe_parent_id = sqlite3_column_int64(st, 1);
+      TakeText(n.recipe_title, q.View(2), prev ? &prev->recipe_title : nullptr);
+      TakeText(n.recipe_tolv_id, q.View(3), prev ? &prev->recipe_tolv_id : nullptr);
+      n.recipe_type = sqlite3_column_int(st, 4);
+      TakeText(n.recipe_desc, q.View(5), prev ? &prev->recipe_desc : nullptr);
+      n.can_delete = sqlite3_column_int(st, 6);
+      n.can_move = sqlite3_column_int(st, 7);
+      n.restore_to = sqlite3_column_int64(st, 8);
+      // Other nodes get their text now, while their texts are at hand;
+      // categories once their counts are known.
+      if (n.recipe_type != rtCategory)
+        SetDisplay(n, prev);
+    }
+    if (rc != SQLITE_DONE) {
+      fDb.ErrorMsg(QString::fromUtf8(sqlite3_errmsg(fDb.Handle())));
+      aNodes.clear();
+      return false;
+    }
+  }
+
+  // Counts in memory: direct kind 1-3 children per category, then totals
+  // over sub-categories in post-order. A cycle in the file is cut where the
+  // walk meets a category still in progress.
+  const int n = int(aNodes.size());
+  // Row index by id: a plain array when the ids are dense enough.
+  const qint64 top = n ? aNodes.last().recipe_id : 0;
+  const bool dense = top >= 0 && top <= 4 * qint64(n) + 1024;
+  QVector<int> byID;
+  QHash<qint64, int> byHash;
+  if (dense) {
+    byID.fill(-1, int(top) + 1);
+    for (int i = 0; i < n; ++i)
+      if (aNodes[i].recipe_id >= 0)
+        byID[int(aNodes[i].recipe_id)] = i;
+  } else {
+    byHash.reserve(n);
+    for (int i = 0; i < n; ++i)
+      byHash.insert(aNodes[i].recipe_id, i);
+  }
+  auto indexOf = [&](qint64 aID) -> int {
+    if (dense)
+      return (aID >= 0 && aID <= top) ? byID[int(aID)] : -1;
+    return byHash.value(aID, -1);
+  };
+  QVector<int> direct(n, 0);
+  QHash<int, QVector<int>> subCats; // category row -> sub-category rows
+  for (int i = 0; i < n; ++i) {
+    const int p = indexOf(aNodes[i].recipe_parent_id);
+    if (p < 0 || aNodes[p].recipe_type != rtCategory)
+      continue;
+    if (aNodes[i].recipe_type == rtCategory)
+      subCats[p].append(i);
+    else
+      ++direct[p];
+  }
+  QVector<char> state(n, 0); // 0 new, 1 in progress, 2 done
+  QVector<int> total(n, 0);
+  QVector<QPair<int, int>> stack; // (row, next sub-category)
+  const QVector<int> none;
+  for (int start = 0; start < n; ++start) {
+    if (aNodes[start].recipe_type != rtCategory || state[start] != 0)
+      continue;
+    stack.append({start, 0});
+    state[start] = 1;
+    while (!stack.isEmpty()) {
+      const int node = stack.last().first;
+      const auto it = subCats.constFind(node);
+      const QVector<int> &subs = it == subCats.cend() ? none : *it;
+      const int next = stack.last().second;
+      if (next < subs.size()) {
+        ++stack.last().second;
+        const int child = subs[next];
+        if (state[child] == 0) {
+          state[child] = 1;
+          stack.append({child, 0});
+        }
+        continue;
+      }
+      int sum = direct[node];
+      for (int c : subs)
+        if (state[c] == 2)
+          sum += total[c];
+      total[node] = sum;
+      state[node] = 2;
+      stack.removeLast();
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    TRecipeTreeNode &x = aNodes[i];
+    if (x.recipe_type != rtCategory)
+      continue;
+    x.content_count = total[i];
+    SetDisplay(x, prevOf[i] >= 0 ? &old[prevOf[i]] : nullptr);
+  }
+  fDb.PostTrashState();
+  return true;
+}
+
+qint64 TRecipeTreeStore::MasterNodeID(qint64 aID) {
+  if (!RecipeIDExists(aID))
+    return 0;
+  QSet<qint64> seen;
+  qint64 cur = aID;
+  while (!seen.contains(cur)) {
+    seen.insert(cur);
+    const auto parent = fDb.FetchScalar(QStringLiteral("SELECT p.[recipe_id] FROM [recipe] r JOIN [recipe] p ON "
+                                                       "p.[recipe_id] = r.[recipe_parent_id] WHERE r.[recipe_id] = ?"),
+                                        {cur});
+    if (!parent)
+      return cur; // parent 0 or missing: a top-level node
+    cur = parent->toLongLong();
+  }
+  return cur; // a cycle in the file: where it closes
+}
+
+bool TRecipeTreeStore::IsCategoryRow(qint64 aID, bool *aFound) {
+  TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {aID});
+  const bool found = q.Next();
+  if (q.Failed())
+    fDb.ErrorMsg(q.ErrorText());
+  if (aFound)
+    *aFound = found;
+  return found && q.Int(0) == rtCategory;
+}
+
+// Whether aNode is aRoot or lies below it, walking up from aNode.
+bool TRecipeTreeStore::IsInSubtree(qint64 aNode, qint64 aRoot, bool *aOk) {
+  TSqlQuery q(fDb,
+              QStringLiteral("WITH RECURSIVE [up]([id]) AS (SELECT ?1 UNION SELECT r.[recipe_parent_id] FROM "
+                             "[recipe] r JOIN [up] ON r.[recipe_id] = [up].[id]) SELECT 1 FROM [up] WHERE [id] = ?2"),
+              {aNode, aRoot});
+  const bool found = q.Next();
+  if (q.Failed())
+    fDb.ErrorMsg(q.ErrorText());
+  if (aOk)
+    *aOk = !q.Failed();
+  return found;
+}
+
+// Checks done before any write, so a refused move never dooms a caller's
+// transaction.
+bool TRecipeTreeStore::CheckMovable(qint64 aID, qint64 aNewParent) {
+  TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_title], [can_move] FROM [recipe] WHERE [recipe_id] = ?"), {aID});
+  if (!q.Next()) {
+    fDb.ErrorMsg(q.Failed() ? q.ErrorText() : QStringLiteral("The item no longer exists in the database."));
+    return false;
+  }
+  const QString title = q.Text(0);
+  if (q.Int(1) == 0) {
+    fDb.ErrorMsg(QStringLiteral("\"%1\" is a system category and cannot be moved.").arg(title));
+    return false;
+  }
+  if (aNewParent < 0)
+    return false;
+  if (aNewParent == 0)
+    return true;
+  bool found = false;
+  const bool isCategory = IsCategoryRow(aNewParent, &found);
+  if (!found) {
+    fDb.ErrorMsg(QStringLiteral("\"%1\" cannot be moved: the target category no longer exists.").arg(title));
+    return false;
+  }
+  // Only categories hold other nodes; a recipe, document or meal as parent
+  // would hide the node from the tree.
+  if (!isCategory) {
+    fDb.ErrorMsg(QStringLiteral("\"%1\" cannot be moved there: only a category can hold other items.").arg(title));
+    return false;
+  }
+  bool ok = false;
+  if (IsInSubtree(aNewParent, aID, &ok) || !ok) {
+    if (ok)
+      fDb.ErrorMsg(QStringLiteral("\"%1\" cannot be moved into itself or one of its own sub-categories.").arg(title));
+    return false;
+  }
+  return true;
+}
+
+int TRecipeTreeStore::NodeKind(qint64 aID) {
+  const auto v = fDb.FetchScalar(QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {aID});
+  return v ? v->toInt() : -1;
+}
+
+bool TRecipeTreeStore::MoveToTrash(qint64 aID) { return MoveRecipe(aID, TRASH_CATEGORY_ID); }
+
+bool TRecipeTreeStore::MoveRecipe(qint64 aID, qint64 aNewParent) {
+  if (aID <= 0 || !CheckMovable(aID, aNewParent))
+    return false;
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  bool ok;
+  if (aNewParent == TRASH_CATEGORY_ID)
+    ok = fDb.ExecChanging(kToTrashSql, {TRASH_CATEGORY_ID, aID}, QStringLiteral("The item"));
+  else
+    ok = fDb.ExecChanging(
+        QStringLiteral("UPDATE [recipe] SET [recipe_parent_id] = ?, [restore_to] = 0 WHERE [recipe_id] = ?"),
+        {aNewParent, aID}, QStringLiteral("The item"));
+  if (ok)
+    fDb.Announce([&](TChangeBatch &aBatch) {
+      (aNewParent == TRASH_CATEGORY_ID ? aBatch.Trashed : aBatch.Moved) << TNodeMove{aID, NodeKind(aID), aNewParent};
+    });
+  return fDb.FinishTreeWrite(trans, ok);
+}
+
+bool TRecipeTreeStore::MoveNodes(const QList<qint64> &aIDs, qint64 aTarget) {
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  bool ok = true;
+  for (qint64 id : aIDs) {
+    // Moving a node where it already is would overwrite its restore target.
+    const auto parent =
+        fDb.FetchScalar(QStringLiteral("SELECT [recipe_parent_id] FROM [recipe] WHERE [recipe_id] = ?"), {id});
+    if (parent && parent->toLongLong() == aTarget)
+      continue;
+    if (!(ok = MoveRecipe(id, aTarget)))
+      break;
+  }
+  return fDb.FinishTreeWrite(trans, ok);
+}
+
+bool TRecipeTreeStore::CopyNodes(const QList<qint64> &aIDs, qint64 aTarget, const QString &aBesidePrefix) {
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  bool ok = true;
+  for (qint64 id : aIDs) {
+    TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_parent_id], [recipe_title] FROM [recipe] WHERE [recipe_id] = ?"),
+                {id});
+    if (!q.Next()) {
+      fDb.ErrorMsg(q.Failed() ? q.ErrorText() : QStringLiteral("The item no longer exists in the database."));
+      ok = false;
+      break;
+    }
+    const qint64 parent = aTarget == TdmTolvRec::kBesideItself ? q.Int(0) : aTarget;
+    // A copy next to its original is told apart by its title.
+    const QString title = parent == q.Int(0) ? aBesidePrefix + q.Text(1) : QString();
+    if (!(ok = DuplicateTree(id, parent, title) > 0))
+      break;
+  }
+  return fDb.FinishTreeWrite(trans, ok);
+}
+
+bool TRecipeTreeStore::RemoveNodes(const QList<qint64> &aDelete, const QList<qint64> &aTrash, bool aEmptyTrashFirst) {
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  QList<qint64> emptied;
+  bool ok = !aEmptyTrashFirst || EmptyTheTrash(&emptied);
+  for (qint64 id : aDelete) {
+    if (!ok)
+      break;
+    // Already gone with the trash it was in.
+    if (!emptied.contains(id))
+      ok = DeleteRecipe(id);
+  }
+  for (qint64 id : aTrash) {
+    if (!ok)
+      break;
+    if (!emptied.contains(id))
+      ok = MoveToTrash(id);
+  }
+  return fDb.FinishTreeWrite(trans, ok);
+}
+
+bool TRecipeTreeStore::RestoreNodes(const QList<qint64> &aIDs) {
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  bool ok = true;
+  for (qint64 id : aIDs) {
+    const auto to = fDb.FetchScalar(QStringLiteral("SELECT [restore_to] FROM [recipe] WHERE [recipe_id] = ?"), {id});
+    if (!(ok = to && RestoreRecipe(id, to->toLongLong())))
+      break;
+  }
+  return fDb.FinishTreeWrite(trans, ok);
+}
+
+bool TRecipeTreeStore::RenameNode(qint64 aID, const QString &aTitle, const QString &aTolvID, bool aSetTolvID) {
+  if (aID <= 0)
+    return false;
+  int kind = -1;
+  {
+    // The system categories keep their names: the module finds "Meals" and
+    // "Event Meals" by title at every open, and the trash is named as such
+    // in every question.
+    TSqlQuery q(fDb,
+                QStringLiteral("SELECT [recipe_title], [can_delete], [can_move], [recipe_type] FROM [recipe] "
+                               "WHERE [recipe_id] = ?"),
+                {aID});
+    if (!q.Next()) {
+      fDb.ErrorMsg(q.Failed() ? q.ErrorText()
+                              : QStringLiteral("The item no longer exists in the database; it was not renamed."));
+      return false;
+    }
+    if (q.Int(1) == 0 || q.Int(2) == 0) {
+      fDb.ErrorMsg(QStringLiteral("\"%1\" is a system category and cannot be renamed.").arg(q.Text(0)));
+      return false;
+    }
+    kind = int(q.Int(3));
+  }
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  const bool ok =
+      aSetTolvID
+          ? fDb.ExecQuery(
+                QStringLiteral("UPDATE [recipe] SET [recipe_tolv_id] = ?, [recipe_title] = ? WHERE [recipe_id] = ?"),
+                {aTolvID, aTitle, aID})
+          : fDb.ExecQuery(QStringLiteral("UPDATE [recipe] SET [recipe_title] = ? WHERE [recipe_id] = ?"),
+                          {aTitle, aID});
+  if (!ok)
+    return fDb.FinishTreeWrite(trans, false);
+  // No row renamed: the node was deleted meanwhile.
+  if (sqlite3_changes(fDb.Handle()) == 0) {
+    fDb.ErrorMsg(QStringLiteral("The item no longer exists in the database; it was not renamed."));
+    return fDb.FinishTreeWrite(trans, false);
+  }
+  fDb.Announce([&](TChangeBatch &aBatch) { aBatch.Renamed << TNodeRename{aID, kind, aTolvID, aTitle, aSetTolvID}; });
+  return fDb.FinishTreeWrite(trans, true);
+}
+
+bool TRecipeTreeStore::RestoreRecipe(qint64 aID, qint64 aRestoreTo) {
+  if (aID <= 0 || aRestoreTo < 0 || !RecipeIDExists(aID))
+    return false;
+  // A former parent that is gone (or whose id now names something other
+  // than a category) leaves the node where it is; the caller reports it.
+  if (aRestoreTo > 0 && !IsCategoryRow(aRestoreTo))
+    return false;
+  if (!CheckMovable(aID, aRestoreTo))
+    return false;
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  const bool ok = fDb.ExecChanging(QStringLiteral("UPDATE [recipe] SET [recipe_parent_id] = ?, [restore_to] = 0 WHERE "
+                                                  "[recipe_id] = ?"),
+                                   {aRestoreTo, aID}, QStringLiteral("The item"));
+  if (ok)
+    fDb.Announce([&](TChangeBatch &aBatch) { aBatch.Restored << TNodeMove{aID, NodeKind(aID), aRestoreTo}; });
+  return fDb.FinishTreeWrite(trans, ok);
+}
+
+std::optional<QList<QPair<qint64, qint64>>> TRecipeTreeStore::TrashChildren(bool aDeletableOnly) {
+  // System nodes (can_delete 0) are never deleted with the trash.
+  TSqlQuery q(fDb,
+              QStringLiteral("SELECT [recipe_id], [restore_to] FROM [recipe] WHERE [recipe_parent_id] = ? AND "
+                             "(? = 0 OR [can_delete] <> 0) ORDER BY [recipe_id]"),
+              {TRASH_CATEGORY_ID, aDeletableOnly});
+  QList<QPair<qint64, qint64>> items;
+  while (q.Next())
+    items.append({q.Int(0), q.Int(1)});
+  if (q.Failed()) {
+    fDb.ErrorMsg(q.ErrorText());
+    return std::nullopt;
+  }
+  return items;
+}
+
+bool TRecipeTreeStore::RestoreTrash(QList<qint64> *aNotRestored) {
+  const auto items = TrashChildren(false);
+  if (!items)
+    return false;
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  bool all = true;
+  for (const auto &[id, to] : *items) {
+    if (!RestoreRecipe(id, to)) {
+      all = false;
+      if (aNotRestored)
+        aNotRestored->append(id);
+    }
+  }
+  return fDb.FinishTreeWrite(trans, true) && all;
+}
+
+// The subtree of aID, children before their parents (siblings by id). A
+// cycle in the file is walked once.
+bool TRecipeTreeStore::CollectSubtree(qint64 aID, QList<qint64> &aPostOrder) {
+  aPostOrder.clear();
+  QHash<qint64, QList<qint64>> children;
+  {
+    TSqlQuery q(fDb,
+                kSubtreeCte + QStringLiteral("SELECT r.[recipe_id], r.[recipe_parent_id] FROM [recipe] r "
+                                             "WHERE r.[recipe_id] IN (SELECT [id] FROM [sub]) ORDER BY "
+                                             "r.[recipe_id]"),
+                {aID});
+    while (q.Next())
+      if (q.Int(0) != aID)
+        children[q.Int(1)].append(q.Int(0));
+    if (q.Failed()) {
+      fDb.ErrorMsg(q.ErrorText());
+      return false;
+    }
+  }
+  QSet<qint64> seen{aID};
+  QVector<QPair<qint64, int>> stack{{aID, 0}};
+  while (!stack.isEmpty()) {
+    auto &[node, next] = stack.last();
+    const QList<qint64> &kids = children[node];
+    if (next < kids.size()) {
+      const qint64 child = kids[next++];
+      if (!seen.contains(child)) {
+        seen.insert(child);
+        stack.append({child, 0});
+      }
+      continue;
+    }
+    aPostOrder.append(node);
+    stack.removeLast();
+  }
+  return true;
+}
+
+bool TRecipeTreeStore::DeleteRecipe(qint64 aID, QList<qint64> *aDeleted) {
+  if (aID <= 0)
+    return false;
+  {
+    TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_title], [can_delete] FROM [recipe] WHERE [recipe_id] = ?"), {aID});
+    if (!q.Next()) {
+      fDb.ErrorMsg(q.Failed() ? q.ErrorText() : QStringLiteral("The item no longer exists in the database."));
+      return false;
+    }
+    if (q.Int(1) == 0) {
+      fDb.ErrorMsg(QStringLiteral("\"%1\" is a system category and cannot be deleted.").arg(q.Text(0)));
+      return false;
+    }
+  }
+  QList<qint64> order;
+  if (!CollectSubtree(aID, order))
+    return false;
+
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  // Without foreign keys the lines and member rows would stay behind and
+  // come back with whatever new recipe takes a freed id.
+  QVariant fk;
+  bool ok = fDb.FetchScalarChecked(QStringLiteral("PRAGMA foreign_keys"), {}, fk);
+  if (ok && fk.toInt() != 1) {
+    TSqlQuery lines(fDb, QStringLiteral("DELETE FROM [rec_ingr] WHERE [recipe_id] = ?"));
+    TSqlQuery members(fDb, QStringLiteral("DELETE FROM [meal] WHERE [meal_id] = ?"));
+    for (qint64 id : std::as_const(order)) {
+      if (!lines.Reset() || !lines.Bind(1, id) || !lines.Exec() || !members.Reset() || !members.Bind(1, id) ||
+          !members.Exec()) {
+        fDb.ErrorMsg(lines.Failed() ? lines.ErrorText() : members.ErrorText());
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (ok) {
+    TSqlQuery del(fDb, QStringLiteral("DELETE FROM [recipe] WHERE [recipe_id] = ?"));
+    for (qint64 id : std::as_const(order)) {
+      if (!del.Reset() || !del.Bind(1, id) || !del.Exec()) {
+        fDb.ErrorMsg(QStringLiteral("Item %1 could not be deleted: %2").arg(id).arg(del.ErrorText()));
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (ok && !fDb.EnsureAvailableIDsTable())
+    ok = false;
+  if (ok) {
+    TSqlQuery add(fDb, QStringLiteral("INSERT INTO [available_ids] ([id_type], [recipe_id]) VALUES (?, ?)"));
+    for (qint64 id : std::as_const(order)) {
+      if (!add.Reset() || !add.BindAll({AVAILABLE_ID_RECIPE, id}) || !add.Exec()) {
+        fDb.ErrorMsg(add.ErrorText());
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (ok)
+    fDb.Announce([&](TChangeBatch &aBatch) { aBatch.Deleted << order; });
+  if (!fDb.FinishTreeWrite(trans, ok))
+    return false;
+  if (aDeleted)
+    aDeleted->append(order);
+  return true;
+}
+
+bool TRecipeTreeStore::EmptyTheTrash(QList<qint64> *aDeleted) {
+  const auto items = TrashChildren(true);
+  if (!items)
+    return false;
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  QList<qint64> deleted;
+  bool ok = true;
+  for (const auto &item : *items)
+    if (!(ok = DeleteRecipe(item.first, &deleted)))
+      break;
+  if (!fDb.FinishTreeWrite(trans, ok))
+    return false;
+  if (aDeleted)
+    aDeleted->append(deleted);
+  return true;
+}
+
+bool TRecipeTreeStore::CopyTargetAllowed(qint64 aNewParent) {
+  if (aNewParent <= 0)
+    return aNewParent == 0;
+  bool ok = false;
+  // A copy in the trash has no place to be restored to.
+  if (IsInSubtree(aNewParent, TRASH_CATEGORY_ID, &ok) || !ok) {
+    if (ok)
+      fDb.ErrorMsg(QStringLiteral("Copies cannot be placed in the Trash Can."));
+    return false;
+  }
+  return true;
+}
+
+qint64 TRecipeTreeStore::DuplicateTree(qint64 aID, qint64 aNewParent, const QString &aNewTitle,
+                                       QList<qint64> *aNewIDs) {
+  if (aID <= 0 || !CopyTargetAllowed(aNewParent))
+    return 0;
+  {
+    // A system category is one of a kind (and the top one holds everything).
+    TSqlQuery q(fDb,
+                QStringLiteral("SELECT [recipe_title], [can_delete], [can_move] FROM [recipe] WHERE "
+                               "[recipe_id] = ?"),
+                {aID});
+    if (!q.Next()) {
+      fDb.ErrorMsg(q.Failed() ? q.ErrorText() : QStringLiteral("The item no longer exists in the database."));
+      return 0;
+    }
+    if (q.Int(1) == 0 || q.Int(2) == 0) {
+      fDb.ErrorMsg(QStringLiteral("\"%1\" is a system category and cannot be copied.").arg(q.Text(0)));
+      return 0;
+    }
+  }
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return 0;
+  QSet<qint64> visited;
+  QList<qint64> created;
+  const qint64 id = DuplicateNode(aID, aNewParent, aNewTitle, &created, visited);
+  if (!fDb.FinishTreeWrite(trans, id > 0))
+    return 0;
+  if (aNewIDs)
+    aNewIDs->append(created);
+  return id;
+}
+
+qint64 TRecipeTreeStore::DuplicateNode(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs,
+                                       QSet<qint64> &aVisited) {
+  aVisited.insert(aID);
+  int type = -1;
+  QList<qint64> kids;
+  {
+    TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {aID});
+    if (!q.Next()) {
+      fDb.ErrorMsg(q.Failed() ? q.ErrorText() : QStringLiteral("The item no longer exists in the database."));
+      return 0;
+    }
+    type = int(q.Int(0));
+    // Children are read before the copy exists, so a copy placed inside its
+    // own source is never copied again.
+    TSqlQuery c(fDb,
+                QStringLiteral("SELECT [recipe_id] FROM [recipe] WHERE [recipe_parent_id] = ? ORDER BY "
+                               "[recipe_id]"),
+                {aID});
+    while (c.Next())
+      kids.append(c.Int(0));
+    if (c.Failed()) {
+      fDb.ErrorMsg(c.ErrorText());
+      return 0;
+    }
+  }
+  const qint64 newID = (type == rtMeal || type == rtEventMeal)
+                           ? fDb.DuplicateMeal(aID, aNewParent, aNewTitle, type == rtEventMeal)
+                           : fDb.DuplicateRecipe(aID, aNewParent, aNewTitle);
+  if (newID <= 0)
+    return 0;
+  aVisited.insert(newID);
+  aNewIDs->append(newID);
+  for (qint64 kid : std::as_const(kids)) {
+    if (aVisited.contains(kid))
+      continue;
+    if (DuplicateNode(kid, newID, QString(), aNewIDs, aVisited) <= 0)
+      return 0;
+  }
+  return newID;
+}
+
+bool TRecipeTreeStore::HasContent(qint64 aCategory) {
+  if (aCategory < 0)
+    return false;
+  const auto v = fDb.FetchScalar(
+      QStringLiteral("SELECT [recipe_id] FROM [recipe] WHERE [recipe_parent_id] = ? LIMIT 1"), {aCategory});
+  return v.has_value();
+}
+
+qint64 TRecipeTreeStore::AddCategory(qint64 aParent, const QString &aTitle) {
+  TDM_Tolvane_Recipe_Rec rec;
+  rec.recipe_parent_id = aParent;
+  rec.recipe_title = aTitle;
+  rec.recipe_type = rtCategory;
+  rec.can_delete = 1;
+  rec.can_move = 1;
+  TSqlTransaction trans(fDb);
+  if (!trans.Active() || !fDb.InsertCategory(rec))
+    return 0;
+  fDb.Announce([&](TChangeBatch &aBatch) { aBatch.Created << rec.recipe_id; });
+  return trans.Commit() ? rec.recipe_id : 0;
+}
+
+} // namespace vlk
