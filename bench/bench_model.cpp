@@ -64,7 +64,7 @@ void PerLine(benchmark::State &state, int lines) {
 // The plain C++ twin. Its input is the meal's lines in meal order, in plain
 // structures made once outside the measured loop.
 struct TRawLine {
-  int Id;
+  std::int64_t Id;
   std::string Name;
   std::string Type;
   double Wt;
@@ -92,7 +92,13 @@ struct TRawEntry {
 void RawConsolidate(const std::vector<TRawLine> &aLines, TIngrSortBy aSortBy, bool aDescending,
                     std::vector<TRawEntry> &aOut) {
   std::vector<const std::string *> types;
-  std::unordered_map<std::uint64_t, std::size_t> index;
+  // Ids are 64-bit, as in the program: the key is (id, type code).
+  struct TKeyHash {
+    std::size_t operator()(const std::pair<std::int64_t, std::size_t> &k) const noexcept {
+      return std::size_t(std::uint64_t(k.first) * 0x9E3779B97F4A7C15ull) ^ k.second;
+    }
+  };
+  std::unordered_map<std::pair<std::int64_t, std::size_t>, std::size_t, TKeyHash> index;
   index.reserve(aLines.size());
   std::vector<TRawEntry> sums;
   sums.reserve(aLines.size());
@@ -102,8 +108,7 @@ void RawConsolidate(const std::vector<TRawLine> &aLines, TIngrSortBy aSortBy, bo
       ++code;
     if (code == types.size())
       types.push_back(&l.Type);
-    const std::uint64_t key = (std::uint64_t(std::uint32_t(l.Id)) << 32) | code;
-    const auto [it, added] = index.try_emplace(key, sums.size());
+    const auto [it, added] = index.try_emplace({l.Id, code}, sums.size());
     if (added)
       sums.push_back({&l, 0.0, 0.0});
     sums[it->second].Wt += l.Wt;

@@ -413,9 +413,9 @@ void TfrmDocEditor::CreateControls() {
   connect(editor, &QsciScintilla::textChanged, this, [this] { FieldChanged(true); });
   connect(cbCategory, &QComboBox::currentIndexChanged, this, [this] {
     const QVariant id = cbCategory->currentData(kCategoryIdRole);
-    if (!id.isValid() || id.toInt() == fCategoryID)
+    if (!id.isValid() || id.toLongLong() == fCategoryID)
       return;
-    fCategoryID = id.toInt();
+    fCategoryID = id.toLongLong();
     FieldChanged(true);
   });
   connect(splitterBase, &QSplitter::splitterMoved, this, [this] {
@@ -523,8 +523,8 @@ void TfrmDocEditor::SetTitle(const QString &aValue) {
     edTitle->setText(aValue);
 }
 
-void TfrmDocEditor::SetCategoryID(int aValue) {
-  if (aValue == fCategoryID && cbCategory->currentData(kCategoryIdRole).toInt() == aValue)
+void TfrmDocEditor::SetCategoryID(qint64 aValue) {
+  if (aValue == fCategoryID && cbCategory->currentData(kCategoryIdRole).toLongLong() == aValue)
     return;
   fCategoryID = aValue;
   {
@@ -538,7 +538,7 @@ void TfrmDocEditor::SetCategoryID(int aValue) {
 
 QString TfrmDocEditor::CategoryName() const {
   const QVariant shown = cbCategory->currentData(kCategoryIdRole);
-  if (shown.isValid() && shown.toInt() == fCategoryID)
+  if (shown.isValid() && shown.toLongLong() == fCategoryID)
     return cbCategory->currentText();
   // Not in the list (no database): the name the item came with.
   return fCategoryID == fLoadedCategoryID ? fLoadedCategoryName : QString();

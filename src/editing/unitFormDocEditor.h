@@ -100,8 +100,8 @@ public:
   void SetTolvID(const QString &aValue);
   QString Title() const;
   void SetTitle(const QString &aValue);
-  int CategoryID() const { return fCategoryID; }
-  void SetCategoryID(int aValue);
+  qint64 CategoryID() const { return fCategoryID; }
+  void SetCategoryID(qint64 aValue);
   QString CategoryName() const;
   QString Notes() const;
   void SetNotes(const QString &aValue);
@@ -204,8 +204,8 @@ private:
   TDataModules fModules;
   TDocEditorHost fHost;
   QStandardItemModel *fCategories = nullptr;
-  int fCategoryID = 0;
-  int fLoadedCategoryID = 0;
+  qint64 fCategoryID = 0;
+  qint64 fLoadedCategoryID = 0;
   QString fLoadedCategoryName; // shown while the id is not in the list
   QString fTemplate;
   bool fIsPreviewLeft = true;

@@ -272,7 +272,7 @@ TfrmRecipeEditor::TfrmRecipeEditor(TEditingCatalogue *aCatalogue, vlk::TdmSystem
   connect(cbCategory, &QComboBox::currentIndexChanged, this, [this](int aIndex) {
     if (IsLoading)
       return;
-    fCategoryID = aIndex >= 0 ? cbCategory->itemData(aIndex).toInt() : 0;
+    fCategoryID = aIndex >= 0 ? cbCategory->itemData(aIndex).toLongLong() : 0;
     FieldChange(cbCategory);
   });
 
@@ -391,7 +391,7 @@ void TfrmRecipeEditor::FetchData(vlk::TTolvaneRecipe &aItem) {
   for (int i = 0; i < memtblIngr->rowCount(); ++i) {
     auto line = std::make_unique<vlk::TIngredient>();
     auto v = [this, i](int aCol) { return memtblIngr->index(i, aCol).data(kValueRole); };
-    line->SetIngr_ID(v(colIngrID).toInt());
+    line->SetIngr_ID(v(colIngrID).toLongLong());
     line->Ingr_Issue = v(colIngrIssue).toString();
     line->Ingr_Msr = v(colIngrMsr).toDouble();
     line->Ingr_MsrType = v(colIngrMsrType).toString();
@@ -408,7 +408,7 @@ void TfrmRecipeEditor::FetchData(vlk::TTolvaneRecipe &aItem) {
 // ---------------------------------------------------------------------------
 // Ingredient rows
 
-void TfrmRecipeEditor::AppendRow(int aID, const QString &aName, double aWt, double aMsr, const QString &aMsrType,
+void TfrmRecipeEditor::AppendRow(qint64 aID, const QString &aName, double aWt, double aMsr, const QString &aMsrType,
                                  const QString &aIssue, const QString &aProcess, bool aIsLiquid) {
   QList<QStandardItem *> items;
   for (int c = 0; c < colCount; ++c)
@@ -490,7 +490,7 @@ void TfrmRecipeEditor::actionEditIngredientExecute() {
 
   TfrmRecipeIngrEditor editor(fCatalogue, this);
   editor.BeginEdit();
-  editor.SetIngrID(value(colIngrID).toInt());
+  editor.SetIngrID(value(colIngrID).toLongLong());
   editor.SetIngrName(value(colIngrName).toString());
   editor.SetIngrIssue(value(colIngrIssue).toString());
   editor.fMsrType = value(colIngrMsrType).toString();
@@ -706,7 +706,7 @@ void TfrmRecipeEditor::SetNotes(const QString &aValue) {
     memoNotes->setPlainText(aValue);
 }
 
-void TfrmRecipeEditor::SetCategoryID(int aValue) {
+void TfrmRecipeEditor::SetCategoryID(qint64 aValue) {
   const int index = cbCategory->findData(aValue);
   const bool wasLoading = IsLoading;
   IsLoading = true;

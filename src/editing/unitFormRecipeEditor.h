@@ -77,8 +77,8 @@ public:
   void SetTolvID(const QString &aValue);
   QString Title() const;
   void SetTitle(const QString &aValue);
-  int CategoryID() const { return fCategoryID; }
-  void SetCategoryID(int aValue);
+  qint64 CategoryID() const { return fCategoryID; }
+  void SetCategoryID(qint64 aValue);
   QString CategoryName() const;
   double Yield() const;
   void SetYield(double aValue);
@@ -145,7 +145,7 @@ private:
   void UpdateCaptionText();
   void ShowPortion();
   void LoadCategories();
-  void AppendRow(int aID, const QString &aName, double aWt, double aMsr, const QString &aMsrType,
+  void AppendRow(qint64 aID, const QString &aName, double aWt, double aMsr, const QString &aMsrType,
                  const QString &aIssue, const QString &aProcess = {}, bool aIsLiquid = false);
   void SetDisplayTexts(int aRow);
   QList<int> SelectedRows() const;
@@ -162,7 +162,7 @@ private:
   double fPortionAmt = 0.0;
   bool fPortionIsLiquid = false;
   QString fPortionType;
-  int fCategoryID = 0;
+  qint64 fCategoryID = 0;
   qint64 fNextRowKey = 1;
   int fSplitterPos = -1;
   bool fShownOnce = false;

@@ -260,7 +260,7 @@ void TfrmRecipeIngrEditor::ClearOtherEdits() {
   editDesc->clear();
 }
 
-void TfrmRecipeIngrEditor::SetIngrID(int aValue) {
+void TfrmRecipeIngrEditor::SetIngrID(qint64 aValue) {
   fIngrID = aValue;
   const int i = editIngredient->findData(qint64(aValue));
   const bool wasLoading = IsLoading;
@@ -281,7 +281,7 @@ QString TfrmRecipeIngrEditor::IngrName() const { return editIngredient->currentT
 void TfrmRecipeIngrEditor::SetIngrName(const QString &aValue) {
   if (!editIngredient->currentText().isEmpty() || aValue.isEmpty())
     return;
-  const int id = fIngrID;
+  const qint64 id = fIngrID;
   const bool wasLoading = IsLoading;
   IsLoading = true;
   editIngredient->setEditText(aValue);
@@ -427,7 +427,7 @@ void TfrmRecipeIngrEditor::editIngredientCloseUp() {
   if (id > 0) {
     const bool wasLoading = IsLoading;
     IsLoading = true;
-    SetIngrID(int(id));
+    SetIngrID(id);
     IsLoading = wasLoading;
   }
   fAskPending = false;

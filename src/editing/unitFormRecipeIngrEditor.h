@@ -31,8 +31,8 @@ public:
   void ClearMsrEdits();
   void ClearOtherEdits();
 
-  int IngrID() const { return fIngrID; }
-  void SetIngrID(int aValue);
+  qint64 IngrID() const { return fIngrID; }
+  void SetIngrID(qint64 aValue);
   QString IngrName() const;
   // Shows a name that the id does not give (a line not in the catalogue).
   void SetIngrName(const QString &aValue);
@@ -92,7 +92,7 @@ private:
   bool fEditing = false;
   bool fInLogic = false;
   bool fAskPending = false;
-  int fIngrID = 0;
+  qint64 fIngrID = 0;
   // The amounts as loaded, handed back while their fields stay untouched.
   double fLoadedMsr = 0.0;
   QString fLoadedMsrType;

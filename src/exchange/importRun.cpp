@@ -75,7 +75,7 @@ TImportResult TXmlImporter::ImportElement(const TXmlElement &aRoot, qint64 aCate
   TTolvaneRecipeMenu meal;
   const QString stamp = ImportedOnText(Now());
   if (result.Kind == TExchangeKind::Meal) {
-    meal.CategoryID = int(aCategoryID);
+    meal.CategoryID = aCategoryID;
     meal.CategoryName = categoryName;
     if (!ReadMealElement(meal, aRoot, result.Error, result.Warnings))
       return result;
@@ -85,7 +85,7 @@ TImportResult TXmlImporter::ImportElement(const TXmlElement &aRoot, qint64 aCate
         return result;
       }
   } else {
-    recipe.SetCategoryID(int(aCategoryID));
+    recipe.SetCategoryID(aCategoryID);
     recipe.SetCategoryName(categoryName);
     if (!ReadRecipeBody(recipe, aRoot, result.Error))
       return result;

@@ -66,7 +66,7 @@ void TIngredient::SetIngr_Desc(const QString &aValue) {
   }
 }
 
-void TIngredient::SetIngr_ID(int aValue) {
+void TIngredient::SetIngr_ID(qint64 aValue) {
   if (aValue != fIngr_ID) {
     fIngr_ID = aValue;
     fNeedToSave = true;
@@ -245,8 +245,8 @@ QString TRecipe::PortionText() const {
     }                                                                                                    \
   }
 
-TOLV_SETTER(RecipeID, int, fRecipeID)
-TOLV_SETTER(CategoryID, int, fCategoryID)
+TOLV_SETTER(RecipeID, qint64, fRecipeID)
+TOLV_SETTER(CategoryID, qint64, fCategoryID)
 TOLV_SETTER(CategoryName, const QString &, fCategoryName)
 TOLV_SETTER(Title, const QString &, fTitle)
 TOLV_SETTER(Desc, const QString &, fDesc)
@@ -393,7 +393,7 @@ void TTolvaneRecipeList::Assign(const TTolvaneRecipeList &aSource) {
   }
 }
 
-int TTolvaneRecipeList::IndexByID(int aID) const {
+int TTolvaneRecipeList::IndexByID(qint64 aID) const {
   if (aID <= 0)
     return -1;
   for (int i = 0; i < Count(); ++i)
@@ -505,7 +505,7 @@ bool LessNumber(double a, double b) {
 
 // What a consolidated entry is sorted by, and where the entry is.
 struct TSortKey {
-  int ID;
+  qint64 ID;
   const QString *Name;
   double Wt;
   double Msr;
@@ -588,14 +588,13 @@ int TTolvaneRecipeMenu::FetchIngrList(TIngrRecArray &aList, TIngrSortBy aSortBy,
 
   // Lines merge per ingredient and measure type: gallons never add to counts.
   TMsrTypeCodes types;
-  QHash<quint64, qsizetype> index;
+  QHash<std::pair<qint64, int>, qsizetype> index;
   index.reserve(lines);
   std::vector<TIngrSum> sums;
   sums.reserve(std::size_t(lines));
   for (const TTolvaneRecipe *recipe : fRecipes) {
     for (const TIngredient *line : recipe->Ingredients()) {
-      const quint64 key = (quint64(quint32(line->Ingr_ID())) << 32) | quint32(types.Code(line->Ingr_MsrType));
-      qsizetype &slot = index[key];  // entry number + 1; 0 for a new key
+      qsizetype &slot = index[{line->Ingr_ID(), types.Code(line->Ingr_MsrType)}];  // entry number + 1; 0 for a new key
       if (slot == 0) {
         sums.push_back({line, 0.0, 0.0});
         slot = qsizetype(sums.size());

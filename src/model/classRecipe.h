@@ -35,8 +35,8 @@ public:
   // Properties with a change mark: the setter sets NeedToSave when the value differs.
   const QString &Ingr_Desc() const { return fIngr_Desc; }
   void SetIngr_Desc(const QString &aValue);
-  int Ingr_ID() const { return fIngr_ID; }
-  void SetIngr_ID(int aValue);
+  qint64 Ingr_ID() const { return fIngr_ID; }
+  void SetIngr_ID(qint64 aValue);
   const QString &Ingr_Name() const { return fIngr_Name; }
   void SetIngr_Name(const QString &aValue);
   const QStringList &Ingr_Notes() const { return fIngr_Notes; }
@@ -57,7 +57,7 @@ public:
 
 private:
   QString fIngr_Desc;
-  int fIngr_ID = 0;
+  qint64 fIngr_ID = 0;
   QString fIngr_Name;
   QStringList fIngr_Notes;
   int fIngr_Position = 0;
@@ -149,10 +149,10 @@ public:
   // quantities equals aOther's (what scaling changes).
   virtual bool SameButScaled(const TRecipe &aOther) const;
 
-  int RecipeID() const { return fRecipeID; }
-  void SetRecipeID(int aValue);
-  int CategoryID() const { return fCategoryID; }
-  void SetCategoryID(int aValue);
+  qint64 RecipeID() const { return fRecipeID; }
+  void SetRecipeID(qint64 aValue);
+  qint64 CategoryID() const { return fCategoryID; }
+  void SetCategoryID(qint64 aValue);
   const QString &CategoryName() const { return fCategoryName; }
   void SetCategoryName(const QString &aValue);
   // Node kind; -1 while a load is in progress. No change mark.
@@ -232,7 +232,7 @@ public:
   QString PortionText() const;
 
   // Plain fields.
-  int StaffID = 0;
+  qint64 StaffID = 0;
   // A meal member whose recipe has no yield: its quantities are the stored
   // ones, not scaled to its yield in the meal (the meal editor marks it).
   bool NotScaled = false;
@@ -245,8 +245,8 @@ protected:
   void CheckScalableTo(double aNewYield) const;
 
 private:
-  int fRecipeID = 0;
-  int fCategoryID = 0;
+  qint64 fRecipeID = 0;
+  qint64 fCategoryID = 0;
   QString fCategoryName;
   int fRecipeType = 1;
   QString fTitle;
@@ -303,13 +303,13 @@ public:
   // Clears, then appends a deep copy of every source recipe in order.
   void Assign(const TTolvaneRecipeList &aSource);
   // -1 when aID <= 0; else the index of the first recipe with that RecipeID, or -1.
-  int IndexByID(int aID) const;
+  int IndexByID(qint64 aID) const;
 };
 
 // ---------------------------------------------------------------------------
 // One line of a meal's consolidated ingredient list.
 struct TIngrRec {
-  int IngrID = 0;
+  qint64 IngrID = 0;
   QString IngrName;
   double IngrWt = 0.0;   // pounds
   double IngrMsr = 0.0;  // gallons for "MSR", else a count
@@ -358,8 +358,8 @@ public:
   bool LoadIngrTemplate(const QString &aFileName);
 
   // Plain fields.
-  int MenuID = 0;
-  int CategoryID = 0;
+  qint64 MenuID = 0;
+  qint64 CategoryID = 0;
   QString CategoryName;
   QString Title;
   QString Desc;
@@ -368,8 +368,8 @@ public:
   QDateTime PrepareForDate;  // null: no date
   QString ServingPeriod;
   QString ServingUnitName;
-  int RecordType = 3;        // 3 meal, 4 event meal
-  int EventID = 0;
+  int RecordType = rtMeal;   // rtMeal or rtEventMeal
+  qint64 EventID = 0;
   bool MealTypeBreakfast = false;
   bool MealTypeLunch = false;
   bool MealTypeDinner = false;

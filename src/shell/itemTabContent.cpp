@@ -345,7 +345,7 @@ std::unique_ptr<TTabContent> MakeItemContent(const TTabRequest &aRequest, bool a
   auto item = std::make_unique<TTolvaneRecipe>();
   item->UseMetric = aRequest.UseMetric;
   if (aRequest.ID <= 0) {
-    item->SetCategoryID(int(aRequest.CategoryID));
+    item->SetCategoryID(aRequest.CategoryID);
     if (m.dmTolvRec)
       item->SetCategoryName(m.dmTolvRec->CategoryNameByID(aRequest.CategoryID, aRequest.CategoryID));
     if (aDocument) {

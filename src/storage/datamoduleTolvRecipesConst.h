@@ -10,8 +10,8 @@
 namespace vlk {
 
 // Fixed system rows.
-constexpr int TRASH_CATEGORY_ID = 2;
-constexpr int UNASSIGNED_CATEGORY_ID = 3;
+constexpr qint64 TRASH_CATEGORY_ID = 2;
+constexpr qint64 UNASSIGNED_CATEGORY_ID = 3;
 
 // Kinds of available_ids.id_type.
 constexpr int AVAILABLE_ID_RECIPE = 0;

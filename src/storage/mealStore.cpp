@@ -108,7 +108,7 @@ bool TMealStore::FetchMeal(TTolvaneRecipeMenu &aMeal, qint64 aID) {
                            .arg(temp.Title(), FloatToStoredStr(row.Yield), e.Message()));
         }
       temp.SetPrepTime(row.PrepTime);
-      temp.StaffID = int(row.StaffID);
+      temp.StaffID = row.StaffID;
       temp.SetSpecialInstr(row.SpecialInstr);
       temp.SetNeedToSave(false);
       auto member = std::make_unique<TTolvaneRecipe>();
@@ -140,7 +140,7 @@ bool TMealStore::SaveMeal(TTolvaneRecipeMenu &aMeal, qint64 /*aCategoryID*/) {
   temp.SetServingPeriod(aMeal.ServingPeriod);
   temp.SetUnitOverride(aMeal.ServingUnitName);
 
-  const int oldID = aMeal.MenuID;
+  const qint64 oldID = aMeal.MenuID;
   TSqlTransaction trans(fDb);
   if (!trans.Active())
     return false;
@@ -214,7 +214,7 @@ qint64 TMealStore::DuplicateMeal(qint64 aID, qint64 aNewCategoryID, const QStrin
   if (!FetchMeal(meal, aID))
     return 0;
   meal.MenuID = 0;
-  meal.CategoryID = int(aNewCategoryID);
+  meal.CategoryID = aNewCategoryID;
   if (!aNewTitle.trimmed().isEmpty())
     meal.Title = aNewTitle;
   if (aAsEvent)

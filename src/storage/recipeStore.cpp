@@ -100,7 +100,7 @@ bool TRecipeStore::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
   }
   // A category deleted since the object was loaded would leave the row under
   // no visible node, or under whatever item later took the freed id.
-  const int parent = aRecipe.CategoryID();
+  const qint64 parent = aRecipe.CategoryID();
   if (parent > 0 && aRecipe.RecipeType() != rtEventMeal) {
     TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {parent});
     const bool found = q.Next();
@@ -146,13 +146,13 @@ bool TRecipeStore::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
   rec.serving_period = aRecipe.ServingPeriod();
   rec.recipe_unit_override = aRecipe.UnitOverride();
 
-  const int oldID = aRecipe.RecipeID();
+  const qint64 oldID = aRecipe.RecipeID();
   TSqlTransaction trans(fDb);
   if (!trans.Active())
     return false;
   bool ok = UpdateRecipeData(rec);
   if (ok && aRecipe.IsNew())
-    aRecipe.SetRecipeID(int(rec.recipe_id));
+    aRecipe.SetRecipeID(rec.recipe_id);
   if (ok)
     ok = UpdateIngredientsData(aRecipe);
   if (ok)
@@ -355,7 +355,7 @@ qint64 TRecipeStore::DuplicateRecipe(qint64 aID, qint64 aNewCategoryID, const QS
   if (!FetchRecipe(r, aID))
     return 0;
   r.SetRecipeID(0);
-  r.SetCategoryID(int(aNewCategoryID));
+  r.SetCategoryID(aNewCategoryID);
   if (!aNewTitle.trimmed().isEmpty())
     r.SetTitle(aNewTitle);
   if (!SaveRecipe(r, aNewCategoryID))

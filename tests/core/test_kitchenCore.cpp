@@ -41,7 +41,7 @@ TEST_F(CoreKitchen, RecipeIsSavedFetchedRenderedAndDeleted) {
   saved.SetYield(50);
   saved.SetMethod({QStringLiteral("Brown the beef."), QString(), QStringLiteral("Simmer 2 h.")});
   auto *line = new TIngredient;
-  line->SetIngr_ID(int(barley.ingr_id));
+  line->SetIngr_ID(barley.ingr_id);
   line->SetIngr_Name(barley.ingr_name);
   line->Ingr_WT = 2.5;
   line->Ingr_MsrType = QStringLiteral("MSR");

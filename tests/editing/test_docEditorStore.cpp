@@ -92,7 +92,7 @@ TEST_F(DocEditorStoreTest, CategorySelectorListsTheCategoryTree) {
   EXPECT_FALSE(ed.NeedToSave());
 
   // A nested category, as the user would pick it.
-  ed.SetCategoryID(int(soups.recipe_id));
+  ed.SetCategoryID(soups.recipe_id);
   EXPECT_EQ(ed.CategoryName(), QStringLiteral("Soups"));
   EXPECT_EQ(ed.cbCategory->currentText(), QStringLiteral("Soups"));
   EXPECT_TRUE(ed.NeedToSave());
@@ -100,7 +100,7 @@ TEST_F(DocEditorStoreTest, CategorySelectorListsTheCategoryTree) {
   EXPECT_EQ(ed.LastPreviewHtml(), QStringLiteral("<p>Soups</p>"));
 
   ed.FetchData(tab.item);
-  EXPECT_EQ(tab.item.CategoryID(), int(soups.recipe_id));
+  EXPECT_EQ(tab.item.CategoryID(), soups.recipe_id);
   EXPECT_EQ(tab.item.CategoryName(), QStringLiteral("Soups"));
 }
 
@@ -128,7 +128,7 @@ TEST_F(DocEditorStoreTest, NestedCategoryPickedInTheList) {
   view->setCurrentIndex(found.first());
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(found.first()).center());
   QApplication::processEvents();
-  EXPECT_EQ(ed.CategoryID(), int(soups.recipe_id));
+  EXPECT_EQ(ed.CategoryID(), soups.recipe_id);
   EXPECT_EQ(ed.CategoryName(), QStringLiteral("Soups"));
   EXPECT_TRUE(ed.NeedToSave());
   ed.hide();

@@ -73,7 +73,7 @@ TEST_F(DocEditorTabsTest, NewDocumentIsEditedSavedAndReloaded) {
   Deliver();
   EXPECT_FALSE(ed->NeedToSave());
   EXPECT_FALSE(Item()->NeedToSave());
-  const int id = Item()->RecipeID();
+  const qint64 id = Item()->RecipeID();
   ASSERT_GT(id, 0);
   EXPECT_EQ(ed->Tag(), TAG_DOCUMENT + id);
   TTolvaneRecipe stored;

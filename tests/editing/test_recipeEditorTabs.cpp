@@ -49,7 +49,7 @@ protected:
     r.SetPortionType("WT");
     r.SetCalories(245.9);
     auto *line = new vlk::TIngredient;
-    line->SetIngr_ID(int(ingr.ingr_id));
+    line->SetIngr_ID(ingr.ingr_id);
     line->SetIngr_Name("Flour");
     line->Ingr_WT = 10;
     line->Ingr_Msr = 2;

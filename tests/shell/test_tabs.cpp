@@ -81,7 +81,7 @@ TEST_F(TabsTest, NewRecipeOpensEditorAndTakesItsStoredTagOnSave) {
 
   tabs->TabRecipe(i)->SetNeedToSave(true);
   tabs->Save(tempTag);
-  const int id = tabs->TabRecipe(i)->RecipeID();
+  const qint64 id = tabs->TabRecipe(i)->RecipeID();
   ASSERT_GT(id, 0);
   EXPECT_EQ(tabs->Page(i)->Tag, TAG_RECIPE + id);
   EXPECT_NE(tabs->EditorByTag(TAG_RECIPE + id), nullptr);

@@ -368,7 +368,7 @@ TEST_P(Trials, IoError) {
     OpenModule(db, file);
     TTrial t;
     GetParam().Prepare(db, Kitchen(), t);
-    const int oldMeal = t.Meal.MenuID;
+    const qint64 oldMeal = t.Meal.MenuID;
     vfs.ArmIoError(failAt);
     const bool ok = GetParam().Run(db, Kitchen(), t);
     const bool fired = vfs.ErrorFired();

@@ -24,7 +24,7 @@ protected:
   }
   static TTolvaneRecipe *Member(qint64 aID, double aYield, int aStaff = 0, const QString &aInstr = {}) {
     auto *m = new TTolvaneRecipe;
-    m->SetRecipeID(int(aID));
+    m->SetRecipeID(aID);
     m->SetYield(aYield);
     m->StaffID = aStaff;
     m->SetSpecialInstr(aInstr);

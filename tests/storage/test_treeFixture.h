@@ -45,7 +45,7 @@ protected:
   static void AddLine(vlk::TTolvaneRecipe &aRecipe, qint64 aIngrID, double aWt, double aMsr,
                       const QString &aName = {}) {
     auto *l = new vlk::TIngredient;
-    l->SetIngr_ID(int(aIngrID));
+    l->SetIngr_ID(aIngrID);
     l->SetIngr_Name(aName);
     l->Ingr_WT = aWt;
     l->Ingr_Msr = aMsr;
