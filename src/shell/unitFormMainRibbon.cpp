@@ -973,6 +973,7 @@ void TfrmMainRibbon::FormClose() {
   qApp->removeEventFilter(this);
   // The window goes at once; the close-time work (a vacuum may take a
   // while) runs out of sight.
+  emit Closing();
   hide();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   if (!tmpDirectory.isEmpty())
