@@ -58,6 +58,12 @@ protected:
     QCoreApplication::sendPostedEvents();
   }
   QString Data(const char *aFile) const { return root.filePath("pdd/Data/") + aFile; }
+  // The settings store of the closed program, opened to look at.
+  void OpenSettings(vlk::TdmSystem &aCheck) {
+    aCheck.SetDatabaseFile(Data("appsys.db"));
+    aCheck.SetPassword(vlk::DatabaseKey());
+    ASSERT_EQ(aCheck.OpenDatabase(), 0);
+  }
 
   QTemporaryDir root;
   tolvtest::TScopedEnv env;
@@ -179,9 +185,7 @@ TEST_F(MainWindowTest, CloseHidesTheWindowFirstAndKeepsTheVacuumDates) {
     window.reset();
 
     vlk::TdmSystem check;
-    check.SetDatabaseFile(Data("appsys.db"));
-    check.SetPassword(vlk::DatabaseKey());
-    ASSERT_EQ(check.OpenDatabase(), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenSettings(check));
     // The first close finds no date (never vacuumed) and vacuums both files.
     const QDate expected = run == 0 ? today : fewDaysAgo;
     EXPECT_EQ(check.fetchSysDataDate(kSystem, kDataLastCleanRecipes), expected);

@@ -531,9 +531,8 @@ protected:
     aDb.SetDatabaseFile(Path(aName));
     aDb.SetPassword(kTestKey);
     ASSERT_EQ(aDb.OpenDatabase(), 0);
-    ASSERT_TRUE(aDb.ExecQuery("CREATE TABLE a (aid INTEGER PRIMARY KEY, v)"));
-    ASSERT_TRUE(aDb.ExecQuery("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                              "INSERT INTO a (aid, v) SELECT i, printf('%0200d', i) FROM n"));
+    ASSERT_TRUE(aDb.ExecQuery("CREATE TABLE a AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 2000) SELECT i AS aid, printf('%0200d', i) AS v FROM n"));
     ASSERT_TRUE(aDb.ExecQuery("DELETE FROM a WHERE aid <= ?", {2000 * aDeletedPercent / 100}));
     aDb.SetAutoVacuum(true);
     aDb.SetLastVacuum(aLast);
