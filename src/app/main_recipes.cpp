@@ -21,9 +21,10 @@ int main(int argc, char **argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));
   QApplication::setWindowIcon(TImageList::AppIcon());
 
-  // A second start hands over to the running one before any database is touched.
+  // A second start hands over to the running one before any database is
+  // touched, or waits while that one is closing.
   TSingleInstance instance(vlk::ProgramDataDir());
-  if (instance.HandOver(QApplication::arguments()))
+  if (instance.HandOverOrWait(QApplication::arguments()))
     return 0;
   instance.Listen();
 
@@ -54,6 +55,7 @@ int main(int argc, char **argv) {
   {
     TfrmMainRibbon frmMain({&dmSkins, &dmSystem, &dmTolvRec});
     instance.SetWindow(&frmMain);
+    QObject::connect(&frmMain, &TfrmMainRibbon::Closing, &instance, &TSingleInstance::SetClosing);
     mainWindow = &frmMain;
     frmMain.show();
     if (stopRequested)

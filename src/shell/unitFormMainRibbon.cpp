@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStackedLayout>
@@ -682,6 +683,22 @@ void TfrmMainRibbon::LoadSettings() {
   fModules.dmTolvRec->SetAutoVacuum(clean);
   if (WeGotSkins && fModules.dmSkins)
     fModules.dmSkins->SetAutoVacuum(clean);
+  // The vacuum on exit runs only when it frees enough or is long due; each
+  // file's last vacuum is kept here (the settings store closes last).
+  const vlk::TVacuumRule rule{sys->fetchSettingInt(kSystem, kDataCleanFreePercent),
+                              sys->fetchSettingInt(kSystem, kDataCleanDays)};
+  const auto keepVacuumDate = [sys, &rule](vlk::TdmUniSQLiteBase *aDb, const QString &aName) {
+    aDb->SetVacuumRule(rule);
+    aDb->SetLastVacuum(sys->fetchSysDataDate(kSystem, aName));
+    aDb->SetVacuumRecorder([store = QPointer<vlk::TdmSystem>(sys), aName](const QDate &aDate) {
+      if (store && store->Connected() && !store->ReadOnly())
+        store->UpdateSysDataDate(kSystem, aName, aDate);
+    });
+  };
+  keepVacuumDate(sys, kDataLastCleanSystem);
+  keepVacuumDate(fModules.dmTolvRec, kDataLastCleanRecipes);
+  if (WeGotSkins && fModules.dmSkins)
+    keepVacuumDate(fModules.dmSkins, kDataLastCleanSkins);
 
   const int days = sys->fetchSettingInt(kSystem, kUpdateDays);
   if (sys->fetchSetting(kSystem, kUpdateAutoCheck) == QLatin1String("1")) {
@@ -763,10 +780,12 @@ void TfrmMainRibbon::CloseDatabases() {
     return;
   if (sys && wasWritable && sys->Connected())
     sys->UpdateSysDataValue(vlk::sysdata::kSystem, kDataClosedCleanly, QStringLiteral("1"), false);
-  if (sys && !sys->CloseDatabase())
-    return;
+  // The skins store closes while the settings store can still take the date
+  // of its vacuum.
   if (fModules.dmSkins)
     fModules.dmSkins->CloseDatabase();
+  if (sys)
+    sys->CloseDatabase();
 }
 
 void TfrmMainRibbon::SetLogo(const QString &aValue) {
@@ -952,6 +971,11 @@ void TfrmMainRibbon::FormClose() {
   fClosed = true;
   fClock.stop();
   qApp->removeEventFilter(this);
+  // The window goes at once; the close-time work (a vacuum may take a
+  // while) runs out of sight.
+  emit Closing();
+  hide();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   if (!tmpDirectory.isEmpty())
     RemoveTempFolder(tmpDirectory);
   SaveSettings();

@@ -47,6 +47,12 @@ public:
   void ApplySkinColours();
   bool LoadThemeList();
 
+signals:
+  // The window is closing for good: what follows is the close-time work.
+  void Closing();
+
+public:
+
   QString tmpDirectory;
   bool IsLoading = false;
   bool IsThemeLoading = false;

@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QApplication>
 #include <QLocalSocket>
 #include <QMainWindow>
@@ -19,6 +21,12 @@ TSingleInstance::TSingleInstance(const QString &aKey, QObject *aParent) : QObjec
   connect(&fServer, &QLocalServer::newConnection, this, &TSingleInstance::OnConnection);
 }
 
+TSingleInstance::~TSingleInstance() = default;
+
+namespace {
+const char kTaken = '1'; // the answer of an instance that took the command line
+}
+
 bool TSingleInstance::HandOver(const QStringList &aArgs, int aTimeoutMs) {
   QLocalSocket s;
   s.connectToServer(fName);
@@ -29,8 +37,29 @@ bool TSingleInstance::HandOver(const QStringList &aArgs, int aTimeoutMs) {
   out << aArgs;
   s.write(data);
   s.waitForBytesWritten(aTimeoutMs);
+  // Only an answer means it was taken: an instance that is closing, or one
+  // whose server file is all that is left, answers nothing.
+  const bool taken = s.waitForReadyRead(aTimeoutMs) && s.read(1) == QByteArray(1, kTaken);
   s.disconnectFromServer();
-  return true;
+  return taken;
+}
+
+bool TSingleInstance::HandOverOrWait(const QStringList &aArgs, int aWaitMs) {
+  // The lock lives as long as the instance, close-time work included; the
+  // lock of a process that is gone is taken over (never by its age alone).
+  fLock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(fName + QStringLiteral(".lock")));
+  fLock->setStaleLockTime(std::chrono::milliseconds::zero());
+  QDeadlineTimer deadline(aWaitMs);
+  for (;;) {
+    if (fLock->tryLock(0))
+      return false;
+    if (HandOver(aArgs))
+      return true;
+    if (deadline.hasExpired())
+      return false; // one that hangs while closing: run as before rather than never
+    if (fLock->tryLock(200))
+      return false;
+  }
 }
 
 bool TSingleInstance::Listen() {
@@ -42,16 +71,37 @@ bool TSingleInstance::Listen() {
   return fServer.listen(fName);
 }
 
+void TSingleInstance::SetClosing() {
+  fClosing = true;
+  // A start from now on finds no server and waits for the lock.
+  fServer.close();
+}
+
 void TSingleInstance::OnConnection() {
   while (QLocalSocket *s = fServer.nextPendingConnection()) {
     connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    if (fClosing) {
+      s->abort();
+      s->deleteLater();
+      continue;
+    }
     connect(s, &QLocalSocket::readyRead, this, [this, s] {
       QDataStream in(s);
+      in.startTransaction();
       QStringList args;
       in >> args;
+      if (!in.commitTransaction())
+        return; // the rest is still on its way
+      if (fClosing) {
+        s->abort();
+        s->deleteLater();
+        return;
+      }
+      s->write(QByteArray(1, kTaken));
+      s->flush();
       emit CommandLineReceived(args);
+      BringToFront(fWindow);
     });
-    BringToFront(fWindow);
   }
 }
 

@@ -1,20 +1,32 @@
 #pragma once
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 // One running instance per user and data folder. A second start hands its
-// command line to the first, which raises its window.
+// command line to the first, which raises its window. An instance that is
+// closing (its close-time work may take a while) takes nothing: the second
+// start waits until it has ended, then runs.
 class TSingleInstance : public QObject {
   Q_OBJECT
 public:
   explicit TSingleInstance(const QString &aKey, QObject *aParent = nullptr);
-  // True when another instance took the command line: this process should end.
+  ~TSingleInstance() override;
+  // True when a running instance took the command line (it answers once it
+  // has read it): this process should end.
   bool HandOver(const QStringList &aArgs, int aTimeoutMs = 2000);
+  // Becomes the running instance, or hands over to the one that runs; while
+  // that one is closing, waits for it to end (at most aWaitMs, then runs
+  // anyway). True when this process should end.
+  bool HandOverOrWait(const QStringList &aArgs, int aWaitMs = 120000);
   // Starts listening; false when the server cannot be created.
   bool Listen();
+  // From now on nothing is taken over (the window is going).
+  void SetClosing();
   void SetWindow(QWidget *aWindow) { fWindow = aWindow; }
   QString ServerName() const { return fName; }
 
@@ -26,6 +38,8 @@ private:
   QString fName;
   QLocalServer fServer;
   QPointer<QWidget> fWindow;
+  std::unique_ptr<QLockFile> fLock; // held while this instance runs, closing included
+  bool fClosing = false;
 };
 
 // Brings a window to the front, restoring it when minimised.

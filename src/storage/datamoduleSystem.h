@@ -37,6 +37,13 @@ inline const QString kDocumentTemplate = QStringLiteral("document.template");
 inline const QString kMealInfoTemplate = QStringLiteral("mealinfo.template");
 inline const QString kMealIngrTemplate = QStringLiteral("mealingr.template");
 inline const QString kDataCleanOnExit = QStringLiteral("Data.CleanOnExit");
+// When the vacuum on exit runs (free pages in percent of the file, days
+// since the last one) and the date of each file's last vacuum.
+inline const QString kDataCleanFreePercent = QStringLiteral("Data.CleanOnExit.FreePercent");
+inline const QString kDataCleanDays = QStringLiteral("Data.CleanOnExit.Days");
+inline const QString kDataLastCleanSystem = QStringLiteral("Data.LastClean.System");
+inline const QString kDataLastCleanRecipes = QStringLiteral("Data.LastClean.Recipes");
+inline const QString kDataLastCleanSkins = QStringLiteral("Data.LastClean.Skins");
 inline const QString kUpdateAutoCheck = QStringLiteral("Update.AutoCheck");
 inline const QString kUpdateDays = QStringLiteral("Update.Days");
 inline const QString kUpdateLastCheck = QStringLiteral("Update.LastCheck");

@@ -19,6 +19,9 @@ namespace {
 
 // Page cache for scans of large tables (negative: KiB).
 const char *const kCacheSizePragma = "PRAGMA cache_size = -65536";
+// VACUUM reads every page once: a large cache would only raise the peak
+// (its copy takes the same size).
+const char *const kVacuumCacheSizePragma = "PRAGMA cache_size = -2048";
 // A commit is durable when it returns: EXTRA also syncs the folder after the
 // rollback journal is deleted, so a power cut cannot bring the journal back
 // and roll the commit (or a close-time VACUUM's truncation) back.
@@ -967,6 +970,7 @@ bool TdmUniSQLiteBase::CloseDatabase() {
     return true;
   // Views hold no pending edits (they are read-only), so AutoSaveOnClose has
   // nothing to post.
+  emit Closing();
   BeforeDisconnect();
   AbortConnection();
   return !Connected();
@@ -981,8 +985,48 @@ void TdmUniSQLiteBase::BeforeDisconnect() {
     AfterSequenceReset();
   }
   // Without room for the copy VACUUM would only fail; the next close tries again.
-  if (fAutoVacuum && !InTransaction() && RoomToVacuum())
-    ExecQuery(QStringLiteral("VACUUM"));
+  // A vacuum that frees little is not worth a long close: the rule decides.
+  if (fAutoVacuum && !InTransaction() && VacuumDue(QDate::currentDate()) && RoomToVacuum())
+    RunVacuum();
+}
+
+namespace {
+std::optional<qint64> PragmaInt(sqlite3 *aDb, const char *aSql) {
+  sqlite3_stmt *st = nullptr;
+  std::optional<qint64> v;
+  if (sqlite3_prepare_v2(aDb, aSql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    v = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return v;
+}
+} // namespace
+
+bool TdmUniSQLiteBase::VacuumDue(const QDate &aToday) const {
+  if (!Connected())
+    return false;
+  // A date ahead of today (the clock was put back) counts as unknown.
+  const qint64 age = fLastVacuum.isValid() ? fLastVacuum.daysTo(aToday) : -1;
+  if (age < 0 || age >= fVacuumRule.MaxAgeDays)
+    return true;
+  const qint64 pages = PragmaInt(fDb, "PRAGMA page_count").value_or(0);
+  const qint64 free = PragmaInt(fDb, "PRAGMA freelist_count").value_or(0);
+  return pages > 0 && free * 100 >= qint64(fVacuumRule.MinFreePercent) * pages;
+}
+
+bool TdmUniSQLiteBase::RunVacuum() {
+  const std::optional<qint64> cache = PragmaInt(fDb, "PRAGMA cache_size");
+  sqlite3_exec(fDb, kVacuumCacheSizePragma, nullptr, nullptr, nullptr);
+  const bool ok = ExecQuery(QStringLiteral("VACUUM"));
+  if (fDb) {
+    const QByteArray back = cache ? "PRAGMA cache_size = " + QByteArray::number(*cache) : QByteArray(kCacheSizePragma);
+    sqlite3_exec(fDb, back.constData(), nullptr, nullptr, nullptr);
+  }
+  if (ok) {
+    fLastVacuum = QDate::currentDate();
+    if (fVacuumRecorder)
+      fVacuumRecorder(fLastVacuum);
+  }
+  return ok;
 }
 
 // ------------------------------------------------------------- statements
@@ -1262,7 +1306,7 @@ bool TdmUniSQLiteBase::Vacuum(bool aSilent) {
     fRestoring = false;
     return false;
   }
-  const bool ok = ExecQuery(QStringLiteral("Vacuum"));
+  const bool ok = RunVacuum();
   fRestoring = false;
   ReloadTables();
   if (ok && !aSilent) {

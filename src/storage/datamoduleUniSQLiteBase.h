@@ -5,6 +5,7 @@
 // error and info texts go to the caller's message sink.
 #include "model/messageBus.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -134,6 +135,13 @@ private:
   int fCurrent = -1;
 };
 
+// When the close-time vacuum is worth its time: the free pages are at least
+// MinFreePercent of the file, or MaxAgeDays have passed since the last one.
+struct TVacuumRule {
+  int MinFreePercent = 10;
+  int MaxAgeDays = 30;
+};
+
 // One entry of a snapshot taken by TakeSnapShot.
 struct TdmUniSQLite_DataSet_Rec {
   QString Name;
@@ -148,6 +156,11 @@ public:
   explicit TdmUniSQLiteBase(QObject *aParent = nullptr);
   ~TdmUniSQLiteBase() override;
 
+signals:
+  // CloseDatabase is about to run the close-time work of a connected module.
+  void Closing();
+
+public:
   // Error numbers of OpenDatabase.
   enum : int { errNone = 0, errUndefined = 1, errInvalidName = 2, errLoading = 3, errNotConnected = 4 };
   static QString ErrorText(int aErrorID);
@@ -176,6 +189,18 @@ public:
   void SetAutoSaveOnClose(bool aValue) { fAutoSaveOnClose = aValue; }
   bool Restoring() const { return fRestoring; }
   void SetRestoring(bool aValue) { fRestoring = aValue; }
+
+  // --- the close-time vacuum: with AutoVacuum on it runs only when due
+  const TVacuumRule &VacuumRule() const { return fVacuumRule; }
+  void SetVacuumRule(const TVacuumRule &aRule) { fVacuumRule = aRule; }
+  // Date of the last vacuum of the file; invalid when not known (due then).
+  const QDate &LastVacuum() const { return fLastVacuum; }
+  void SetLastVacuum(const QDate &aDate) { fLastVacuum = aDate; }
+  // Told the date after every vacuum that ran, close-time or asked for,
+  // while the connection is still open (so the caller can keep it).
+  void SetVacuumRecorder(std::function<void(const QDate &)> aRecorder) { fVacuumRecorder = std::move(aRecorder); }
+  // Whether the rule calls for a vacuum on aToday; false when not connected.
+  bool VacuumDue(const QDate &aToday) const;
 
   // --- files that are not ours, damaged or unwritable
   // Open but read-only (folder or file not writable, disk full, or damage
@@ -311,6 +336,9 @@ private:
   void RegisterDataSet(TdmDataSet *aSet);
   void UnregisterDataSet(TdmDataSet *aSet);
   bool ExecRaw(const char *aSql, QString *aError);
+  // VACUUM with a small page cache, the usual one put back afterwards; the
+  // date is recorded when it ran.
+  bool RunVacuum();
 
   sqlite3 *fDb = nullptr;
   QString fDatabaseFile;
@@ -323,6 +351,9 @@ private:
   bool fAutoSaveOnClose = false;
   bool fRestoring = false;
   bool fCheckOnOpen = false;
+  TVacuumRule fVacuumRule;
+  QDate fLastVacuum;
+  std::function<void(const QDate &)> fVacuumRecorder;
   QString fReadOnlyReason;
   QString fDamage;
   QStringList fLayoutTables;

@@ -58,6 +58,12 @@ protected:
     QCoreApplication::sendPostedEvents();
   }
   QString Data(const char *aFile) const { return root.filePath("pdd/Data/") + aFile; }
+  // The settings store of the closed program, opened to look at.
+  void OpenSettings(vlk::TdmSystem &aCheck) {
+    aCheck.SetDatabaseFile(Data("appsys.db"));
+    aCheck.SetPassword(vlk::DatabaseKey());
+    ASSERT_EQ(aCheck.OpenDatabase(), 0);
+  }
 
   QTemporaryDir root;
   tolvtest::TScopedEnv env;
@@ -150,6 +156,46 @@ TEST_F(MainWindowTest, LayoutIsRestoredAtTheNextStart) {
   const QRect screen = window->screen()->availableGeometry();
   EXPECT_TRUE(screen.intersects(window->geometry())) << window->geometry().x() << "," << window->geometry().y();
   EXPECT_EQ(window->geometry().size(), QSize(900, 600));
+}
+
+// The window goes before the close-time work; the vacuum on exit runs when
+// due and its date is kept per file in the settings store.
+TEST_F(MainWindowTest, CloseHidesTheWindowFirstAndKeepsTheVacuumDates) {
+  using namespace vlk::sysdata;
+  const QDate today = QDate::currentDate();
+  const QDate fewDaysAgo = today.addDays(-5);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Start();
+    if (run == 1) { // vacuumed a few days ago, nothing freed since: skipped
+      ASSERT_TRUE(sys.UpdateSysDataDate(kSystem, kDataLastCleanRecipes, fewDaysAgo));
+      ASSERT_TRUE(sys.UpdateSysDataDate(kSystem, kDataLastCleanSystem, fewDaysAgo));
+      rec.SetLastVacuum(fewDaysAgo);
+      sys.SetLastVacuum(fewDaysAgo);
+    }
+    QStringList visibleAtClose;
+    for (vlk::TdmUniSQLiteBase *db : {static_cast<vlk::TdmUniSQLiteBase *>(&rec), static_cast<vlk::TdmUniSQLiteBase *>(&sys)})
+      QObject::connect(db, &vlk::TdmUniSQLiteBase::Closing, window.get(), [&, db] {
+        if (window->isVisible())
+          visibleAtClose << db->DatabaseFile();
+      });
+    window->close();
+    EXPECT_TRUE(visibleAtClose.isEmpty()) << visibleAtClose.join(", ").toStdString();
+    EXPECT_FALSE(rec.Connected());
+    window.reset();
+
+    vlk::TdmSystem check;
+    ASSERT_NO_FATAL_FAILURE(OpenSettings(check));
+    // The first close finds no date (never vacuumed) and vacuums both files.
+    const QDate expected = run == 0 ? today : fewDaysAgo;
+    EXPECT_EQ(check.fetchSysDataDate(kSystem, kDataLastCleanRecipes), expected);
+    EXPECT_EQ(check.fetchSysDataDate(kSystem, kDataLastCleanSystem), expected);
+    EXPECT_EQ(check.fetchSysDataValue(kSystem, kDataCleanFreePercent, "", false), "10");
+    EXPECT_EQ(check.fetchSysDataValue(kSystem, kDataCleanDays, "", false), "30");
+    check.CloseDatabase();
+  }
+  EXPECT_TRUE(tolvtest::TScriptedUi::Instance().errors.isEmpty())
+      << tolvtest::TScriptedUi::Instance().errors.join('\n').toStdString();
 }
 
 TEST_F(MainWindowTest, ForeignTempFolderIsNeverDeleted) {

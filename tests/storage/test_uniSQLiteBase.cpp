@@ -520,3 +520,87 @@ TEST_F(BaseModule, MessagesArePostedToEveryReceiverInOrder) {
   QCoreApplication::processEvents();
   EXPECT_EQ(r.Take(), (QList<int>{33300, 33300}));
 }
+
+// The close-time vacuum runs only when it frees enough or is long due; the
+// Clean command always runs it. Either way a run is recorded.
+class VacuumRule : public BaseModule {
+protected:
+  // A file of about 120 pages of which aDeletedPercent are freed, with the
+  // given date of the last vacuum; open, auto-vacuum on.
+  void Make(TdmUniSQLiteBase &aDb, const QString &aName, int aDeletedPercent, const QDate &aLast) {
+    aDb.SetDatabaseFile(Path(aName));
+    aDb.SetPassword(kTestKey);
+    ASSERT_EQ(aDb.OpenDatabase(), 0);
+    ASSERT_TRUE(aDb.ExecQuery("CREATE TABLE a AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 2000) SELECT i AS aid, printf('%0200d', i) AS v FROM n"));
+    ASSERT_TRUE(aDb.ExecQuery("DELETE FROM a WHERE aid <= ?", {2000 * aDeletedPercent / 100}));
+    aDb.SetAutoVacuum(true);
+    aDb.SetLastVacuum(aLast);
+    aDb.SetVacuumRecorder([this](const QDate &aDate) { fRecorded << aDate; });
+  }
+  static qint64 PragmaFree(TdmUniSQLiteBase &aDb) {
+    return aDb.FetchScalar("PRAGMA freelist_count").value_or(-1).toLongLong();
+  }
+  static qint64 FreePages(const QString &aFile) {
+    TRawDb raw(aFile, kTestKey);
+    return raw.Scalar("PRAGMA freelist_count").toLongLong();
+  }
+  QList<QDate> fRecorded;
+};
+
+TEST_F(VacuumRule, CloseVacuumsOnlyOverTheFreePagesOrAgeThreshold) {
+  const QDate today = QDate::currentDate();
+  struct Case {
+    const char *what;
+    int deletedPercent;
+    QDate last;
+    TVacuumRule rule;
+    bool vacuums;
+  };
+  const Case cases[] = {
+      {"few free pages, vacuumed yesterday", 4, today.addDays(-1), {}, false},
+      {"few free pages, 29 days ago", 4, today.addDays(-29), {}, false},
+      {"free pages over 10 %", 20, today.addDays(-1), {}, true},
+      {"30 days since the last", 4, today.addDays(-30), {}, true},
+      {"never vacuumed", 4, QDate(), {}, true},
+      {"last date ahead of today (clock put back)", 4, today.addDays(5), {}, true},
+      {"free pages under a raised threshold", 20, today, {50, 30}, false},
+      {"a shorter age", 4, today.addDays(-3), {10, 2}, true},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fRecorded.clear();
+    const QString name = QStringLiteral("rule%1.db").arg(n++);
+    TdmUniSQLiteBase db;
+    ASSERT_NO_FATAL_FAILURE(Make(db, name, c.deletedPercent, c.last));
+    db.SetVacuumRule(c.rule);
+    const qint64 freeBefore = PragmaFree(db);
+    ASSERT_GT(freeBefore, 0);
+    EXPECT_EQ(db.VacuumDue(today), c.vacuums);
+    ASSERT_TRUE(db.CloseDatabase());
+    if (c.vacuums) {
+      EXPECT_EQ(FreePages(Path(name)), 0);
+      EXPECT_EQ(fRecorded, QList<QDate>{today});
+      EXPECT_EQ(db.LastVacuum(), today);
+    } else {
+      EXPECT_EQ(FreePages(Path(name)), freeBefore);
+      EXPECT_TRUE(fRecorded.isEmpty());
+      EXPECT_EQ(db.LastVacuum(), c.last);
+    }
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+  }
+}
+
+TEST_F(VacuumRule, CleanAlwaysVacuumsAndPutsThePageCacheBack) {
+  const QDate today = QDate::currentDate();
+  ASSERT_NO_FATAL_FAILURE(Make(fDb, "clean.db", 4, today));
+  ASSERT_FALSE(fDb.VacuumDue(today));
+  const QVariant usual = fDb.FetchScalar("PRAGMA cache_size").value_or(QVariant());
+  ASSERT_TRUE(usual.isValid());
+  EXPECT_TRUE(fDb.Vacuum(true));
+  EXPECT_EQ(PragmaFree(fDb), 0);
+  EXPECT_EQ(fRecorded, QList<QDate>{today});
+  EXPECT_EQ(fDb.FetchScalar("PRAGMA cache_size").value_or(QVariant()), usual); // small only while it ran
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
