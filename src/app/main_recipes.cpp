@@ -4,6 +4,7 @@
 #include "storage/datamoduleUniSQLiteBase.h"
 #include "editing/editingRegistry.h"
 #include "exchange/ui/exchangeCommands.h"
+#include "meals/mealsRegistry.h"
 #include "shell/unitCustomDialogs.h"
 #include "shell/unitDialogKeys.h"
 #include "shell/unitFormMainRibbon.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv) {
   vlk::TdmSystem dmSystem;
   vlk::TdmTolvRec dmTolvRec;
   RegisterEditingWindows({&dmSkins, &dmSystem, &dmTolvRec});
+  RegisterMealWindows({&dmSkins, &dmSystem, &dmTolvRec});
   RegisterExchangeWindows({&dmSkins, &dmSystem, &dmTolvRec});
   int rc = 0;
   {

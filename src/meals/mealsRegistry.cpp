@@ -1,0 +1,5 @@
+#include "meals/mealsRegistry.h"
+
+#include "shell/unitDataModules.h"
+
+void RegisterMealWindows(const TDataModules &) {}
