@@ -108,6 +108,11 @@ void RunWithPrintStatus(QWidget *aOwner, const std::function<void(TdlgPrintStatu
   if (const QWidget *owner = aOwner ? aOwner->window() : QApplication::activeWindow())
     dialog.move(owner->frameGeometry().center() - dialog.rect().center());
   const TOtherWindowsDisabled others(&dialog);
+  // Gone before the others come back, so that the focus stays where it is put.
+  struct THide {
+    QWidget &Dialog;
+    ~THide() { Dialog.hide(); }
+  } hide{dialog};
   dialog.show();
   aWork(dialog);
 }
