@@ -43,11 +43,11 @@ bool MakeMeal(TdmTolvRec &aRec, TTolvaneRecipeMenu &aMeal) {
   if (!ids)
     return false;
   aMeal.Title = QStringLiteral("Bench Banquet");
-  aMeal.Yield = 250;
+  aMeal.MealTypeLunch = aMeal.MealTypeDinner = true;
   aMeal.ServingPeriod = QStringLiteral("1130-1300");
-  aMeal.ServingUnitName = QStringLiteral("Main Hall");
+  aMeal.Yield = 250;
   aMeal.PrepareForDate = QDateTime(QDate(2026, 3, 7), QTime(0, 0));
-  aMeal.MealTypeLunch = true;
+  aMeal.ServingUnitName = QStringLiteral("Main Hall");
   int n = 0;
   for (const QString &id : ids->toString().split(QLatin1Char(','))) {
     auto *r = new TTolvaneRecipe;
@@ -296,10 +296,10 @@ void Run() {
 } // namespace
 
 int main(int argc, char **argv) {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QApplication app(argc, argv);
+  const QApplication app(argc, argv);
   benchdata::InstallConsoleUi();
   Run();
   return 0;

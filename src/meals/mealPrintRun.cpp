@@ -22,9 +22,6 @@ using namespace vlk;
 
 namespace {
 
-const QString MSG_CONFIRM_CANCEL = QStringLiteral("Are you sure you wish to cancel printing?");
-const QString MSG_CANCELLED = QStringLiteral("The remaining print jobs have been cancelled.");
-const QString MSG_ALL_DONE = QStringLiteral("All done!");
 const QString MSG_SHOW_FAIL = QStringLiteral("The page could not be shown.");
 const QString MSG_PDF_FAIL = QStringLiteral("The PDF file \"%1\" could not be written: %2");
 
@@ -43,18 +40,18 @@ void ProcessMessages() { QCoreApplication::processEvents(); }
 bool CancelConfirmed(TdlgPrintStatus &aStatus) {
   if (!aStatus.WantToCancel)
     return false;
-  if (Ui().AskYesNo(MSG_CONFIRM_CANCEL, true) == TModalResult::Yes)
+  if (Ui().AskYesNo(QStringLiteral("Are you sure you wish to cancel printing?"), true) == TModalResult::Yes)
     return true;
   aStatus.WantToCancel = false;
   return false;
 }
 
 void Finish(TdlgPrintStatus &aStatus, bool aCancelled) {
-  aStatus.SetProgressInfo(MSG_ALL_DONE);
+  aStatus.SetProgressInfo(QStringLiteral("All done!"));
   ProcessMessages();
   if (aCancelled) {
     aStatus.hide();
-    Ui().ShowInfoMessage(MSG_CANCELLED, true);
+    Ui().ShowInfoMessage(QStringLiteral("The remaining print jobs have been cancelled."), true);
   }
 }
 

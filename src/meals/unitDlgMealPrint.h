@@ -35,9 +35,8 @@ public:
 
   QLabel *lblInfo = nullptr;
   QTreeWidget *tlPrint = nullptr;
-  QPushButton *btnPrint = nullptr;
-  QPushButton *btnPdf = nullptr;
-  QPushButton *btnCancel = nullptr;
+  // " Print" accepts; "Print to PDF..." accepts for one PDF file.
+  QPushButton *btnPrint = nullptr, *btnPdf = nullptr, *btnCancel = nullptr;
 
 protected:
   void showEvent(QShowEvent *aEvent) override;

@@ -1,34 +1,36 @@
 #pragma once
 // The progress of a print run, with its Cancel.
 #include <QDialog>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <functional>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-
+// Shown without a modal loop: the run goes on while it is up.
 class TdlgPrintStatus : public QDialog {
   Q_OBJECT
 public:
   explicit TdlgPrintStatus(QWidget *aParent = nullptr);
 
-  QString ProgressInfo() const { return fInfo; }
-  void SetProgressInfo(const QString &aValue);
+  QLabel *lblInfo = nullptr;
+  QProgressBar *pbProgress = nullptr;
+  QPushButton *btnCancel = nullptr;
+
+  // Each setter changes the window only when the value differs; the bar
+  // shows the bounds and position rounded.
   double ProgressMin() const { return fMin; }
   void SetProgressMin(double aValue);
   double ProgressMax() const { return fMax; }
   void SetProgressMax(double aValue);
-  double ProgressPosition() const { return fPosition; }
-  void SetProgressPosition(double aValue);
   // Set by Cancel (also Esc and closing the window); read and cleared by the run.
   bool WantToCancel = false;
-
-  QLabel *lblInfo = nullptr;
-  QProgressBar *pbProgress = nullptr;
-  QPushButton *btnCancel = nullptr;
+  double ProgressPosition() const { return fPosition; }
+  void SetProgressPosition(double aValue);
+  QString ProgressInfo() const { return fInfo; }
+  void SetProgressInfo(const QString &aValue);
 
 public slots:
   void reject() override;
