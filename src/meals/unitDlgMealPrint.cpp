@@ -30,6 +30,8 @@ TdlgMealPrint::TdlgMealPrint(QWidget *aParent) : QDialog(aParent) {
   tlPrint->setColumnCount(3);
   tlPrint->setHeaderLabels({QStringLiteral("ID"), QStringLiteral(" Print "), QStringLiteral(" Document")});
   tlPrint->setRootIsDecorated(true);
+  // The ID column is hidden: the branches and indents go with the titles.
+  tlPrint->setTreePosition(tlPrintColDocument);
   tlPrint->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tlPrint->header()->setStretchLastSection(true);
   tlPrint->header()->setSectionResizeMode(tlPrintColPrint, QHeaderView::Fixed);
