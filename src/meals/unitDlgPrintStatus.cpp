@@ -1,5 +1,7 @@
 #include "meals/unitDlgPrintStatus.h"
 
+#include "model/unitUtilities.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -13,10 +15,11 @@
 
 namespace {
 
+// Rounded as the program rounds everywhere: halves to even.
 int BarValue(double aValue) {
   if (!std::isfinite(aValue))
     return 0;
-  const double r = std::round(aValue);
+  const double r = vlk::RoundHalfEven(aValue);
   return int(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -96,6 +97,62 @@ TEST(MealPrintDialog, CheckMarksFollowTheFamilyRules) {
   EXPECT_TRUE(d.tlPrint->isColumnHidden(TdlgMealPrint::tlPrintColumnID));
   EXPECT_TRUE(d.NodeByID(QStringLiteral("2"))->isExpanded());
   d.hide();
+}
+
+TEST(PrintStatus, BarFollowsTheValuesAndCancelOnlyAsks) {
+  TdlgPrintStatus d;
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Printing..."));
+  const struct {
+    double min, max, position;
+    int barMin, barMax, barValue;
+  } cases[] = {{0, 5, 2, 0, 5, 2}, {0, 3, 2.5, 0, 3, 2}, {0, 3, 3.5, 0, 3, 3}, {1, 0, 0, 1, 1, 1}};
+  for (const auto &c : cases) {
+    d.SetProgressMin(c.min);
+    d.SetProgressMax(c.max);
+    d.SetProgressPosition(c.position);
+    EXPECT_EQ(d.ProgressPosition(), c.position);
+    EXPECT_EQ(d.pbProgress->minimum(), c.barMin) << c.position;
+    EXPECT_EQ(d.pbProgress->maximum(), c.barMax) << c.position;
+    EXPECT_EQ(d.pbProgress->value(), c.barValue) << c.position;
+  }
+  d.SetProgressInfo(QStringLiteral("Processing Lunch Info Page"));
+  EXPECT_EQ(d.lblInfo->text(), QStringLiteral("Processing Lunch Info Page"));
+  // Cancel, Esc and the close box only ask the run to stop; the window stays.
+  d.show();
+  for (const std::function<void()> &ask : std::initializer_list<std::function<void()>>{
+           [&] { d.btnCancel->click(); },
+           [&] {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&d, &esc);
+           },
+           [&] { d.close(); }}) {
+    d.WantToCancel = false;
+    ask();
+    EXPECT_TRUE(d.WantToCancel);
+    EXPECT_TRUE(d.isVisible());
+  }
+  d.hide();
+}
+
+// The windows come back also when the work throws.
+TEST(PrintStatus, OtherWindowsComeBackAfterTheRun) {
+  QWidget main;
+  QWidget disabledBefore;
+  disabledBefore.setEnabled(false);
+  main.show();
+  disabledBefore.show();
+  bool ran = false;
+  EXPECT_THROW(RunWithPrintStatus(&main,
+                                  [&](TdlgPrintStatus &aStatus) {
+                                    ran = true;
+                                    EXPECT_FALSE(main.isEnabled());
+                                    EXPECT_TRUE(aStatus.isVisible() && aStatus.isEnabled());
+                                    throw std::runtime_error("printer gone");
+                                  }),
+               std::runtime_error);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(main.isEnabled());
+  EXPECT_FALSE(disabledBefore.isEnabled());  // stays as it was
 }
 
 class MealPrint : public ::testing::Test {
