@@ -37,6 +37,11 @@ struct TRecipeTreeNode {
   int content_count = 0; // n above (categories only)
 };
 
+// What a tree load reads besides ids, parents, titles, tolv ids, kinds, flags
+// and counts. Lean leaves descriptions and display texts empty: a view makes
+// the texts of the rows it shows and reads a description when one is asked for.
+enum class TTreeLoad { Full, Lean };
+
 class TRecipeTreeStore;
 class TRecipeStore;
 class TMealStore;
@@ -123,11 +128,13 @@ public:
   QString UniqueRecipeName(const QString &aName);
   // The display text of one tree row (see TRecipeTreeNode::recipe_display).
   QString RecipeDisplay(qint64 aID);
+  // The description of one node (a tooltip's text); empty when none.
+  QString RecipeDescription(qint64 aID);
   // The whole tree (kinds 0 to 3, by id) with display texts, in one load:
   // one scan of the table, counts computed in memory. Posts the trash state.
   // The texts of rows unchanged since the result passed in (or, for the
   // second form, since the previous call) are shared, not copied again.
-  bool FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes);
+  bool FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoad aLoad = TTreeLoad::Full);
   QVector<TRecipeTreeNode> FetchTreeNodes();
   // Master node: the top-level ancestor (the node itself at the top); 0 when
   // the node does not exist. A node is in the trash when this is 2.

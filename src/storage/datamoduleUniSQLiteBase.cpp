@@ -17,8 +17,9 @@ namespace vlk {
 
 namespace {
 
-// Page cache for scans of large tables (negative: KiB).
-const char *const kCacheSizePragma = "PRAGMA cache_size = -65536";
+// Page cache per connection (negative: KiB): the working set of the small
+// files; the recipe file sizes its own.
+const char *const kCacheSizePragma = "PRAGMA cache_size = -16384";
 // VACUUM reads every page once: a large cache would only raise the peak
 // (its copy takes the same size).
 const char *const kVacuumCacheSizePragma = "PRAGMA cache_size = -2048";

@@ -90,7 +90,8 @@ void TakeText(QString &aTarget, QUtf8StringView aValue, const QString *aPrevious
 // made of changed (same texts share their storage, so pointer equality
 // means unchanged).
 void SetDisplay(TRecipeTreeNode &aNode, const TRecipeTreeNode *aPrevious) {
-  if (aPrevious && aPrevious->recipe_type == aNode.recipe_type && aPrevious->content_count == aNode.content_count &&
+  if (aPrevious && !aPrevious->recipe_display.isEmpty() && aPrevious->recipe_type == aNode.recipe_type &&
+      aPrevious->content_count == aNode.content_count &&
       aPrevious->recipe_title.constData() == aNode.recipe_title.constData() &&
       aPrevious->recipe_tolv_id.constData() == aNode.recipe_tolv_id.constData())
     aNode.recipe_display = aPrevious->recipe_display;
@@ -152,6 +153,13 @@ QString TRecipeTreeStore::UniqueRecipeName(const QString &aName) {
   return n;
 }
 
+QString TRecipeTreeStore::RecipeDescription(qint64 aID) {
+  if (aID <= 0)
+    return {};
+  const auto v = fDb.FetchScalar(QStringLiteral("SELECT [recipe_desc] FROM [recipe] WHERE [recipe_id] = ?"), {aID});
+  return v ? v->toString() : QString();
+}
+
 QString TRecipeTreeStore::RecipeDisplay(qint64 aID) {
   if (aID <= 0)
     return {};
@@ -176,9 +184,10 @@ QVector<TRecipeTreeNode> TRecipeTreeStore::FetchTreeNodes() {
   return fLastTree;
 }
 
-bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
+bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoad aLoad) {
   // The texts of rows that did not change are taken over from the previous
   // result, so a refresh allocates only for what changed.
+  const bool full = aLoad == TTreeLoad::Full;
   QVector<TRecipeTreeNode> old;
   old.swap(aNodes);
   aNodes.reserve(old.isEmpty()
@@ -189,16 +198,21 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
   {
     // The kinds of the tree: categories, recipes, documents and meals (event
     // meals live in the calendar).
-    static const QByteArray sql =
-        QStringLiteral("SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], [recipe_type], "
-                       "[recipe_desc], [can_delete], [can_move], [restore_to] FROM [recipe] WHERE [recipe_type] IN "
-                       "(%1, %2, %3, %4) ORDER BY [recipe_id]")
-            .arg(int(rtCategory))
-            .arg(int(rtRecipe))
-            .arg(int(rtDocument))
-            .arg(int(rtMeal))
-            .toUtf8();
-    TRawStatement q(fDb.Handle(), sql.constData());
+    // A lean load leaves the description out (read per row when asked).
+    static const auto select = [](const char *aDesc) {
+      return QStringLiteral("SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], [recipe_type], "
+                            "[can_delete], [can_move], [restore_to]%1 FROM [recipe] WHERE [recipe_type] IN "
+                            "(%2, %3, %4, %5) ORDER BY [recipe_id]")
+          .arg(QLatin1String(aDesc))
+          .arg(int(rtCategory))
+          .arg(int(rtRecipe))
+          .arg(int(rtDocument))
+          .arg(int(rtMeal))
+          .toUtf8();
+    };
+    static const QByteArray fullSql = select(", [recipe_desc]");
+    static const QByteArray leanSql = select("");
+    TRawStatement q(fDb.Handle(), full ? fullSql.constData() : leanSql.constData());
     int rc = q.Ok() ? SQLITE_ROW : SQLITE_ERROR;
     int o = 0;
     while (q.Ok() && (rc = sqlite3_step(q.Get())) == SQLITE_ROW) {
@@ -213,10 +227,12 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
       TakeText(n.recipe_title, q.View(2), prev ? &prev->recipe_title : nullptr);
       TakeText(n.recipe_tolv_id, q.View(3), prev ? &prev->recipe_tolv_id : nullptr);
       n.recipe_type = sqlite3_column_int(st, 4);
-      TakeText(n.recipe_desc, q.View(5), prev ? &prev->recipe_desc : nullptr);
-      n.can_delete = sqlite3_column_int(st, 6);
-      n.can_move = sqlite3_column_int(st, 7);
-      n.restore_to = sqlite3_column_int64(st, 8);
+      n.can_delete = sqlite3_column_int(st, 5);
+      n.can_move = sqlite3_column_int(st, 6);
+      n.restore_to = sqlite3_column_int64(st, 7);
+      if (!full)
+        continue;
+      TakeText(n.recipe_desc, q.View(8), prev ? &prev->recipe_desc : nullptr);
       // Other nodes get their text now, while their texts are at hand;
       // categories once their counts are known.
       if (n.recipe_type != rtCategory)
@@ -301,7 +317,8 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
     if (x.recipe_type != rtCategory)
       continue;
     x.content_count = total[i];
-    SetDisplay(x, prevOf[i] >= 0 ? &old[prevOf[i]] : nullptr);
+    if (full)
+      SetDisplay(x, prevOf[i] >= 0 ? &old[prevOf[i]] : nullptr);
   }
   fDb.PostTrashState();
   return true;
