@@ -220,6 +220,8 @@ int RunBare(int aRecipes) {
 
 // ----------------------------------------------------------------- the driver
 
+constexpr int kRepeats = 3;
+
 struct TFigure {
   bool Ok = false;
   double Ms = 0;
@@ -286,9 +288,19 @@ int RunAll() {
     } runs[] = {{"window", windowEnv}, {"tree", env}, {"bare", env}};
     TFigure figures[3];
     for (int i = 0; i < 3; ++i) {
-      // The first run reads the file into the system's cache; the second is measured.
-      Child(QString::fromLatin1(runs[i].Mode), n, runs[i].Env);
-      figures[i] = Child(QString::fromLatin1(runs[i].Mode), n, runs[i].Env);
+      // The first run reads the file into the system's cache; of the next
+      // ones the fastest counts (other work on the machine only adds).
+      const QString mode = QString::fromLatin1(runs[i].Mode);
+      Child(mode, n, runs[i].Env);
+      for (int r = 0; r < kRepeats; ++r) {
+        const TFigure f = Child(mode, n, runs[i].Env);
+        if (!f.Ok) {
+          figures[i] = f;
+          break;
+        }
+        if (!figures[i].Ok || f.Ms < figures[i].Ms)
+          figures[i] = f;
+      }
       if (figures[i].Ok)
         std::printf("%-8d %-7s %10.0f %10.1f\n", n, runs[i].Mode, figures[i].Ms, figures[i].MiB);
       else
@@ -311,6 +323,26 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
+  if (args.size() == 4 && args[1] == QLatin1String("sql")) {
+    vlk::TdmTolvRec rec;
+    benchdata::TKitchen info;
+    benchdata::OpenKitchen(rec, args[2].toInt(), info);
+    QByteArray q = args[3].toUtf8();
+    if (const int semi = q.indexOf(';'); semi > 0) {
+      sqlite3_exec(rec.Handle(), q.left(semi).constData(), nullptr, nullptr, nullptr);
+      q = q.mid(semi + 1);
+    }
+    for (int rep = 0; rep < 3; ++rep) {
+      QElapsedTimer t; t.start();
+      sqlite3_stmt *st = nullptr;
+      sqlite3_prepare_v2(rec.Handle(), q.constData(), -1, &st, nullptr);
+      long long sum = 0, rows = 0;
+      while (sqlite3_step(st) == SQLITE_ROW) { ++rows; sum += sqlite3_column_bytes(st, 2); }
+      sqlite3_finalize(st);
+      std::fprintf(stderr, "%lld rows %lld ms\n", rows, (long long)t.elapsed());
+    }
+    return 0;
+  }
   if (args.size() == 3) {
     const int n = args[2].toInt();
     if (args[1] == QLatin1String("window"))

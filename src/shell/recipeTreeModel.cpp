@@ -197,23 +197,77 @@ int TRecipeTreeModel::NodeOfID(qint64 aID) const {
 TNodeSpan TRecipeTreeModel::ChildNodes(int aNode) const {
   if (fChildStart.isEmpty())
     return {nullptr, nullptr}; // before the first load
-  const int slot = aNode < 0 ? int(fNodes.size()) : aNode;
+  SortChildren(aNode);
+  const int slot = Slot(aNode);
   const int *base = fChildren.constData();
   return {base + fChildStart[slot], base + fChildStart[slot + 1]};
 }
 
-// The child array from fParent: counted, then filled in node order.
+int TRecipeTreeModel::ChildCount(int aNode) const {
+  if (fChildStart.isEmpty())
+    return 0;
+  const int slot = Slot(aNode);
+  return fChildStart[slot + 1] - fChildStart[slot];
+}
+
+// The child array from fParent: counted, filled in node order, then grouped
+// by kind (a stable pass that leaves ordered lists alone).
 void TRecipeTreeModel::FillChildren() {
   const int count = int(fNodes.size());
   fChildStart = QVector<int>(count + 2, 0);
   for (int i = 0; i < count; ++i)
-    ++fChildStart[(fParent[i] < 0 ? count : fParent[i]) + 1];
+    ++fChildStart[Slot(fParent[i]) + 1];
   for (int s = 0; s <= count; ++s)
     fChildStart[s + 1] += fChildStart[s];
   fChildren = QVector<int>(count, 0);
   QVector<int> next(fChildStart.cbegin(), fChildStart.cend() - 1);
   for (int i = 0; i < count; ++i)
-    fChildren[next[fParent[i] < 0 ? count : fParent[i]]++] = i;
+    fChildren[next[Slot(fParent[i])]++] = i;
+  const auto kindLess = [this](int a, int b) { return fNodes[a].recipe_type < fNodes[b].recipe_type; };
+  fGroupEnd = QVector<int>(count, 0);
+  fGroupStart = QVector<int>(count, 0);
+  for (int s = 0; s <= count; ++s) {
+    int *first = fChildren.data() + fChildStart[s];
+    int *last = fChildren.data() + fChildStart[s + 1];
+    if (!std::is_sorted(first, last, kindLess))
+      std::stable_sort(first, last, kindLess);
+    for (int pos = fChildStart[s], group = pos; pos < fChildStart[s + 1]; ++pos) {
+      if (pos > group && fNodes[fChildren[pos]].recipe_type != fNodes[fChildren[group]].recipe_type)
+        group = pos;
+      fGroupStart[pos] = group;
+      fGroupEnd[group] = pos + 1;
+      fRow[fChildren[pos]] = pos - fChildStart[s];
+    }
+  }
+  fGroupSorted = QVector<char>(count, 0);
+  fAllSorted = QVector<char>(count + 1, 0);
+}
+
+void TRecipeTreeModel::SortRange(int aBegin, int aEnd) const {
+  const int base = aBegin - fRow[fChildren[aBegin]];
+  int *first = fChildren.data() + aBegin;
+  int *last = fChildren.data() + aEnd;
+  if (last - first > 1)
+    std::sort(first, last, [this](int a, int b) { return Before(a, b); });
+  for (int pos = aBegin; pos < aEnd; ++pos)
+    fRow[fChildren[pos]] = pos - base;
+  fGroupSorted[aBegin] = 1;
+}
+
+void TRecipeTreeModel::SortGroupOf(int aNode) const {
+  const int group = fGroupStart[fChildStart[Slot(fParent[aNode])] + fRow[aNode]];
+  if (!fGroupSorted[group])
+    SortRange(group, fGroupEnd[group]);
+}
+
+void TRecipeTreeModel::SortChildren(int aNode) const {
+  const int slot = Slot(aNode);
+  if (fAllSorted[slot])
+    return;
+  for (int group = fChildStart[slot]; group < fChildStart[slot + 1]; group = fGroupEnd[group])
+    if (!fGroupSorted[group])
+      SortRange(group, fGroupEnd[group]);
+  fAllSorted[slot] = 1;
 }
 
 void TRecipeTreeModel::Link() {
@@ -237,12 +291,12 @@ void TRecipeTreeModel::Link() {
       if (reached[n])
         continue;
       reached[n] = 1;
-      for (int c : ChildNodes(n))
-        stack << c;
+      for (int k = fChildStart[n]; k < fChildStart[n + 1]; ++k)
+        stack << fChildren[k];
     }
   };
-  for (int t : ChildNodes(-1))
-    mark(t);
+  for (int k = fChildStart[count]; k < fChildStart[count + 1]; ++k)
+    mark(fChildren[k]);
   bool cut = false;
   for (int i = 0; i < count; ++i)
     if (!reached[i]) {
@@ -252,14 +306,6 @@ void TRecipeTreeModel::Link() {
     }
   if (cut)
     FillChildren();
-  for (int s = 0; s <= count; ++s) {
-    int *first = fChildren.data() + fChildStart[s];
-    int *last = fChildren.data() + fChildStart[s + 1];
-    if (last - first > 1)
-      std::sort(first, last, [this](int a, int b) { return Before(a, b); });
-    for (int *c = first; c != last; ++c)
-      fRow[*c] = int(c - first);
-  }
 }
 
 int TRecipeTreeModel::NodeOf(const QModelIndex &aIndex) const {
@@ -272,6 +318,7 @@ int TRecipeTreeModel::NodeOf(const QModelIndex &aIndex) const {
 QModelIndex TRecipeTreeModel::IndexOfNode(int aNode) const {
   if (aNode < 0 || aNode >= fNodes.size())
     return {};
+  SortGroupOf(aNode);
   return createIndex(fRow[aNode], 0, quintptr(aNode));
 }
 
@@ -347,11 +394,11 @@ QModelIndex TRecipeTreeModel::parent(const QModelIndex &aChild) const {
 
 int TRecipeTreeModel::rowCount(const QModelIndex &aParent) const {
   if (!aParent.isValid())
-    return ChildNodes(-1).size();
+    return ChildCount(-1);
   if (aParent.column() != 0)
     return 0;
   const int n = NodeOf(aParent);
-  return n < 0 ? 0 : ChildNodes(n).size();
+  return n < 0 ? 0 : ChildCount(n);
 }
 
 int TRecipeTreeModel::columnCount(const QModelIndex &aParent) const {

@@ -1,9 +1,10 @@
 #pragma once
 // The item model of the recipe tree and of the category picker: one flat
 // vector of nodes loaded at once, with parent indexes and the child lists of
-// all nodes in one array; sibling order (kind, then display text) is computed
-// once per load without making the texts. Display texts are made for the rows
-// a view asks for, descriptions read when a tooltip asks for one.
+// all nodes in one array. Siblings are ordered by kind, then display text,
+// compared without making the texts, and only once a node's row is asked
+// for (a collapsed category's content is never sorted). Display texts are
+// made for the rows a view asks for, descriptions read when a tooltip asks.
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include <QAbstractItemModel>
@@ -72,7 +73,9 @@ public:
   int NodeOfID(qint64 aID) const;
   int NodeOf(const QModelIndex &aIndex) const;
   int ParentNode(int aNode) const { return fParent[aNode]; }
+  // The children in display order (sorted on first use).
   TNodeSpan ChildNodes(int aNode) const;
+  int ChildCount(int aNode) const;
   QModelIndex IndexOfNode(int aNode) const;
   QModelIndex IndexOfID(qint64 aID) const { return IndexOfNode(NodeOfID(aID)); }
   qint64 IDOf(const QModelIndex &aIndex) const;
@@ -115,6 +118,12 @@ private:
   void Index();
   void Link();
   void FillChildren();
+  int Slot(int aNode) const { return aNode < 0 ? int(fNodes.size()) : aNode; }
+  // Sorts the kind group holding aNode among its siblings, or all children
+  // of a node; rows are valid from then on.
+  void SortGroupOf(int aNode) const;
+  void SortChildren(int aNode) const;
+  void SortRange(int aBegin, int aEnd) const;
   void Pieces(int aNode, TPieces &aOut) const;
   bool Before(int aA, int aB) const;
   QIcon KindIcon(int aKind) const;
@@ -122,11 +131,16 @@ private:
   TMode fMode;
   QVector<vlk::TRecipeTreeNode> fNodes;
   QVector<int> fParent;
-  QVector<int> fRow;
   // Children of node i at fChildren[fChildStart[i] .. fChildStart[i + 1]),
-  // the top level in the last range.
+  // the top level in the last range; grouped by kind at load, each group
+  // sorted when first needed (marked at the group's first position).
   QVector<int> fChildStart;
-  QVector<int> fChildren;
+  mutable QVector<int> fChildren;
+  mutable QVector<int> fRow; // position among the siblings
+  QVector<int> fGroupStart; // by position: where its group starts
+  QVector<int> fGroupEnd;   // by a group's first position: its end
+  mutable QVector<char> fGroupSorted;
+  mutable QVector<char> fAllSorted; // by node (the top level last)
   // Node by id: an array over dense ids, else a hash.
   QVector<int> fByDenseID;
   QHash<qint64, int> fByID;

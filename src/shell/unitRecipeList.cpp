@@ -367,7 +367,7 @@ void TfrmRecipeList::RefreshData() {
   // Expansion, selection and focus survive the reload by record id.
   QList<qint64> expanded;
   for (int n = 0; n < Model->NodeCount(); ++n)
-    if (!Model->ChildNodes(n).isEmpty() && tlRecipes->isExpanded(Model->IndexOfNode(n)))
+    if (Model->ChildCount(n) > 0 && tlRecipes->isExpanded(Model->IndexOfNode(n)))
       expanded << Model->Node(n).recipe_id;
   const QList<qint64> selected = SelectedIDs();
   const qint64 focused = FocusedID();

@@ -130,8 +130,9 @@ public:
   QString RecipeDisplay(qint64 aID);
   // The description of one node (a tooltip's text); empty when none.
   QString RecipeDescription(qint64 aID);
-  // The whole tree (kinds 0 to 3, by id) with display texts, in one load:
-  // one scan of the table, counts computed in memory. Posts the trash state.
+  // The whole tree (kinds 0 to 3; by id, a lean load in no set order) with
+  // display texts, in one load: one scan, counts computed in memory. Posts
+  // the trash state.
   // The texts of rows unchanged since the result passed in (or, for the
   // second form, since the previous call) are shared, not copied again.
   bool FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoad aLoad = TTreeLoad::Full);

@@ -86,6 +86,45 @@ void TakeText(QString &aTarget, QUtf8StringView aValue, const QString *aPrevious
     aTarget = QString::fromUtf8(aValue.data(), aValue.size());
 }
 
+// Row of a result by id: a plain array when the ids are dense enough, else a
+// hash.
+class TRowsByID {
+public:
+  explicit TRowsByID(const QVector<TRecipeTreeNode> &aRows) {
+    qint64 top = 0;
+    bool negative = false;
+    for (const TRecipeTreeNode &n : aRows) {
+      top = std::max(top, n.recipe_id);
+      negative = negative || n.recipe_id < 0;
+    }
+    Fill(aRows, top, negative);
+  }
+  TRowsByID(const QVector<TRecipeTreeNode> &aRows, qint64 aTop, bool aNegative) { Fill(aRows, aTop, aNegative); }
+  int Row(qint64 aID) const {
+    if (fDense)
+      return aID >= 0 && aID < fArray.size() ? fArray[int(aID)] : -1;
+    return fHash.value(aID, -1);
+  }
+
+private:
+  void Fill(const QVector<TRecipeTreeNode> &aRows, qint64 aTop, bool aNegative) {
+    const int n = int(aRows.size());
+    fDense = !aNegative && aTop <= 4 * qint64(n) + 1024;
+    if (fDense) {
+      fArray.fill(-1, n ? int(aTop) + 1 : 0);
+      for (int i = 0; i < n; ++i)
+        fArray[int(aRows[i].recipe_id)] = i;
+      return;
+    }
+    fHash.reserve(n);
+    for (int i = 0; i < n; ++i)
+      fHash.insert(aRows[i].recipe_id, i);
+  }
+  bool fDense = true;
+  QVector<int> fArray;
+  QHash<qint64, int> fHash;
+};
+
 // The display text, taken over from the previous row when nothing it is
 // made of changed (same texts share their storage, so pointer equality
 // means unchanged).
@@ -193,36 +232,42 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoa
   aNodes.reserve(old.isEmpty()
                      ? int(std::clamp<qint64>(fDb.FetchLastID(kTblRecipe, QStringLiteral("recipe_id")), 16, 1 << 20))
                      : int(old.size()) + 64);
+  const TRowsByID oldRows(old);
   QVector<int> prevOf; // row -> row of the previous result, -1 when new
   prevOf.reserve(aNodes.capacity());
+  qint64 top = 0; // the highest id
+  bool negative = false;
   {
     // The kinds of the tree: categories, recipes, documents and meals (event
-    // meals live in the calendar).
-    // A lean load leaves the description out (read per row when asked).
-    static const auto select = [](const char *aDesc) {
+    // meals live in the calendar). A lean load leaves the description out
+    // and takes the rows in the order of the tree index, which holds every
+    // column it reads: sorting them by id would cost SQLite more than the
+    // read itself.
+    static const auto select = [](const char *aDesc, const char *aOrder) {
       return QStringLiteral("SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], [recipe_type], "
                             "[can_delete], [can_move], [restore_to]%1 FROM [recipe] WHERE [recipe_type] IN "
-                            "(%2, %3, %4, %5) ORDER BY [recipe_id]")
+                            "(%2, %3, %4, %5)%6")
           .arg(QLatin1String(aDesc))
           .arg(int(rtCategory))
           .arg(int(rtRecipe))
           .arg(int(rtDocument))
           .arg(int(rtMeal))
+          .arg(QLatin1String(aOrder))
           .toUtf8();
     };
-    static const QByteArray fullSql = select(", [recipe_desc]");
-    static const QByteArray leanSql = select("");
+    static const QByteArray fullSql = select(", [recipe_desc]", " ORDER BY [recipe_id]");
+    static const QByteArray leanSql = select("", "");
     TRawStatement q(fDb.Handle(), full ? fullSql.constData() : leanSql.constData());
     int rc = q.Ok() ? SQLITE_ROW : SQLITE_ERROR;
-    int o = 0;
     while (q.Ok() && (rc = sqlite3_step(q.Get())) == SQLITE_ROW) {
       sqlite3_stmt *st = q.Get();
       TRecipeTreeNode &n = aNodes.emplace_back();
       n.recipe_id = sqlite3_column_int64(st, 0);
-      while (o < old.size() && old[o].recipe_id < n.recipe_id)
-        ++o;
-      const TRecipeTreeNode *prev = (o < old.size() && old[o].recipe_id == n.recipe_id) ? &old[o] : nullptr;
-      prevOf.append(prev ? o : -1);
+      top = std::max(top, n.recipe_id);
+      negative = negative || n.recipe_id < 0;
+      const int o = oldRows.Row(n.recipe_id);
+      const TRecipeTreeNode *prev = o >= 0 ? &old[o] : nullptr;
+      prevOf.append(o);
       n.recipe_parent_id = sqlite3_column_int64(st, 1);
       TakeText(n.recipe_title, q.View(2), prev ? &prev->recipe_title : nullptr);
       TakeText(n.recipe_tolv_id, q.View(3), prev ? &prev->recipe_tolv_id : nullptr);
@@ -249,26 +294,8 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoa
   // over sub-categories in post-order. A cycle in the file is cut where the
   // walk meets a category still in progress.
   const int n = int(aNodes.size());
-  // Row index by id: a plain array when the ids are dense enough.
-  const qint64 top = n ? aNodes.last().recipe_id : 0;
-  const bool dense = top >= 0 && top <= 4 * qint64(n) + 1024;
-  QVector<int> byID;
-  QHash<qint64, int> byHash;
-  if (dense) {
-    byID.fill(-1, int(top) + 1);
-    for (int i = 0; i < n; ++i)
-      if (aNodes[i].recipe_id >= 0)
-        byID[int(aNodes[i].recipe_id)] = i;
-  } else {
-    byHash.reserve(n);
-    for (int i = 0; i < n; ++i)
-      byHash.insert(aNodes[i].recipe_id, i);
-  }
-  auto indexOf = [&](qint64 aID) -> int {
-    if (dense)
-      return (aID >= 0 && aID <= top) ? byID[int(aID)] : -1;
-    return byHash.value(aID, -1);
-  };
+  const TRowsByID rows(aNodes, top, negative);
+  const auto indexOf = [&rows](qint64 aID) { return rows.Row(aID); };
   QVector<int> direct(n, 0);
   QHash<int, QVector<int>> subCats; // category row -> sub-category rows
   for (int i = 0; i < n; ++i) {
