@@ -185,8 +185,7 @@ int RunBare(int aRecipes) {
   sqlite3_stmt *st = nullptr;
   if (sqlite3_prepare_v2(db,
                          "SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], [recipe_type], "
-                         "[can_delete], [can_move], [restore_to] FROM [recipe] WHERE [recipe_type] IN (0, 1, 2, 3) "
-                         "ORDER BY [recipe_id]",
+                         "[can_delete], [can_move], [restore_to] FROM [recipe] WHERE [recipe_type] IN (0, 1, 2, 3)",
                          -1, &st, nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
     return 1;
