@@ -115,17 +115,12 @@ int RunTree(int aRecipes) {
 
 // ------------------------------------------------------------ the bare twin
 
+// One row as read, and where it sits (row among its siblings, parent row).
 struct TBareNode {
-  qint64 Id = 0;
-  qint64 Parent = 0;
-  QString Title;
-  QString TolvId;
-  int Kind = 0;
-  int CanDelete = 0;
-  int CanMove = 0;
-  qint64 RestoreTo = 0;
-  int Row = 0;
-  int Up = -1;
+  qint64 Id = 0, Parent = 0, RestoreTo = 0;
+  QString Title, TolvId;
+  int Kind = 0, CanDelete = 0, CanMove = 0;
+  int Row = 0, Up = -1;
   std::vector<int> Children;
 };
 

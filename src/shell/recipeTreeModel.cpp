@@ -167,32 +167,7 @@ void TRecipeTreeModel::SetNodes(QVector<TRecipeTreeNode> aNodes) {
   endResetModel();
 }
 
-void TRecipeTreeModel::Index() {
-  const int count = int(fNodes.size());
-  fByDenseID.clear();
-  fByID.clear();
-  qint64 top = -1;
-  bool positive = true;
-  for (const TRecipeTreeNode &n : std::as_const(fNodes)) {
-    top = std::max(top, n.recipe_id);
-    positive = positive && n.recipe_id >= 0;
-  }
-  if (positive && top <= 4 * qint64(count) + 1024) {
-    fByDenseID.fill(-1, int(top) + 1);
-    for (int i = 0; i < count; ++i)
-      fByDenseID[int(fNodes[i].recipe_id)] = i;
-    return;
-  }
-  fByID.reserve(count);
-  for (int i = 0; i < count; ++i)
-    fByID.insert(fNodes[i].recipe_id, i);
-}
-
-int TRecipeTreeModel::NodeOfID(qint64 aID) const {
-  if (!fByDenseID.isEmpty())
-    return aID >= 0 && aID < fByDenseID.size() ? fByDenseID[int(aID)] : -1;
-  return fByID.value(aID, -1);
-}
+int TRecipeTreeModel::NodeOfID(qint64 aID) const { return fByID.Row(aID); }
 
 TNodeSpan TRecipeTreeModel::ChildNodes(int aNode) const {
   if (fChildStart.isEmpty())
@@ -272,7 +247,7 @@ void TRecipeTreeModel::SortChildren(int aNode) const {
 
 void TRecipeTreeModel::Link() {
   const int count = int(fNodes.size());
-  Index();
+  fByID = vlk::TTreeRowIndex(fNodes);
   fParent = QVector<int>(count, -1);
   fRow = QVector<int>(count, 0);
   // Rows whose parent is not shown appear at the top level.

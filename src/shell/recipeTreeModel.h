@@ -115,7 +115,6 @@ public:
 
 private:
   struct TPieces;
-  void Index();
   void Link();
   void FillChildren();
   int Slot(int aNode) const { return aNode < 0 ? int(fNodes.size()) : aNode; }
@@ -141,9 +140,7 @@ private:
   QVector<int> fGroupEnd;   // by a group's first position: its end
   mutable QVector<char> fGroupSorted;
   mutable QVector<char> fAllSorted; // by node (the top level last)
-  // Node by id: an array over dense ids, else a hash.
-  QVector<int> fByDenseID;
-  QHash<qint64, int> fByID;
+  vlk::TTreeRowIndex fByID;
   std::function<QString(qint64)> fReadDescription;
   mutable QHash<int, QIcon> fIcons;
 };

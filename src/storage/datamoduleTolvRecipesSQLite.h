@@ -11,6 +11,7 @@
 
 #include "model/classRecipe.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QTimeZone>
@@ -35,6 +36,24 @@ struct TRecipeTreeNode {
   // meals lie anywhere below it; other nodes: "tolv id - title" or the title.
   QString recipe_display;
   int content_count = 0; // n above (categories only)
+};
+
+// Row of a tree load by id: a plain array when the ids are dense enough, else
+// a hash.
+class TTreeRowIndex {
+public:
+  TTreeRowIndex() = default;
+  explicit TTreeRowIndex(const QVector<TRecipeTreeNode> &aRows);
+  int Row(qint64 aID) const {
+    if (fDense)
+      return aID >= 0 && aID < fArray.size() ? fArray[int(aID)] : -1;
+    return fHash.value(aID, -1);
+  }
+
+private:
+  bool fDense = true;
+  QVector<int> fArray;
+  QHash<qint64, int> fHash;
 };
 
 // What a tree load reads besides ids, parents, titles, tolv ids, kinds, flags

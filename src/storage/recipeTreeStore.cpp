@@ -86,45 +86,6 @@ void TakeText(QString &aTarget, QUtf8StringView aValue, const QString *aPrevious
     aTarget = QString::fromUtf8(aValue.data(), aValue.size());
 }
 
-// Row of a result by id: a plain array when the ids are dense enough, else a
-// hash.
-class TRowsByID {
-public:
-  explicit TRowsByID(const QVector<TRecipeTreeNode> &aRows) {
-    qint64 top = 0;
-    bool negative = false;
-    for (const TRecipeTreeNode &n : aRows) {
-      top = std::max(top, n.recipe_id);
-      negative = negative || n.recipe_id < 0;
-    }
-    Fill(aRows, top, negative);
-  }
-  TRowsByID(const QVector<TRecipeTreeNode> &aRows, qint64 aTop, bool aNegative) { Fill(aRows, aTop, aNegative); }
-  int Row(qint64 aID) const {
-    if (fDense)
-      return aID >= 0 && aID < fArray.size() ? fArray[int(aID)] : -1;
-    return fHash.value(aID, -1);
-  }
-
-private:
-  void Fill(const QVector<TRecipeTreeNode> &aRows, qint64 aTop, bool aNegative) {
-    const int n = int(aRows.size());
-    fDense = !aNegative && aTop <= 4 * qint64(n) + 1024;
-    if (fDense) {
-      fArray.fill(-1, n ? int(aTop) + 1 : 0);
-      for (int i = 0; i < n; ++i)
-        fArray[int(aRows[i].recipe_id)] = i;
-      return;
-    }
-    fHash.reserve(n);
-    for (int i = 0; i < n; ++i)
-      fHash.insert(aRows[i].recipe_id, i);
-  }
-  bool fDense = true;
-  QVector<int> fArray;
-  QHash<qint64, int> fHash;
-};
-
 // The display text, taken over from the previous row when nothing it is
 // made of changed (same texts share their storage, so pointer equality
 // means unchanged).
@@ -146,6 +107,26 @@ const QString kToTrashSql =
     QStringLiteral("UPDATE [recipe] SET [restore_to] = CASE WHEN [recipe_parent_id] = ?1 THEN [restore_to] "
                    "ELSE [recipe_parent_id] END, [recipe_parent_id] = ?1 WHERE [recipe_id] = ?2");
 } // namespace
+
+TTreeRowIndex::TTreeRowIndex(const QVector<TRecipeTreeNode> &aRows) {
+  const int n = int(aRows.size());
+  qint64 top = 0;
+  bool negative = false;
+  for (const TRecipeTreeNode &r : aRows) {
+    top = std::max(top, r.recipe_id);
+    negative = negative || r.recipe_id < 0;
+  }
+  fDense = !negative && top <= 4 * qint64(n) + 1024;
+  if (fDense) {
+    fArray.fill(-1, n ? int(top) + 1 : 0);
+    for (int i = 0; i < n; ++i)
+      fArray[int(aRows[i].recipe_id)] = i;
+    return;
+  }
+  fHash.reserve(n);
+  for (int i = 0; i < n; ++i)
+    fHash.insert(aRows[i].recipe_id, i);
+}
 
 TRecipeTreeStore::TRecipeTreeStore(TdmTolvRec &aDb) : fDb(aDb) {}
 
@@ -232,11 +213,9 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoa
   aNodes.reserve(old.isEmpty()
                      ? int(std::clamp<qint64>(fDb.FetchLastID(kTblRecipe, QStringLiteral("recipe_id")), 16, 1 << 20))
                      : int(old.size()) + 64);
-  const TRowsByID oldRows(old);
+  const TTreeRowIndex oldRows(old);
   QVector<int> prevOf; // row -> row of the previous result, -1 when new
   prevOf.reserve(aNodes.capacity());
-  qint64 top = 0; // the highest id
-  bool negative = false;
   {
     // The kinds of the tree: categories, recipes, documents and meals (event
     // meals live in the calendar). A lean load leaves the description out
@@ -263,8 +242,6 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoa
       sqlite3_stmt *st = q.Get();
       TRecipeTreeNode &n = aNodes.emplace_back();
       n.recipe_id = sqlite3_column_int64(st, 0);
-      top = std::max(top, n.recipe_id);
-      negative = negative || n.recipe_id < 0;
       const int o = oldRows.Row(n.recipe_id);
       const TRecipeTreeNode *prev = o >= 0 ? &old[o] : nullptr;
       prevOf.append(o);
@@ -294,7 +271,7 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoa
   // over sub-categories in post-order. A cycle in the file is cut where the
   // walk meets a category still in progress.
   const int n = int(aNodes.size());
-  const TRowsByID rows(aNodes, top, negative);
+  const TTreeRowIndex rows(aNodes);
   const auto indexOf = [&rows](qint64 aID) { return rows.Row(aID); };
   QVector<int> direct(n, 0);
   QHash<int, QVector<int>> subCats; // category row -> sub-category rows
