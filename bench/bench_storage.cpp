@@ -120,18 +120,20 @@ void BM_TreeRefresh(benchmark::State &state) {
   state.counters["rows"] = double(nodes.size());
 }
 
-void TreeRaw(benchmark::State &state, const char *aDesc, const char *aOrder) {
+void TreeRaw(benchmark::State &state, const char *aDesc, const char *aFrom, const char *aOrder) {
   TOpenKitchen &k = Kitchen(int(state.range(0)));
   const QByteArray sql = QByteArray("SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], "
                                     "[recipe_type], [can_delete], [can_move], [restore_to]") +
-                         aDesc + " FROM [recipe] WHERE [recipe_type] IN (0, 1, 2, 3)" + aOrder;
+                         aDesc + " FROM [recipe]" + aFrom + " WHERE [recipe_type] IN (0, 1, 2, 3)" + aOrder;
   for (auto _ : state) {
     TRaw q(k.Db->Handle(), sql.constData());
     benchmark::DoNotOptimize(q.Drain());
   }
 }
-void BM_TreeRaw(benchmark::State &state) { TreeRaw(state, "", ""); }
-void BM_TreeFullRaw(benchmark::State &state) { TreeRaw(state, ", [recipe_desc]", " ORDER BY [recipe_id]"); }
+void BM_TreeRaw(benchmark::State &state) { TreeRaw(state, "", "", ""); }
+void BM_TreeFullRaw(benchmark::State &state) {
+  TreeRaw(state, ", [recipe_desc]", " NOT INDEXED", " ORDER BY [recipe_id]");
+}
 
 // ------------------------------------------------------- one 20-line recipe
 

@@ -221,12 +221,13 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoa
     // meals live in the calendar). A lean load leaves the description out
     // and takes the rows in the order of the tree index, which holds every
     // column it reads: sorting them by id would cost SQLite more than the
-    // read itself.
-    static const auto select = [](const char *aDesc, const char *aOrder) {
+    // read itself. A full load needs the table anyway and reads it in id
+    // order, never through the index (a look-up per row, then a sort).
+    static const auto select = [](const char *aDesc, const char *aFrom, const char *aOrder) {
       return QStringLiteral("SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], [recipe_type], "
-                            "[can_delete], [can_move], [restore_to]%1 FROM [recipe] WHERE [recipe_type] IN "
-                            "(%2, %3, %4, %5)%6")
-          .arg(QLatin1String(aDesc))
+                            "[can_delete], [can_move], [restore_to]%1 FROM [recipe]%2 WHERE [recipe_type] IN "
+                            "(%3, %4, %5, %6)%7")
+          .arg(QLatin1String(aDesc), QLatin1String(aFrom))
           .arg(int(rtCategory))
           .arg(int(rtRecipe))
           .arg(int(rtDocument))
@@ -234,8 +235,8 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoa
           .arg(QLatin1String(aOrder))
           .toUtf8();
     };
-    static const QByteArray fullSql = select(", [recipe_desc]", " ORDER BY [recipe_id]");
-    static const QByteArray leanSql = select("", "");
+    static const QByteArray fullSql = select(", [recipe_desc]", " NOT INDEXED", " ORDER BY [recipe_id]");
+    static const QByteArray leanSql = select("", "", "");
     TRawStatement q(fDb.Handle(), full ? fullSql.constData() : leanSql.constData());
     int rc = q.Ok() ? SQLITE_ROW : SQLITE_ERROR;
     while (q.Ok() && (rc = sqlite3_step(q.Get())) == SQLITE_ROW) {
