@@ -86,6 +86,38 @@ void TakeText(QString &aTarget, QUtf8StringView aValue, const QString *aPrevious
     aTarget = QString::fromUtf8(aValue.data(), aValue.size());
 }
 
+// The texts of one load in one buffer: each node's text is a slice of it,
+// sharing the buffer as an implicitly shared QString would (each followed by
+// a terminating zero, as QString keeps its own); changing one copies it out.
+// Saves an allocation per text, which is most of a load's cost.
+class TTextBlock {
+public:
+  explicit TTextBlock(qsizetype aReserve) { fBuffer.reserve(aReserve); }
+  // Appends a text; the place it took.
+  QPair<qsizetype, qsizetype> Add(QUtf8StringView aText) {
+    const qsizetype at = fBuffer.size();
+    bool ascii = true;
+    for (char c : aText)
+      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+      fBuffer.append(QLatin1StringView(aText.data(), aText.size()));
+    else
+      fBuffer.append(QString::fromUtf8(aText.data(), aText.size()));
+    const qsizetype size = fBuffer.size() - at;
+    fBuffer.append(QChar(0));
+    return {at, size};
+  }
+  QString Slice(QPair<qsizetype, qsizetype> aPlace) const {
+    QString::DataPointer d = fBuffer.data_ptr(); // one more reference to the buffer
+    d.ptr += aPlace.first;
+    d.size = aPlace.second;
+    return QString(std::move(d));
+  }
+
+private:
+  QString fBuffer;
+};
+
 // The display text, taken over from the previous row when nothing it is
 // made of changed (same texts share their storage, so pointer equality
 // means unchanged).
@@ -214,6 +246,16 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoa
                      ? int(std::clamp<qint64>(fDb.FetchLastID(kTblRecipe, QStringLiteral("recipe_id")), 16, 1 << 20))
                      : int(old.size()) + 64);
   const TTreeRowIndex oldRows(old);
+  // Lean: the new texts of the load (titles of about 30 characters).
+  TTextBlock block(full ? 0 : qsizetype(aNodes.capacity()) * 40);
+  struct TFreshText {
+    int Row;
+    bool TolvID;
+    QPair<qsizetype, qsizetype> Place;
+  };
+  QVector<TFreshText> fresh;
+  if (!full)
+    fresh.reserve(aNodes.capacity() * 2);
   QVector<int> prevOf; // row -> row of the previous result, -1 when new
   prevOf.reserve(aNodes.capacity());
   {
@@ -247,14 +289,27 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoa
       const TRecipeTreeNode *prev = o >= 0 ? &old[o] : nullptr;
       prevOf.append(o);
       n.recipe_parent_id = sqlite3_column_int64(st, 1);
-      TakeText(n.recipe_title, q.View(2), prev ? &prev->recipe_title : nullptr);
-      TakeText(n.recipe_tolv_id, q.View(3), prev ? &prev->recipe_tolv_id : nullptr);
       n.recipe_type = sqlite3_column_int(st, 4);
       n.can_delete = sqlite3_column_int(st, 5);
       n.can_move = sqlite3_column_int(st, 6);
       n.restore_to = sqlite3_column_int64(st, 7);
-      if (!full)
+      if (!full) {
+        // Unchanged texts are shared; new ones go to the block, made
+        // into strings once it is complete.
+        const int row = int(aNodes.size()) - 1;
+        for (const bool tolvID : {false, true}) {
+          const QUtf8StringView text = q.View(tolvID ? 3 : 2);
+          QString &target = tolvID ? n.recipe_tolv_id : n.recipe_title;
+          const QString *previous = prev ? (tolvID ? &prev->recipe_tolv_id : &prev->recipe_title) : nullptr;
+          if (previous && SameText(*previous, text))
+            target = *previous;
+          else if (!text.isEmpty())
+            fresh.append({row, tolvID, block.Add(text)});
+        }
         continue;
+      }
+      TakeText(n.recipe_title, q.View(2), prev ? &prev->recipe_title : nullptr);
+      TakeText(n.recipe_tolv_id, q.View(3), prev ? &prev->recipe_tolv_id : nullptr);
       TakeText(n.recipe_desc, q.View(8), prev ? &prev->recipe_desc : nullptr);
       // Other nodes get their text now, while their texts are at hand;
       // categories once their counts are known.
@@ -267,6 +322,9 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoa
       return false;
     }
   }
+  for (const TFreshText &f : std::as_const(fresh))
+    (f.TolvID ? aNodes[f.Row].recipe_tolv_id : aNodes[f.Row].recipe_title) = block.Slice(f.Place);
+  fresh = {};
 
   // Counts in memory: direct kind 1-3 children per category, then totals
   // over sub-categories in post-order. A cycle in the file is cut where the
