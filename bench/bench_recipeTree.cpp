@@ -36,7 +36,8 @@ TdmTolvRec &Kitchen(int aRecipes) {
 // Sorting and linking the nodes of one load.
 void BM_TreeModelBuild(benchmark::State &state) {
   TdmTolvRec &db = Kitchen(int(state.range(0)));
-  const QVector<TRecipeTreeNode> nodes = db.FetchTreeNodes();
+  QVector<TRecipeTreeNode> nodes;
+  db.FetchTreeNodes(nodes, TTreeLoad::Lean); // as the tree form loads
   TRecipeTreeModel model;
   for (auto _ : state)
     model.SetNodes(nodes);

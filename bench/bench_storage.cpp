@@ -90,40 +90,49 @@ void RawExec(sqlite3 *aDb, const char *aSql) {
 
 // ------------------------------------------------------------ the whole tree
 
-// A first load: a new result each time (the previous one is freed inside the
-// timed part, as a rebuilt model frees its rows).
-void BM_Tree(benchmark::State &state) {
+// A first load as the tree shows it (lean: no descriptions, no display
+// texts): a new result each time (the previous one is freed inside the timed
+// part, as a rebuilt model frees its rows).
+void TreeLoad(benchmark::State &state, TTreeLoad aLoad) {
   TOpenKitchen &k = Kitchen(int(state.range(0)));
   qsizetype rows = 0;
   for (auto _ : state) {
     QVector<TRecipeTreeNode> nodes;
-    k.Db->FetchTreeNodes(nodes);
+    k.Db->FetchTreeNodes(nodes, aLoad);
     rows = nodes.size();
     benchmark::DoNotOptimize(nodes.data());
   }
   state.counters["rows"] = double(rows);
 }
+void BM_Tree(benchmark::State &state) { TreeLoad(state, TTreeLoad::Lean); }
+// With descriptions and display texts (exports, the category picker).
+void BM_TreeFull(benchmark::State &state) { TreeLoad(state, TTreeLoad::Full); }
 
 // A refresh: the previous result is handed back and its unchanged texts
-// shared (what the by-value form does between its calls).
+// shared (what the tree form does).
 void BM_TreeRefresh(benchmark::State &state) {
   TOpenKitchen &k = Kitchen(int(state.range(0)));
   QVector<TRecipeTreeNode> nodes;
   for (auto _ : state) {
-    k.Db->FetchTreeNodes(nodes);
+    k.Db->FetchTreeNodes(nodes, TTreeLoad::Lean);
     benchmark::DoNotOptimize(nodes.data());
   }
   state.counters["rows"] = double(nodes.size());
 }
 
-void BM_TreeRaw(benchmark::State &state) {
+void TreeRaw(benchmark::State &state, const char *aDesc, const char *aFrom, const char *aOrder) {
   TOpenKitchen &k = Kitchen(int(state.range(0)));
+  const QByteArray sql = QByteArray("SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], "
+                                    "[recipe_type], [can_delete], [can_move], [restore_to]") +
+                         aDesc + " FROM [recipe]" + aFrom + " WHERE [recipe_type] IN (0, 1, 2, 3)" + aOrder;
   for (auto _ : state) {
-    TRaw q(k.Db->Handle(), "SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], [recipe_type], "
-                           "[recipe_desc], [can_delete], [can_move], [restore_to] FROM [recipe] WHERE "
-                           "[recipe_type] IN (0, 1, 2, 3) ORDER BY [recipe_id]");
+    TRaw q(k.Db->Handle(), sql.constData());
     benchmark::DoNotOptimize(q.Drain());
   }
+}
+void BM_TreeRaw(benchmark::State &state) { TreeRaw(state, "", "", ""); }
+void BM_TreeFullRaw(benchmark::State &state) {
+  TreeRaw(state, ", [recipe_desc]", " NOT INDEXED", " ORDER BY [recipe_id]");
 }
 
 // ------------------------------------------------------- one 20-line recipe
@@ -397,6 +406,8 @@ void Sizes(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_Tree)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRefresh)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeRaw)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeFull)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeFullRaw)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchRecipe)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FetchRecipeRaw)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveRecipe)->Apply(Sizes)->Unit(benchmark::kMicrosecond);

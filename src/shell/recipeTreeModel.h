@@ -1,13 +1,40 @@
 #pragma once
 // The item model of the recipe tree and of the category picker: one flat
-// vector of nodes loaded at once, with parent and child index lists; sibling
-// order (kind, then display text) is computed once per load.
+// vector of nodes loaded at once, with parent indexes and the child lists of
+// all nodes in one array. Siblings are ordered by kind, then display text,
+// compared without making the texts, and only once a node's row is asked
+// for (a collapsed category's content is never sorted). Display texts are
+// made for the rows a view asks for, descriptions read when a tooltip asks.
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QIcon>
 #include <QVector>
+#include <functional>
+
+// The children of one node: a view into the model's child array, valid until
+// the next SetNodes.
+class TNodeSpan {
+public:
+  TNodeSpan(const int *aBegin, const int *aEnd) : fBegin(aBegin), fEnd(aEnd) {}
+  const int *begin() const { return fBegin; }
+  const int *end() const { return fEnd; }
+  int size() const { return int(fEnd - fBegin); }
+  bool isEmpty() const { return fBegin == fEnd; }
+  int first() const { return *fBegin; }
+  int operator[](int aIndex) const { return fBegin[aIndex]; }
+  int indexOf(int aNode) const {
+    for (const int *p = fBegin; p != fEnd; ++p)
+      if (*p == aNode)
+        return int(p - fBegin);
+    return -1;
+  }
+
+private:
+  const int *fBegin;
+  const int *fEnd;
+};
 
 class TRecipeTreeModel : public QAbstractItemModel {
   Q_OBJECT
@@ -35,14 +62,20 @@ public:
   // Replaces every node (a model reset).
   void SetNodes(QVector<vlk::TRecipeTreeNode> aNodes);
   TMode Mode() const { return fMode; }
+  // Reads the description of a node whose row came without one (a lean load).
+  void SetDescriptionReader(std::function<QString(qint64)> aReader) { fReadDescription = std::move(aReader); }
+  // The nodes as loaded (shared, no copy), e.g. to hand to the next load.
+  const QVector<vlk::TRecipeTreeNode> &Nodes() const { return fNodes; }
 
   // --- node access by position in the flat vector (-1: none / the root)
   int NodeCount() const { return int(fNodes.size()); }
   const vlk::TRecipeTreeNode &Node(int aNode) const { return fNodes[aNode]; }
-  int NodeOfID(qint64 aID) const { return fByID.value(aID, -1); }
+  int NodeOfID(qint64 aID) const;
   int NodeOf(const QModelIndex &aIndex) const;
   int ParentNode(int aNode) const { return fParent[aNode]; }
-  const QVector<int> &ChildNodes(int aNode) const { return aNode < 0 ? fTop : fChildren[aNode]; }
+  // The children in display order (sorted on first use).
+  TNodeSpan ChildNodes(int aNode) const;
+  int ChildCount(int aNode) const;
   QModelIndex IndexOfNode(int aNode) const;
   QModelIndex IndexOfID(qint64 aID) const { return IndexOfNode(NodeOfID(aID)); }
   qint64 IDOf(const QModelIndex &aIndex) const;
@@ -73,17 +106,41 @@ public:
   // The node ids a drag of this model carries; empty for anything else.
   static QList<qint64> IDsFromMime(const QMimeData *aData);
 
+  // What a row shows: a category in the tree its title and " [n]" when n > 0
+  // items lie below it, in the picker its title; other nodes "tolv id -
+  // title", or the title without a tolv id.
+  QString DisplayText(int aNode) const;
+  // The node's description: from the row when it came with one, else read.
+  QString Description(int aNode) const;
+
 private:
+  struct TPieces;
   void Link();
-  void SortSiblings(QVector<int> &aList) const;
+  void FillChildren();
+  int Slot(int aNode) const { return aNode < 0 ? int(fNodes.size()) : aNode; }
+  // Sorts the kind group holding aNode among its siblings, or all children
+  // of a node; rows are valid from then on.
+  void SortGroupOf(int aNode) const;
+  void SortChildren(int aNode) const;
+  void SortRange(int aBegin, int aEnd) const;
+  void Pieces(int aNode, TPieces &aOut) const;
+  bool Before(int aA, int aB) const;
   QIcon KindIcon(int aKind) const;
 
   TMode fMode;
   QVector<vlk::TRecipeTreeNode> fNodes;
   QVector<int> fParent;
-  QVector<int> fRow;
-  QVector<QVector<int>> fChildren;
-  QVector<int> fTop;
-  QHash<qint64, int> fByID;
+  // Children of node i at fChildren[fChildStart[i] .. fChildStart[i + 1]),
+  // the top level in the last range; grouped by kind at load, each group
+  // sorted when first needed (marked at the group's first position).
+  QVector<int> fChildStart;
+  mutable QVector<int> fChildren;
+  mutable QVector<int> fRow; // position among the siblings
+  QVector<int> fGroupStart; // by position: where its group starts
+  QVector<int> fGroupEnd;   // by a group's first position: its end
+  mutable QVector<char> fGroupSorted;
+  mutable QVector<char> fAllSorted; // by node (the top level last)
+  vlk::TTreeRowIndex fByID;
+  std::function<QString(qint64)> fReadDescription;
   mutable QHash<int, QIcon> fIcons;
 };

@@ -25,6 +25,8 @@ TfrmCategoryList::TfrmCategoryList(vlk::TdmTolvRec *aRecipes, QWidget *aParent)
   tlCategories = new TNodeTreeView(this);
   tlCategories->setObjectName(QStringLiteral("tlCategories"));
   tlCategories->setModel(Model);
+  if (vlk::TdmTolvRec *db = fRecipes)
+    Model->SetDescriptionReader([db](qint64 aID) { return db->Connected() ? db->RecipeDescription(aID) : QString(); });
   tlCategories->setSelectionMode(QAbstractItemView::SingleSelection);
   tlCategories->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
@@ -68,9 +70,10 @@ TfrmCategoryList::TfrmCategoryList(vlk::TdmTolvRec *aRecipes, QWidget *aParent)
 }
 
 void TfrmCategoryList::LoadCategories() {
+  // Lean: the picker shows titles; a tooltip reads its description.
   QVector<vlk::TRecipeTreeNode> nodes;
-  if (fRecipes && fRecipes->Connected())
-    nodes = fRecipes->FetchTreeNodes();
+  if (fRecipes && fRecipes->Connected() && !fRecipes->FetchTreeNodes(nodes, vlk::TTreeLoad::Lean))
+    nodes.clear();
   if (fPending) {
     vlk::TRecipeTreeNode n;
     n.recipe_id = kPendingID;

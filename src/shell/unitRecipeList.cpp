@@ -166,6 +166,8 @@ TfrmRecipeList::TfrmRecipeList(const TDataModules &aModules, QWidget *aParent)
   tlRecipes = new TRecipeTreeView(this, this);
   tlRecipes->setObjectName(QStringLiteral("tlRecipes"));
   tlRecipes->setModel(Model);
+  if (TdmTolvRec *db = fModules.dmTolvRec)
+    Model->SetDescriptionReader([db](qint64 aID) { return db->Connected() ? db->RecipeDescription(aID) : QString(); });
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tlRecipes);
@@ -365,16 +367,19 @@ void TfrmRecipeList::RefreshData() {
   // Expansion, selection and focus survive the reload by record id.
   QList<qint64> expanded;
   for (int n = 0; n < Model->NodeCount(); ++n)
-    if (!Model->ChildNodes(n).isEmpty() && tlRecipes->isExpanded(Model->IndexOfNode(n)))
+    if (Model->ChildCount(n) > 0 && tlRecipes->isExpanded(Model->IndexOfNode(n)))
       expanded << Model->Node(n).recipe_id;
   const QList<qint64> selected = SelectedIDs();
   const qint64 focused = FocusedID();
 
   const bool updates = tlRecipes->updatesEnabled();
   tlRecipes->setUpdatesEnabled(false);
-  QVector<TRecipeTreeNode> nodes;
-  if (fModules.dmTolvRec && fModules.dmTolvRec->Connected())
-    nodes = fModules.dmTolvRec->FetchTreeNodes();
+  // The shown rows go back to the load, which takes over the texts of the
+  // rows that did not change. Descriptions are read on hover only.
+  QVector<TRecipeTreeNode> nodes = Model->Nodes();
+  if (!fModules.dmTolvRec || !fModules.dmTolvRec->Connected() ||
+      !fModules.dmTolvRec->FetchTreeNodes(nodes, TTreeLoad::Lean))
+    nodes.clear();
   Model->SetNodes(std::move(nodes));
   for (qint64 id : expanded)
     SetExpanded(id, true);
@@ -668,7 +673,7 @@ void TfrmRecipeList::DeleteSelected(bool aPermanent) {
     if (n < 0)
       continue;
     const int p = Model->ParentNode(n);
-    const QVector<int> &siblings = Model->ChildNodes(p);
+    const TNodeSpan siblings = Model->ChildNodes(p);
     const int row = int(siblings.indexOf(n));
     QList<int> candidates;
     if (row + 1 < siblings.size())

@@ -444,10 +444,15 @@ void TdmTolvRec::AfterSequenceReset() {
 // Indexes the operations need on large files; the specified ones are not
 // touched. Safe on every open.
 void TdmTolvRec::EnsureExtraIndexes() {
-  // Scans decrypt every page that is not in the cache; keep the whole file
-  // cached (64 MiB at least, 512 MiB at most).
-  const qint64 kib = std::clamp<qint64>(FileSize64(DatabaseFile()) / 1024 * 5 / 4, 65536, 524288);
+  // The page cache holds the working set (the tree index below, the indexes
+  // and the rows being edited), not the file: 8 MiB at least, 48 MiB at most.
+  const qint64 kib = std::clamp<qint64>(FileSize64(DatabaseFile()) / 1024 / 16, 8192, 49152);
   ExecQuery(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+  // The tree load reads these columns of every node: from this index it
+  // decrypts a few percent of the pages a scan of the table would.
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_recipe_tree] ON [recipe] ([recipe_type], "
+                           "[recipe_parent_id], [recipe_title], [recipe_tolv_id], [can_delete], [can_move], "
+                           "[restore_to])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_recipe_parent_id] ON [recipe] ([recipe_parent_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_meal_id] ON [meal] ([meal_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_recipe_id] ON [meal] ([recipe_id])"));

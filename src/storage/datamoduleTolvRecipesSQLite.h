@@ -11,6 +11,7 @@
 
 #include "model/classRecipe.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QTimeZone>
@@ -36,6 +37,29 @@ struct TRecipeTreeNode {
   QString recipe_display;
   int content_count = 0; // n above (categories only)
 };
+
+// Row of a tree load by id: a plain array when the ids are dense enough, else
+// a hash.
+class TTreeRowIndex {
+public:
+  TTreeRowIndex() = default;
+  explicit TTreeRowIndex(const QVector<TRecipeTreeNode> &aRows);
+  int Row(qint64 aID) const {
+    if (fDense)
+      return aID >= 0 && aID < fArray.size() ? fArray[int(aID)] : -1;
+    return fHash.value(aID, -1);
+  }
+
+private:
+  bool fDense = true;
+  QVector<int> fArray;
+  QHash<qint64, int> fHash;
+};
+
+// What a tree load reads besides ids, parents, titles, tolv ids, kinds, flags
+// and counts. Lean leaves descriptions and display texts empty: a view makes
+// the texts of the rows it shows and reads a description when one is asked for.
+enum class TTreeLoad { Full, Lean };
 
 class TRecipeTreeStore;
 class TRecipeStore;
@@ -123,11 +147,14 @@ public:
   QString UniqueRecipeName(const QString &aName);
   // The display text of one tree row (see TRecipeTreeNode::recipe_display).
   QString RecipeDisplay(qint64 aID);
-  // The whole tree (kinds 0 to 3, by id) with display texts, in one load:
-  // one scan of the table, counts computed in memory. Posts the trash state.
+  // The description of one node (a tooltip's text); empty when none.
+  QString RecipeDescription(qint64 aID);
+  // The whole tree (kinds 0 to 3; by id, a lean load in no set order) with
+  // display texts, in one load: one scan, counts computed in memory. Posts
+  // the trash state.
   // The texts of rows unchanged since the result passed in (or, for the
   // second form, since the previous call) are shared, not copied again.
-  bool FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes);
+  bool FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoad aLoad = TTreeLoad::Full);
   QVector<TRecipeTreeNode> FetchTreeNodes();
   // Master node: the top-level ancestor (the node itself at the top); 0 when
   // the node does not exist. A node is in the trash when this is 2.

@@ -21,7 +21,9 @@ qint64 TdmTolvRec::DuplicateTree(qint64 aID, qint64 aNewParent, const QString &a
   return fTreeStore->DuplicateTree(aID, aNewParent, aNewTitle, aNewIDs);
 }
 bool TdmTolvRec::EmptyTheTrash(QList<qint64> *aDeleted) { return fTreeStore->EmptyTheTrash(aDeleted); }
-bool TdmTolvRec::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) { return fTreeStore->FetchTreeNodes(aNodes); }
+bool TdmTolvRec::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoad aLoad) {
+  return fTreeStore->FetchTreeNodes(aNodes, aLoad);
+}
 QVector<TRecipeTreeNode> TdmTolvRec::FetchTreeNodes() { return fTreeStore->FetchTreeNodes(); }
 bool TdmTolvRec::HasContent(qint64 aCategory) { return fTreeStore->HasContent(aCategory); }
 qint64 TdmTolvRec::MasterNodeID(qint64 aID) { return fTreeStore->MasterNodeID(aID); }
@@ -29,6 +31,7 @@ bool TdmTolvRec::MoveNodes(const QList<qint64> &aIDs, qint64 aTarget) { return f
 bool TdmTolvRec::MoveRecipe(qint64 aID, qint64 aNewParent) { return fTreeStore->MoveRecipe(aID, aNewParent); }
 bool TdmTolvRec::MoveToTrash(qint64 aID) { return fTreeStore->MoveToTrash(aID); }
 QString TdmTolvRec::RecipeDisplay(qint64 aID) { return fTreeStore->RecipeDisplay(aID); }
+QString TdmTolvRec::RecipeDescription(qint64 aID) { return fTreeStore->RecipeDescription(aID); }
 bool TdmTolvRec::RecipeIDExists(qint64 aID) { return fTreeStore->RecipeIDExists(aID); }
 qint64 TdmTolvRec::RecipeIDbyName(const QString &aName) { return fTreeStore->RecipeIDbyName(aName); }
 bool TdmTolvRec::RemoveNodes(const QList<qint64> &aDelete, const QList<qint64> &aTrash, bool aEmptyTrashFirst) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,9 @@ namespace vlk {
 
 namespace {
 
-// Page cache for scans of large tables (negative: KiB).
-const char *const kCacheSizePragma = "PRAGMA cache_size = -65536";
+// Page cache per connection (negative: KiB): the working set of the small
+// files; the recipe file sizes its own.
+const char *const kCacheSizePragma = "PRAGMA cache_size = -16384";
 // VACUUM reads every page once: a large cache would only raise the peak
 // (its copy takes the same size).
 const char *const kVacuumCacheSizePragma = "PRAGMA cache_size = -2048";
@@ -440,7 +442,8 @@ bool TdmDataSet::Open() {
   QString sql = QStringLiteral("SELECT ROWID FROM %1").arg(TdmUniSQLiteBase::Braced(fTable));
   if (!fFilter.trimmed().isEmpty())
     sql += QStringLiteral(" WHERE (%1)").arg(fFilter);
-  sql += QStringLiteral(" ORDER BY ROWID");
+  // Sorted here: when an index answers the filter, SQLite would sort the ids
+  // through a temporary b-tree, many times slower than sorting the numbers.
   TSqlQuery q(fOwner, sql);
   QVector<qint64> ids;
   while (q.Next())
@@ -450,6 +453,8 @@ bool TdmDataSet::Open() {
     Close();
     return false;
   }
+  if (!std::is_sorted(ids.cbegin(), ids.cend()))
+    std::sort(ids.begin(), ids.end());
   fRowIDs = std::move(ids);
   fActive = true;
   fCurrent = fRowIDs.isEmpty() ? -1 : 0;

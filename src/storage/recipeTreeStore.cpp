@@ -86,11 +86,44 @@ void TakeText(QString &aTarget, QUtf8StringView aValue, const QString *aPrevious
     aTarget = QString::fromUtf8(aValue.data(), aValue.size());
 }
 
+// The texts of one load in one buffer: each node's text is a slice of it,
+// sharing the buffer as an implicitly shared QString would (each followed by
+// a terminating zero, as QString keeps its own); changing one copies it out.
+// Saves an allocation per text, which is most of a load's cost.
+class TTextBlock {
+public:
+  explicit TTextBlock(qsizetype aReserve) { fBuffer.reserve(aReserve); }
+  // Appends a text; the place it took.
+  QPair<qsizetype, qsizetype> Add(QUtf8StringView aText) {
+    const qsizetype at = fBuffer.size();
+    bool ascii = true;
+    for (char c : aText)
+      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+      fBuffer.append(QLatin1StringView(aText.data(), aText.size()));
+    else
+      fBuffer.append(QString::fromUtf8(aText.data(), aText.size()));
+    const qsizetype size = fBuffer.size() - at;
+    fBuffer.append(QChar(0));
+    return {at, size};
+  }
+  QString Slice(QPair<qsizetype, qsizetype> aPlace) const {
+    QString::DataPointer d = fBuffer.data_ptr(); // one more reference to the buffer
+    d.ptr += aPlace.first;
+    d.size = aPlace.second;
+    return QString(std::move(d));
+  }
+
+private:
+  QString fBuffer;
+};
+
 // The display text, taken over from the previous row when nothing it is
 // made of changed (same texts share their storage, so pointer equality
 // means unchanged).
 void SetDisplay(TRecipeTreeNode &aNode, const TRecipeTreeNode *aPrevious) {
-  if (aPrevious && aPrevious->recipe_type == aNode.recipe_type && aPrevious->content_count == aNode.content_count &&
+  if (aPrevious && !aPrevious->recipe_display.isEmpty() && aPrevious->recipe_type == aNode.recipe_type &&
+      aPrevious->content_count == aNode.content_count &&
       aPrevious->recipe_title.constData() == aNode.recipe_title.constData() &&
       aPrevious->recipe_tolv_id.constData() == aNode.recipe_tolv_id.constData())
     aNode.recipe_display = aPrevious->recipe_display;
@@ -106,6 +139,26 @@ const QString kToTrashSql =
     QStringLiteral("UPDATE [recipe] SET [restore_to] = CASE WHEN [recipe_parent_id] = ?1 THEN [restore_to] "
                    "ELSE [recipe_parent_id] END, [recipe_parent_id] = ?1 WHERE [recipe_id] = ?2");
 } // namespace
+
+TTreeRowIndex::TTreeRowIndex(const QVector<TRecipeTreeNode> &aRows) {
+  const int n = int(aRows.size());
+  qint64 top = 0;
+  bool negative = false;
+  for (const TRecipeTreeNode &r : aRows) {
+    top = std::max(top, r.recipe_id);
+    negative = negative || r.recipe_id < 0;
+  }
+  fDense = !negative && top <= 4 * qint64(n) + 1024;
+  if (fDense) {
+    fArray.fill(-1, n ? int(top) + 1 : 0);
+    for (int i = 0; i < n; ++i)
+      fArray[int(aRows[i].recipe_id)] = i;
+    return;
+  }
+  fHash.reserve(n);
+  for (int i = 0; i < n; ++i)
+    fHash.insert(aRows[i].recipe_id, i);
+}
 
 TRecipeTreeStore::TRecipeTreeStore(TdmTolvRec &aDb) : fDb(aDb) {}
 
@@ -152,6 +205,13 @@ QString TRecipeTreeStore::UniqueRecipeName(const QString &aName) {
   return n;
 }
 
+QString TRecipeTreeStore::RecipeDescription(qint64 aID) {
+  if (aID <= 0)
+    return {};
+  const auto v = fDb.FetchScalar(QStringLiteral("SELECT [recipe_desc] FROM [recipe] WHERE [recipe_id] = ?"), {aID});
+  return v ? v->toString() : QString();
+}
+
 QString TRecipeTreeStore::RecipeDisplay(qint64 aID) {
   if (aID <= 0)
     return {};
@@ -176,47 +236,81 @@ QVector<TRecipeTreeNode> TRecipeTreeStore::FetchTreeNodes() {
   return fLastTree;
 }
 
-bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
+bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoad aLoad) {
   // The texts of rows that did not change are taken over from the previous
   // result, so a refresh allocates only for what changed.
+  const bool full = aLoad == TTreeLoad::Full;
   QVector<TRecipeTreeNode> old;
   old.swap(aNodes);
   aNodes.reserve(old.isEmpty()
                      ? int(std::clamp<qint64>(fDb.FetchLastID(kTblRecipe, QStringLiteral("recipe_id")), 16, 1 << 20))
                      : int(old.size()) + 64);
+  const TTreeRowIndex oldRows(old);
+  // Lean: the new texts of the load (titles of about 30 characters).
+  TTextBlock block(full ? 0 : qsizetype(aNodes.capacity()) * 40);
+  struct TFreshText {
+    int Row;
+    bool TolvID;
+    QPair<qsizetype, qsizetype> Place;
+  };
+  QVector<TFreshText> fresh;
+  if (!full)
+    fresh.reserve(aNodes.capacity() * 2);
   QVector<int> prevOf; // row -> row of the previous result, -1 when new
   prevOf.reserve(aNodes.capacity());
   {
     // The kinds of the tree: categories, recipes, documents and meals (event
-    // meals live in the calendar).
-    static const QByteArray sql =
-        QStringLiteral("SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], [recipe_type], "
-                       "[recipe_desc], [can_delete], [can_move], [restore_to] FROM [recipe] WHERE [recipe_type] IN "
-                       "(%1, %2, %3, %4) ORDER BY [recipe_id]")
-            .arg(int(rtCategory))
-            .arg(int(rtRecipe))
-            .arg(int(rtDocument))
-            .arg(int(rtMeal))
-            .toUtf8();
-    TRawStatement q(fDb.Handle(), sql.constData());
+    // meals live in the calendar). A lean load leaves the description out
+    // and takes the rows in the order of the tree index, which holds every
+    // column it reads: sorting them by id would cost SQLite more than the
+    // read itself. A full load needs the table anyway and reads it in id
+    // order, never through the index (a look-up per row, then a sort).
+    static const auto select = [](const char *aDesc, const char *aFrom, const char *aOrder) {
+      return QStringLiteral("SELECT [recipe_id], [recipe_parent_id], [recipe_title], [recipe_tolv_id], [recipe_type], "
+                            "[can_delete], [can_move], [restore_to]%1 FROM [recipe]%2 WHERE [recipe_type] IN "
+                            "(%3, %4, %5, %6)%7")
+          .arg(QLatin1String(aDesc), QLatin1String(aFrom))
+          .arg(int(rtCategory))
+          .arg(int(rtRecipe))
+          .arg(int(rtDocument))
+          .arg(int(rtMeal))
+          .arg(QLatin1String(aOrder))
+          .toUtf8();
+    };
+    static const QByteArray fullSql = select(", [recipe_desc]", " NOT INDEXED", " ORDER BY [recipe_id]");
+    static const QByteArray leanSql = select("", "", "");
+    TRawStatement q(fDb.Handle(), full ? fullSql.constData() : leanSql.constData());
     int rc = q.Ok() ? SQLITE_ROW : SQLITE_ERROR;
-    int o = 0;
     while (q.Ok() && (rc = sqlite3_step(q.Get())) == SQLITE_ROW) {
       sqlite3_stmt *st = q.Get();
       TRecipeTreeNode &n = aNodes.emplace_back();
       n.recipe_id = sqlite3_column_int64(st, 0);
-      while (o < old.size() && old[o].recipe_id < n.recipe_id)
-        ++o;
-      const TRecipeTreeNode *prev = (o < old.size() && old[o].recipe_id == n.recipe_id) ? &old[o] : nullptr;
-      prevOf.append(prev ? o : -1);
+      const int o = oldRows.Row(n.recipe_id);
+      const TRecipeTreeNode *prev = o >= 0 ? &old[o] : nullptr;
+      prevOf.append(o);
       n.recipe_parent_id = sqlite3_column_int64(st, 1);
+      n.recipe_type = sqlite3_column_int(st, 4);
+      n.can_delete = sqlite3_column_int(st, 5);
+      n.can_move = sqlite3_column_int(st, 6);
+      n.restore_to = sqlite3_column_int64(st, 7);
+      if (!full) {
+        // Unchanged texts are shared; new ones go to the block, made
+        // into strings once it is complete.
+        const int row = int(aNodes.size()) - 1;
+        for (const bool tolvID : {false, true}) {
+          const QUtf8StringView text = q.View(tolvID ? 3 : 2);
+          QString &target = tolvID ? n.recipe_tolv_id : n.recipe_title;
+          const QString *previous = prev ? (tolvID ? &prev->recipe_tolv_id : &prev->recipe_title) : nullptr;
+          if (previous && SameText(*previous, text))
+            target = *previous;
+          else if (!text.isEmpty())
+            fresh.append({row, tolvID, block.Add(text)});
+        }
+        continue;
+      }
       TakeText(n.recipe_title, q.View(2), prev ? &prev->recipe_title : nullptr);
       TakeText(n.recipe_tolv_id, q.View(3), prev ? &prev->recipe_tolv_id : nullptr);
-      n.recipe_type = sqlite3_column_int(st, 4);
-      TakeText(n.recipe_desc, q.View(5), prev ? &prev->recipe_desc : nullptr);
-      n.can_delete = sqlite3_column_int(st, 6);
-      n.can_move = sqlite3_column_int(st, 7);
-      n.restore_to = sqlite3_column_int64(st, 8);
+      TakeText(n.recipe_desc, q.View(8), prev ? &prev->recipe_desc : nullptr);
       // Other nodes get their text now, while their texts are at hand;
       // categories once their counts are known.
       if (n.recipe_type != rtCategory)
@@ -228,31 +322,16 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
       return false;
     }
   }
+  for (const TFreshText &f : std::as_const(fresh))
+    (f.TolvID ? aNodes[f.Row].recipe_tolv_id : aNodes[f.Row].recipe_title) = block.Slice(f.Place);
+  fresh = {};
 
   // Counts in memory: direct kind 1-3 children per category, then totals
   // over sub-categories in post-order. A cycle in the file is cut where the
   // walk meets a category still in progress.
   const int n = int(aNodes.size());
-  // Row index by id: a plain array when the ids are dense enough.
-  const qint64 top = n ? aNodes.last().recipe_id : 0;
-  const bool dense = top >= 0 && top <= 4 * qint64(n) + 1024;
-  QVector<int> byID;
-  QHash<qint64, int> byHash;
-  if (dense) {
-    byID.fill(-1, int(top) + 1);
-    for (int i = 0; i < n; ++i)
-      if (aNodes[i].recipe_id >= 0)
-        byID[int(aNodes[i].recipe_id)] = i;
-  } else {
-    byHash.reserve(n);
-    for (int i = 0; i < n; ++i)
-      byHash.insert(aNodes[i].recipe_id, i);
-  }
-  auto indexOf = [&](qint64 aID) -> int {
-    if (dense)
-      return (aID >= 0 && aID <= top) ? byID[int(aID)] : -1;
-    return byHash.value(aID, -1);
-  };
+  const TTreeRowIndex rows(aNodes);
+  const auto indexOf = [&rows](qint64 aID) { return rows.Row(aID); };
   QVector<int> direct(n, 0);
   QHash<int, QVector<int>> subCats; // category row -> sub-category rows
   for (int i = 0; i < n; ++i) {
@@ -301,7 +380,8 @@ bool TRecipeTreeStore::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes) {
     if (x.recipe_type != rtCategory)
       continue;
     x.content_count = total[i];
-    SetDisplay(x, prevOf[i] >= 0 ? &old[prevOf[i]] : nullptr);
+    if (full)
+      SetDisplay(x, prevOf[i] >= 0 ? &old[prevOf[i]] : nullptr);
   }
   fDb.PostTrashState();
   return true;

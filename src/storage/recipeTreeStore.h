@@ -27,7 +27,7 @@ public:
   bool DeleteRecipe(qint64 aID, QList<qint64> *aDeleted = nullptr);
   qint64 DuplicateTree(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs = nullptr);
   bool EmptyTheTrash(QList<qint64> *aDeleted = nullptr);
-  bool FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes);
+  bool FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoad aLoad = TTreeLoad::Full);
   QVector<TRecipeTreeNode> FetchTreeNodes();
   bool HasContent(qint64 aCategory);
   // Whether aNode is aRoot or lies below it, walking up from aNode.
@@ -36,6 +36,7 @@ public:
   bool MoveNodes(const QList<qint64> &aIDs, qint64 aTarget);
   bool MoveRecipe(qint64 aID, qint64 aNewParent);
   bool MoveToTrash(qint64 aID);
+  QString RecipeDescription(qint64 aID);
   QString RecipeDisplay(qint64 aID);
   bool RecipeIDExists(qint64 aID);
   qint64 RecipeIDbyName(const QString &aName);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QToolTip>
 
 using namespace treeui;
 using vlk::TRecipeTreeNode;
@@ -96,6 +97,92 @@ TEST(RecipeTreeModel, CategoryPickerLeavesOutTheTrashAndEverythingInIt) {
   for (qint64 kept : {1, 10, 11, 20, 21})
     EXPECT_GE(m.NodeOfID(kept), 0) << kept;
   EXPECT_FALSE(m.flags(m.IndexOfID(10)) & Qt::ItemIsDragEnabled);
+}
+
+// Siblings are ordered by the text they show, which differs from the title:
+// tolv ids come first, counts follow category titles; case is ignored.
+TEST(RecipeTreeModel, SiblingsFollowTheirDisplayTextsWhicheverRowIsAskedForFirst) {
+  QVector<TRecipeTreeNode> nodes{N(1, 0, 0, "Top", 0)};
+  const auto add = [&](qint64 aID, qint64 aParent, int aKind, const QString &aTitle, const QString &aTolv = {},
+                       int aCount = 0) {
+    TRecipeTreeNode n = N(aID, aParent, aKind, aTitle);
+    n.recipe_tolv_id = aTolv;
+    n.content_count = aCount;
+    nodes << n;
+  };
+  const struct {
+    QString Title, Tolv;
+    int Kind, Count;
+  } rows[] = {
+      {"Soup", {}, 0, 3},       // "Soup [3]" after "Soup 2" (' [' > ' 2')
+      {"Soup 2", {}, 0, 0},     {"soup", {}, 0, 0},        {"Apple", {}, 1, 0},
+      {"B", "A-1", 1, 0},       // "A-1 - B" before "Apple" ('-' < 'p')
+      {"Zeta", "a", 1, 0},      // "a - Zeta" before "A-1 - B" (' ' < '-')
+      {"x", "A", 1, 0},         // "A - x": equal to "a - X" ignoring case, id decides
+      {"X", "a", 1, 0},         {"🐟 fish", {}, 1, 0}, {"🐟", "🐟", 1, 0},
+      {"notes", {}, 2, 0},      {"Menu", "M-1", 3, 0},
+  };
+  qint64 id = 10;
+  for (const auto &r : rows)
+    add(id++, 1, r.Kind, r.Title, r.Tolv, r.Count);
+  // A second level under "Soup", shuffled ids.
+  for (int i = 0; i < 40; ++i)
+    add(100 + (i * 17) % 40, 10, 1 + i % 2, QStringLiteral("item %1").arg((i * 7) % 13), i % 3 ? QString() : "T");
+
+  for (const bool deepFirst : {false, true}) {
+    TRecipeTreeModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.SetNodes(nodes);
+    if (deepFirst) { // a row asked for before its siblings were ever listed
+      EXPECT_EQ(m.IndexOfID(139).data(TRecipeTreeModel::IdRole).toLongLong(), 139);
+    }
+    for (const qint64 parent : {qint64(1), qint64(10)}) {
+      const QModelIndex p = m.IndexOfID(parent);
+      ASSERT_GT(m.rowCount(p), 1);
+      for (int r = 0; r < m.rowCount(p); ++r) {
+        const QModelIndex ix = m.index(r, 0, p);
+        EXPECT_EQ(m.IndexOfID(m.IDOf(ix)), ix) << r;
+        if (r == 0)
+          continue;
+        const QModelIndex prev = m.index(r - 1, 0, p);
+        const int kinds = prev.data(TRecipeTreeModel::TypeRole).toInt() - ix.data(TRecipeTreeModel::TypeRole).toInt();
+        const int texts = QString::compare(prev.data().toString(), ix.data().toString(), Qt::CaseInsensitive);
+        EXPECT_TRUE(kinds < 0 || (kinds == 0 && (texts < 0 || (texts == 0 && m.IDOf(prev) < m.IDOf(ix)))))
+            << prev.data().toString().toStdString() << " before " << ix.data().toString().toStdString();
+      }
+    }
+    EXPECT_EQ(ChildTitles(m, m.IndexOfID(1)).mid(0, 7),
+              (QStringList{"soup", "Soup 2", "Soup", "x", "X", "Zeta", "B"}));
+    EXPECT_EQ(m.IndexOfID(10).data().toString(), "Soup [3]");
+    EXPECT_EQ(m.IndexOfID(14).data().toString(), "A-1 - B");
+  }
+}
+
+TEST_F(TreeTest, ATooltipShowsTheDescriptionAsStoredWhenHovered) {
+  const qint64 soup = Rec("Soup", kTop);
+  const qint64 plain = Rec("Plain", kTop);
+  ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_desc = 'Thick and hot' WHERE recipe_id = ?", {soup}));
+  Start();
+  form->show();
+  // The tip the view shows over the row; empty when it shows none.
+  const auto hover = [this](qint64 aID) {
+    const QModelIndex ix = form->Model->IndexOfID(aID);
+    form->tlRecipes->scrollTo(ix);
+    const QPoint at = form->tlRecipes->visualRect(ix).center();
+    QHelpEvent help(QEvent::ToolTip, at, form->tlRecipes->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(form->tlRecipes->viewport(), &help);
+    return help.isAccepted() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(hover(soup), "Thick and hot");
+  EXPECT_EQ(hover(plain), "");
+  // Changed behind the tree's back: the next hover shows it, and so does a reload.
+  ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_desc = 'Now cold' WHERE recipe_id = ?", {soup}));
+  EXPECT_EQ(hover(soup), "Now cold");
+  ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_desc = 'Plain no more' WHERE recipe_id = ?", {plain}));
+  form->RefreshData();
+  EXPECT_EQ(hover(plain), "Plain no more");
+  EXPECT_EQ(form->Model->IndexOfID(soup).data(TRecipeTreeModel::DescRole).toString(), "Now cold");
+  QToolTip::hideText();
 }
 
 TEST_F(TreeTest, DisplayTextsCountsAndTheFormsModelPassTheTester) {

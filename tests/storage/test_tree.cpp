@@ -428,6 +428,59 @@ TEST_F(Tree, ARefreshGivesWhatAFreshLoadGives) {
   EXPECT_EQ(display.value(gone), "Fresh");
 }
 
+// The tree view's load: what a full load gives but descriptions and display
+// texts, in its own order; its texts share one block yet stand alone.
+TEST_F(Tree, ALeanLoadGivesTheFullLoadsRowsWithTextsThatStandAlone) {
+  const qint64 c = Cat("Soups", 1);
+  const qint64 r = Node("Stew", c);
+  Node(QStringLiteral("Cr\u00e8me br\u00fbl\u00e9e"), c);
+  const qint64 d = Node("Doc", 1, rtDocument);
+  ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_tolv_id = 'D-1', recipe_desc = 'about' WHERE recipe_id = ?", {d}));
+  const auto byID = [](QVector<TRecipeTreeNode> aNodes) {
+    std::sort(aNodes.begin(), aNodes.end(), [](const auto &a, const auto &b) { return a.recipe_id < b.recipe_id; });
+    return aNodes;
+  };
+  const auto same = [](const QVector<TRecipeTreeNode> &aLean, const QVector<TRecipeTreeNode> &aFull) {
+    ASSERT_EQ(aLean.size(), aFull.size());
+    for (int i = 0; i < aFull.size(); ++i) {
+      const TRecipeTreeNode &a = aLean[i], &b = aFull[i];
+      EXPECT_EQ(a.recipe_id, b.recipe_id);
+      EXPECT_EQ(a.recipe_parent_id, b.recipe_parent_id) << b.recipe_id;
+      EXPECT_EQ(a.recipe_title, b.recipe_title) << b.recipe_id;
+      EXPECT_EQ(a.recipe_tolv_id, b.recipe_tolv_id) << b.recipe_id;
+      EXPECT_EQ(a.recipe_type, b.recipe_type) << b.recipe_id;
+      EXPECT_EQ(a.content_count, b.content_count) << b.recipe_id;
+      EXPECT_EQ(std::tuple(a.can_delete, a.can_move, a.restore_to), std::tuple(b.can_delete, b.can_move, b.restore_to));
+      EXPECT_TRUE(a.recipe_desc.isEmpty() && a.recipe_display.isEmpty()) << b.recipe_id;
+    }
+  };
+  QVector<TRecipeTreeNode> lean;
+  ASSERT_TRUE(db.FetchTreeNodes(lean, TTreeLoad::Lean));
+  QVector<TRecipeTreeNode> full;
+  ASSERT_TRUE(db.FetchTreeNodes(full));
+  same(byID(lean), full);
+  EXPECT_EQ(db.RecipeDescription(d), "about");
+
+  // Each text ends as a string of its own does; changing one leaves the others.
+  for (const TRecipeTreeNode &n : lean)
+    EXPECT_EQ(n.recipe_title.utf16()[n.recipe_title.size()], 0) << n.recipe_id;
+  const QVector<TRecipeTreeNode> before = lean;
+  for (TRecipeTreeNode &n : lean)
+    n.recipe_title.append(QStringLiteral(" (changed)"));
+  for (int i = 0; i < lean.size(); ++i) {
+    EXPECT_EQ(lean[i].recipe_title, before[i].recipe_title + " (changed)");
+    EXPECT_FALSE(before[i].recipe_title.endsWith(QStringLiteral(")")));
+  }
+
+  // A refresh from a lean result gives what a fresh one gives.
+  ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_title = 'Stew II' WHERE recipe_id = ?", {r}));
+  Node("Fresh", c);
+  QVector<TRecipeTreeNode> kept = before;
+  ASSERT_TRUE(db.FetchTreeNodes(kept, TTreeLoad::Lean));
+  ASSERT_TRUE(db.FetchTreeNodes(full));
+  same(byID(kept), full);
+}
+
 TEST_F(Tree, WithoutForeignKeysADeleteStillTakesLinesAndMembersAlong) {
   const qint64 r = Node("Lined", 1, rtRecipe, 3);
   TTolvaneRecipeMenu meal;

@@ -275,7 +275,11 @@ void TExchangeCommandRunner::ExportNodesToXML(QWidget *aParent, const QList<qint
   TdmTolvRec *db = fModules.dmTolvRec;
   if (!db || aNodes.isEmpty())
     return;
-  const QList<TExportItem> items = CollectExportItems(db->FetchTreeNodes(), aNodes);
+  // Ids, kinds and titles are all it needs: the lean load reads them from an index.
+  QVector<TRecipeTreeNode> tree;
+  if (!db->FetchTreeNodes(tree, TTreeLoad::Lean))
+    return;
+  const QList<TExportItem> items = CollectExportItems(tree, aNodes);
   if (items.isEmpty()) {
     Ui().ShowInfoMessage(QStringLiteral("The selection holds no recipe, document or meal to export."));
     return;
