@@ -1,5 +1,7 @@
 #include "shell/recipeTreeModel.h"
 
+#include "storage/messageCollector.h"
+
 #include "shell/unitAppConst.h"
 #include "shell/unitRibbon.h"
 
@@ -151,6 +153,19 @@ QString TRecipeTreeModel::DisplayText(int aNode) const {
   for (int i = 0; i < p.Count; ++i)
     s.append(p.Part[i]);
   return s;
+}
+
+void TRecipeTreeModel::ReadDescriptionsFrom(vlk::TdmTolvRec *aDb) {
+  if (!aDb) {
+    fReadDescription = nullptr;
+    return;
+  }
+  fReadDescription = [aDb](qint64 aID) {
+    if (!aDb->Connected())
+      return QString();
+    vlk::TMessageCollector quiet(*aDb);
+    return aDb->RecipeDescription(aID);
+  };
 }
 
 QString TRecipeTreeModel::Description(int aNode) const {

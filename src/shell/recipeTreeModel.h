@@ -64,6 +64,9 @@ public:
   TMode Mode() const { return fMode; }
   // Reads the description of a node whose row came without one (a lean load).
   void SetDescriptionReader(std::function<QString(qint64)> aReader) { fReadDescription = std::move(aReader); }
+  // Descriptions read from aDb on hover; a failed read shows no message (a
+  // tooltip must never raise a dialog) and gives no tooltip.
+  void ReadDescriptionsFrom(vlk::TdmTolvRec *aDb);
   // The nodes as loaded (shared, no copy), e.g. to hand to the next load.
   const QVector<vlk::TRecipeTreeNode> &Nodes() const { return fNodes; }
 

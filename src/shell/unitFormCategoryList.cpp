@@ -25,8 +25,7 @@ TfrmCategoryList::TfrmCategoryList(vlk::TdmTolvRec *aRecipes, QWidget *aParent)
   tlCategories = new TNodeTreeView(this);
   tlCategories->setObjectName(QStringLiteral("tlCategories"));
   tlCategories->setModel(Model);
-  if (vlk::TdmTolvRec *db = fRecipes)
-    Model->SetDescriptionReader([db](qint64 aID) { return db->Connected() ? db->RecipeDescription(aID) : QString(); });
+  Model->ReadDescriptionsFrom(fRecipes);
   tlCategories->setSelectionMode(QAbstractItemView::SingleSelection);
   tlCategories->setEditTriggers(QAbstractItemView::NoEditTriggers);
 

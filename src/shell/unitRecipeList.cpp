@@ -166,8 +166,7 @@ TfrmRecipeList::TfrmRecipeList(const TDataModules &aModules, QWidget *aParent)
   tlRecipes = new TRecipeTreeView(this, this);
   tlRecipes->setObjectName(QStringLiteral("tlRecipes"));
   tlRecipes->setModel(Model);
-  if (TdmTolvRec *db = fModules.dmTolvRec)
-    Model->SetDescriptionReader([db](qint64 aID) { return db->Connected() ? db->RecipeDescription(aID) : QString(); });
+  Model->ReadDescriptionsFrom(fModules.dmTolvRec);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tlRecipes);

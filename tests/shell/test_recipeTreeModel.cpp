@@ -182,6 +182,11 @@ TEST_F(TreeTest, ATooltipShowsTheDescriptionAsStoredWhenHovered) {
   form->RefreshData();
   EXPECT_EQ(hover(plain), "Plain no more");
   EXPECT_EQ(form->Model->IndexOfID(soup).data(TRecipeTreeModel::DescRole).toString(), "Now cold");
+  // A read that fails gives no tip and no message: hovering must never raise a dialog.
+  // A temporary table of the same name hides the real one from unqualified reads.
+  ASSERT_TRUE(db.ExecQuery("CREATE TEMP TABLE recipe (recipe_id INTEGER)"));
+  EXPECT_EQ(hover(soup), "");
+  EXPECT_TRUE(Ui().errors.isEmpty()) << Ui().errors.join('\n').toStdString();
   QToolTip::hideText();
 }
 
