@@ -314,6 +314,8 @@ struct TDM_Tolvane_Task_Rec {
   QString task_message;
   qint64 task_options = 0;
   qint64 task_recurrence_index = 0;
+  // The recurrence rule as RFC 5545 RRULE text; empty for a single event.
+  QString task_recurrence_info;
   QDateTime task_reminder_date;
   qint64 task_reminder_mbs = 0;
   qint64 task_rdata_id = 0;

@@ -253,6 +253,10 @@ public:
   void SetTaskDialogHandler(TTaskDialogHandler aHandler);
   int TasksByMealID(qint64 aMealID);
   bool FetchTask(TDM_Tolvane_Task_Rec &aTask, qint64 aTaskID);
+  // The events that may show between aFrom and aTo (any zone): those
+  // overlapping the range and every recurring event starting before aTo,
+  // by start time. False (reported) when the read failed.
+  bool FetchTasks(QList<TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom, const QDateTime &aTo);
   // Writes caption, times, state and both meal fields of an existing task,
   // then runs TaskAfterPost (which clears a link to an event meal that is
   // gone).

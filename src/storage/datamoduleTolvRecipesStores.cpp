@@ -91,6 +91,9 @@ bool TdmTolvRec::DeleteTask(qint64 aTaskID, QList<qint64> *aDeleted) {
 bool TdmTolvRec::FetchTask(TDM_Tolvane_Task_Rec &aTask, qint64 aTaskID) {
   return fTaskStore->FetchTask(aTask, aTaskID);
 }
+bool TdmTolvRec::FetchTasks(QList<TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom, const QDateTime &aTo) {
+  return fTaskStore->FetchTasks(aTasks, aFrom, aTo);
+}
 bool TdmTolvRec::NewTask(TDM_Tolvane_Task_Rec &aTask, bool aShowDialog) {
   return fTaskStore->NewTask(aTask, aShowDialog);
 }

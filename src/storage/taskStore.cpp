@@ -19,9 +19,11 @@ QVariant UtcParam(const QDateTime &aValue) {
 }
 
 // The columns a new or edited task writes, and their values in that order.
-const char *const kTaskWriteColumns[] = {"task_event_type",  "task_caption",      "task_started",   "task_finished",
-                                         "task_label_color", "task_location",     "task_message",   "task_options",
-                                         "task_state",       "task_taskmeallink", "task_taskmealid"};
+const char *const kTaskWriteColumns[] = {
+    "task_event_type",   "task_caption",          "task_started",         "task_finished",
+    "task_label_color",  "task_location",         "task_message",         "task_options",
+    "task_state",        "task_taskmeallink",     "task_taskmealid",      "task_parent_id",
+    "task_recurrence_index", "task_recurrence_info", "task_reminder_date", "task_reminder_mbs"};
 
 QVariantList TaskWriteValues(const TDM_Tolvane_Task_Rec &aTask) {
   return {aTask.task_event_type,
@@ -34,13 +36,53 @@ QVariantList TaskWriteValues(const TDM_Tolvane_Task_Rec &aTask) {
           aTask.task_options,
           aTask.task_state,
           aTask.task_meallink,
-          aTask.task_mealid};
+          aTask.task_mealid,
+          aTask.task_parent_id,
+          aTask.task_recurrence_index,
+          aTask.task_recurrence_info.isEmpty() ? QVariant() : QVariant(aTask.task_recurrence_info),
+          UtcParam(aTask.task_reminder_date),
+          aTask.task_reminder_mbs};
 }
 
 QDateTime StoredUtc(const TSqlQuery &aQuery, int aCol) {
   QDate d;
   QTime t;
   return StoredDateParts(aQuery, aCol, d, t) ? QDateTime(d, t, Qt::UTC) : QDateTime();
+}
+
+const QString kTaskSelect = QStringLiteral(
+    "SELECT [task_id], [task_parent_id], [task_group_id], [task_event_type], [task_actual_start], "
+    "[task_actual_finish], [task_caption], [task_started], [task_finished], [task_label_color], [task_location], "
+    "[task_message], [task_options], [task_recurrence_index], [task_reminder_date], [task_reminder_mbs], "
+    "[task_rdata_id], [task_state], [task_taskcomplete], [task_taskindex], [task_taskstatus], "
+    "[task_taskmeallink], [task_taskmealid], [task_recurrence_info] FROM [tasks]");
+
+// One row of kTaskSelect.
+void ReadTask(const TSqlQuery &q, TDM_Tolvane_Task_Rec &aTask) {
+  aTask.task_id = q.Int(0);
+  aTask.task_parent_id = q.Int(1);
+  aTask.task_group_id = q.Int(2);
+  aTask.task_event_type = int(q.Int(3));
+  aTask.task_actual_start = q.Int(4);
+  aTask.task_actual_finish = q.Int(5);
+  aTask.task_caption = q.Text(6);
+  aTask.task_started = StoredUtc(q, 7);
+  aTask.task_finished = StoredUtc(q, 8);
+  aTask.task_label_color = q.Int(9);
+  aTask.task_location = q.Text(10);
+  aTask.task_message = q.Text(11);
+  aTask.task_options = q.Int(12);
+  aTask.task_recurrence_index = q.Int(13);
+  aTask.task_reminder_date = StoredUtc(q, 14);
+  aTask.task_reminder_mbs = q.Int(15);
+  aTask.task_rdata_id = q.Int(16);
+  aTask.task_state = int(q.Int(17));
+  aTask.task_taskcomplete = int(q.Int(18));
+  aTask.task_taskindex = int(q.Int(19));
+  aTask.task_taskstatus = int(q.Int(20));
+  aTask.task_meallink = q.Int(21);
+  aTask.task_mealid = q.Int(22);
+  aTask.task_recurrence_info = q.Text(23);
 }
 
 } // namespace
@@ -79,42 +121,34 @@ bool TTaskStore::FetchTask(TDM_Tolvane_Task_Rec &aTask, qint64 aTaskID) {
   aTask.Clear();
   if (aTaskID <= 0)
     return false;
-  TSqlQuery q(fDb,
-              QStringLiteral("SELECT [task_id], [task_parent_id], [task_group_id], [task_event_type], "
-                             "[task_actual_start], [task_actual_finish], [task_caption], [task_started], "
-                             "[task_finished], [task_label_color], [task_location], [task_message], [task_options], "
-                             "[task_recurrence_index], [task_reminder_date], [task_reminder_mbs], [task_rdata_id], "
-                             "[task_state], [task_taskcomplete], [task_taskindex], [task_taskstatus], "
-                             "[task_taskmeallink], [task_taskmealid] FROM [tasks] WHERE [task_id] = ?"),
-              {aTaskID});
+  TSqlQuery q(fDb, kTaskSelect + QStringLiteral(" WHERE [task_id] = ?"), {aTaskID});
   if (!q.Next()) {
     if (q.Failed())
       fDb.ErrorMsg(q.ErrorText());
     return false;
   }
-  aTask.task_id = q.Int(0);
-  aTask.task_parent_id = q.Int(1);
-  aTask.task_group_id = q.Int(2);
-  aTask.task_event_type = int(q.Int(3));
-  aTask.task_actual_start = q.Int(4);
-  aTask.task_actual_finish = q.Int(5);
-  aTask.task_caption = q.Text(6);
-  aTask.task_started = StoredUtc(q, 7);
-  aTask.task_finished = StoredUtc(q, 8);
-  aTask.task_label_color = q.Int(9);
-  aTask.task_location = q.Text(10);
-  aTask.task_message = q.Text(11);
-  aTask.task_options = q.Int(12);
-  aTask.task_recurrence_index = q.Int(13);
-  aTask.task_reminder_date = StoredUtc(q, 14);
-  aTask.task_reminder_mbs = q.Int(15);
-  aTask.task_rdata_id = q.Int(16);
-  aTask.task_state = int(q.Int(17));
-  aTask.task_taskcomplete = int(q.Int(18));
-  aTask.task_taskindex = int(q.Int(19));
-  aTask.task_taskstatus = int(q.Int(20));
-  aTask.task_meallink = q.Int(21);
-  aTask.task_mealid = q.Int(22);
+  ReadTask(q, aTask);
+  return true;
+}
+
+bool TTaskStore::FetchTasks(QList<TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom, const QDateTime &aTo) {
+  aTasks.clear();
+  // Stored times sort as text. A recurring event's own row is its first
+  // occurrence, so it is read whenever it starts before the end.
+  TSqlQuery q(fDb,
+              kTaskSelect + QStringLiteral(" WHERE [task_started] < ?1 AND ([task_finished] > ?2 OR "
+                                           "[task_started] >= ?2 OR Length([task_recurrence_info]) > 0) "
+                                           "ORDER BY [task_started], [task_id]"),
+              {UtcParam(aTo), UtcParam(aFrom)});
+  while (q.Next()) {
+    TDM_Tolvane_Task_Rec task;
+    ReadTask(q, task);
+    aTasks.append(std::move(task));
+  }
+  if (q.Failed()) {
+    fDb.ErrorMsg(q.ErrorText());
+    return false;
+  }
   return true;
 }
 

@@ -17,6 +17,7 @@ public:
 
   bool DeleteTask(qint64 aTaskID, QList<qint64> *aDeleted = nullptr);
   bool FetchTask(TDM_Tolvane_Task_Rec &aTask, qint64 aTaskID);
+  bool FetchTasks(QList<TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom, const QDateTime &aTo);
   bool NewTask(TDM_Tolvane_Task_Rec &aTask, bool aShowDialog);
   bool TaskAfterPost(qint64 aTaskID);
   bool TaskDeleting(qint64 aMealID, QList<qint64> *aDeleted = nullptr);

@@ -455,3 +455,35 @@ TEST_F(Meals, StoredUniversalTimesAreReadAsTheyAre) {
   EXPECT_EQ(t.task_finished, Utc(2024, 3, 10, 3, 15));
   EXPECT_EQ(t.task_started.toUTC().time(), QTime(2, 30));
 }
+
+TEST_F(Meals, TasksOfARangeAndTheirRecurrenceRules) {
+  const auto add = [this](const char *aCaption, QDateTime aStart, int aMinutes, const QString &aRule = {}) {
+    TDM_Tolvane_Task_Rec t;
+    t.task_caption = QString::fromLatin1(aCaption);
+    t.task_started = aStart;
+    t.task_finished = aStart.addSecs(aMinutes * 60);
+    t.task_recurrence_info = aRule;
+    EXPECT_TRUE(db.NewTask(t, false));
+    return t.task_id;
+  };
+  add("before", Utc(2024, 5, 1, 10, 0), 60);
+  add("across midnight", Utc(2024, 5, 1, 23, 30), 60);
+  add("inside", Utc(2024, 5, 2, 12, 0), 30);
+  const qint64 weekly = add("weekly", Utc(2024, 4, 1, 9, 0), 30, "FREQ=WEEKLY;BYDAY=MO");
+  add("after", Utc(2024, 5, 3, 0, 0), 30);
+  QList<TDM_Tolvane_Task_Rec> tasks;
+  ASSERT_TRUE(db.FetchTasks(tasks, Utc(2024, 5, 2, 0, 0), Utc(2024, 5, 3, 0, 0)));
+  QStringList captions;
+  for (const auto &t : tasks)
+    captions << t.task_caption;
+  // By start; the recurring event is read for the views to expand.
+  EXPECT_EQ(captions, QStringList({"weekly", "across midnight", "inside"}));
+  TDM_Tolvane_Task_Rec back;
+  ASSERT_TRUE(db.FetchTask(back, weekly));
+  EXPECT_EQ(back.task_recurrence_info, "FREQ=WEEKLY;BYDAY=MO");
+  // A cleared rule is stored as none.
+  back.task_recurrence_info.clear();
+  ASSERT_TRUE(db.UpdateTask(back));
+  EXPECT_EQ(S(QStringLiteral("SELECT Count(*) FROM tasks WHERE task_recurrence_info IS NULL AND task_id = %1").arg(weekly)),
+            "1");
+}
