@@ -729,6 +729,10 @@ void TfrmMainRibbon::CreateChildForms() {
     if (TfrmTabs *tabs = Tabs()) {
       tabs->addMessageReciever(tree);
       tree->SetTabsForm(tabs);
+      // Rows dragged out of a tab (a meal's grid) go back to that tab.
+      tree->SetExternalDropHandler([tabs = QPointer<TfrmTabs>(tabs)](const QMimeData *aData, bool aDrop) {
+        return tabs && tabs->TakeTreeDrop(aData, aDrop);
+      });
     }
     tree->show();
   }

@@ -1,0 +1,173 @@
+#pragma once
+// The meal editor: header, recipe grid with staff, yields, prep times and
+// special instructions, notes, and the consolidated ingredient list. It
+// fills a meal or meal-event tab and keeps the meal as a TTolvaneRecipeMenu,
+// read and written through the recipe module only.
+#include "meals/mealPrinting.h"
+#include "model/classRecipe.h"
+#include "shell/unitDataModules.h"
+#include "shell/unitVLKBaseForm.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTime>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QTimeEdit;
+class QToolBar;
+class QToolButton;
+class TfrmTabs;
+class TMealRecipesModel;
+struct TMealRow;
+namespace vlk {
+class THtmlView;
+}
+
+class TfrmMenu : public TVLKBaseForm {
+  Q_OBJECT
+public:
+  // aTabs is the host (may be null); aNewNumber the host's meal counter for
+  // the title of a new meal.
+  explicit TfrmMenu(const TDataModules &aModules, TfrmTabs *aTabs = nullptr, int aNewNumber = 0,
+                    QWidget *aParent = nullptr);
+  ~TfrmMenu() override;
+
+  qint64 Tag() const { return fTag; }
+  void SetTag(qint64 aTag) { fTag = aTag; }
+
+  qint64 MenuID() const { return fMenuID; }
+  // Stores the id and loads the meal; false when a stored meal could not be read.
+  bool SetMenuID(qint64 aID);
+  qint64 EventID() const { return fEventID; }
+  void SetEventID(qint64 aID);
+  bool NeedToSave() const { return fNeedToSave; }
+  // Tells the receivers when the value changes (not while loading).
+  void SetNeedToSave(bool aValue);
+  // The host's own mark: no message back.
+  void MarkNeedToSave(bool aValue) { fNeedToSave = aValue; }
+  bool UseMetric() const { return fUseMetric; }
+  void SetUseMetric(bool aValue);
+  bool IsLoading() const { return fIsLoading; }
+  void SetLoading(bool aValue) { fIsLoading = aValue; }
+  QString GetTitle() const;
+  int DefaultMealYield() const;
+  QString DefaultUnitName() const { return fDefaultUnitName; }
+
+  void Clear();
+  bool LoadMenu();
+  void EditsToMeal();
+  bool SaveMenu();
+  void DeleteRows();
+  void UpdateIngrListing();
+  void PrintPrepSheet(bool aPreview);
+  void Print();
+  // The tree nodes dropped on the grid, in selection order.
+  void DropTreeNodes(const QList<qint64> &aIDs);
+  // "View In New Tab" / "View in Editor" for the focused row.
+  void ViewInNewTab();
+  void ViewInEditor();
+  void AddEvent();
+  // The tree renamed or moved the stored meal: nothing becomes unsaved.
+  void ItemRenamed(const QString &aTitle);
+  bool ItemMoved(qint64 aNewParent);
+  // The ingredient page as the editor shows it (built afresh).
+  QString IngredientPage() const;
+  TMealPrintJob PrintJob();
+
+  vlk::TTolvaneRecipeMenu &Meal() { return oMenu; }
+  TMealRecipesModel *RecipesModel() const { return fModel; }
+
+  // Controls (named as in the form's design).
+  QLineEdit *editTitle = nullptr;
+  QComboBox *lutvCategory = nullptr;
+  QLabel *lblCategory = nullptr;
+  QSpinBox *editYield = nullptr;
+  QToolButton *btnYieldReset = nullptr;
+  QLineEdit *editUnitOverride = nullptr;
+  QToolButton *btnUnitReset = nullptr;
+  QPushButton *btnUnitDefault = nullptr;
+  QDateEdit *editSrvDate = nullptr;
+  QTimeEdit *editServiceStart = nullptr;
+  QTimeEdit *editServiceStop = nullptr;
+  QCheckBox *chkMealType[vlk::MEALTYPE_COUNT] = {};
+  QPushButton *btnAddEvent = nullptr;
+  QTabWidget *pcMenu = nullptr;
+  QWidget *tsRecipes = nullptr;
+  QWidget *tsNotes = nullptr;
+  QWidget *tsIngrList = nullptr;
+  QTableView *grdRecipes = nullptr;
+  QToolBar *navRecipes = nullptr;
+  QAction *navFirst = nullptr, *navPrior = nullptr, *navNext = nullptr, *navLast = nullptr, *navDelete = nullptr,
+          *navEdit = nullptr, *navPost = nullptr, *navCancel = nullptr, *navRefresh = nullptr;
+  QAction *actionViewInEditor = nullptr;
+  QAction *actionViewInNewTab = nullptr;
+  QCheckBox *chkShowRank = nullptr;
+  QCheckBox *chkTolvSpecs = nullptr;
+  QPushButton *btnPreviewPrepSheet = nullptr;
+  QPlainTextEdit *editNotes = nullptr;
+  vlk::THtmlView *wbIngrList = nullptr;
+  QRadioButton *rbSortName = nullptr;
+  QRadioButton *rbSortWeight = nullptr;
+  QRadioButton *rbSortMeasure = nullptr;
+  QCheckBox *chkDescending = nullptr;
+  QPushButton *btnPrintList = nullptr;
+
+  static const QString kNoTabsMessage;
+  static const QString kSaveFirstQuestion;
+  static const QString kEventErrorPrefix;
+
+protected:
+  bool eventFilter(QObject *aObject, QEvent *aEvent) override;
+
+private:
+  void BuildControls();
+  QWidget *BuildHeader();
+  QWidget *BuildRecipesPage();
+  QWidget *BuildIngredientsPage();
+  void ConnectHeaderEdits();
+  // The service date field's value; null when it shows no date.
+  QDateTime ServiceDate() const;
+  void SetServiceDate(const QDateTime &aDate);
+  void ShowCategory(qint64 aID);
+  // A grid row filled from a member (special instructions only when asked).
+  TMealRow RowOf(const vlk::TTolvaneRecipe &aItem, bool aWithInstructions) const;
+  // Appends a copy of aItem (rescaled to aYield when a recipe) as a member and a posted row.
+  void AddMember(const vlk::TTolvaneRecipe &aItem, int aYield);
+  // Scales a member to aYield portions; quantities that cannot follow come
+  // from the stored recipe.
+  void ScaleMember(vlk::TTolvaneRecipe &aItem, int aYield);
+  void RowPosted(int aRow);
+  void YieldChanged(int aValue);
+  void TimesChanged(bool aStartChanged);
+  void UpdateNavigator();
+  void ShowRankColumn();
+  int FocusedRow() const;
+  void ViewRow(bool aEditor);
+  bool IngrPageShowing() const;
+
+  TDataModules fModules;
+  QPointer<TfrmTabs> fTabs;
+  int fNewNumber = 0;
+  qint64 fTag = 0;
+  qint64 fMenuID = 0;
+  qint64 fEventID = 0;
+  bool fNeedToSave = false;
+  bool fUseMetric = false;
+  bool fIsLoading = false;
+  QString fTmpDir;
+  QString fDefaultUnitName;
+  vlk::TTolvaneRecipeMenu oMenu;
+  TMealRecipesModel *fModel = nullptr;
+};
