@@ -160,6 +160,8 @@ public:
       view->setColumnWidth(c, 120);
     view->setMinimumWidth(3 * 120 + 24);
     combo->installEventFilter(const_cast<TStaffDelegate *>(this));
+    // A choice is posted at once.
+    connect(combo, &QComboBox::activated, this, [this, combo] { emit const_cast<TStaffDelegate *>(this)->commitData(combo); });
     return combo;
   }
   void setEditorData(QWidget *aEditor, const QModelIndex &aIndex) const override {
@@ -1016,7 +1018,8 @@ void TfrmMenu::Print() { PrintMeal(PrintJob()); }
 void TfrmMenu::PrintPrepSheet(bool aPreview) { ::PrintPrepSheet(PrintJob(), aPreview); }
 
 void TfrmMenu::AddEvent() {
-  if (fNeedToSave) {
+  // The event links to the stored meal: a meal never saved is saved first too.
+  if (fNeedToSave || oMenu.IsNew()) {
     if (Ui().AskYesNo(kSaveFirstQuestion, true) != TModalResult::Yes)
       return;
     if (!SaveMenu())

@@ -364,7 +364,7 @@ TEST_F(MealEditorTest, StaffColumnsAndGridEditsReachTheMeal) {
   TfrmMenu *form = Open(Meal(QStringLiteral("Lunch"), 100, {{stew, 100}}));
   ASSERT_NE(form, nullptr);
   TMealRecipesModel *model = form->RecipesModel();
-  QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
   // The rank column follows " Show Rank/Title".
   form->chkShowRank->setChecked(false);
@@ -426,4 +426,45 @@ TEST_F(MealEditorTest, ViewingARowOpensItsTab) {
                      form->grdRecipes->visualRect(form->RecipesModel()->index(0, 1)).center());
   EXPECT_EQ(tabs->Page(tabs->ActiveIndex())->Tag, TAG_RECIPE + stew);
   EXPECT_EQ(tabs->TabCount(), 3);
+}
+
+TEST_F(MealEditorTest, AddEventHandsTheSavedMealToTheEventEditor) {
+  QList<TDM_Tolvane_Task_Rec> offered;
+  rec.SetTaskDialogHandler([&](TDM_Tolvane_Task_Rec &aTask) {
+    offered << aTask;
+    return true;
+  });
+  for (const TModalResult answer : {TModalResult::No, TModalResult::Yes}) {
+    SCOPED_TRACE(answer == TModalResult::Yes ? "save" : "do not save");
+    offered.clear();
+    TfrmMenu *form = Open(0);
+    ASSERT_NE(form, nullptr);
+    form->editTitle->setText(QStringLiteral("Brunch"));
+    form->editSrvDate->setDate(QDate(2026, 5, 9));
+    form->editServiceStart->setTime(QTime(10, 0));
+    form->editServiceStop->setTime(QTime(11, 30));
+    ui().answers = {answer};
+    form->btnAddEvent->click();
+    EXPECT_EQ(ui().questions.value(0), TfrmMenu::kSaveFirstQuestion);
+    ui().questions.clear();
+    if (answer == TModalResult::No) {
+      EXPECT_TRUE(offered.isEmpty());
+      EXPECT_TRUE(form->Meal().IsNew());
+    } else {
+      ASSERT_EQ(offered.size(), 1);
+      EXPECT_FALSE(form->NeedToSave());
+      ASSERT_GT(form->Meal().MenuID, 0);
+      EXPECT_EQ(offered[0].task_meallink, form->Meal().MenuID);
+      EXPECT_EQ(offered[0].task_caption, QStringLiteral("Brunch"));
+      const QTimeZone &zone = rec.CalendarTimeZone();
+      EXPECT_EQ(offered[0].task_started, QDateTime(QDate(2026, 5, 9), QTime(10, 0), zone).toUTC());
+      EXPECT_EQ(offered[0].task_finished, QDateTime(QDate(2026, 5, 9), QTime(11, 30), zone).toUTC());
+      // Saved and unchanged: no question the second time.
+      form->btnAddEvent->click();
+      EXPECT_TRUE(ui().questions.isEmpty());
+      EXPECT_EQ(offered.size(), 2);
+    }
+    tabs->CloseAllTabs(true);
+  }
+  rec.SetTaskDialogHandler({});
 }
