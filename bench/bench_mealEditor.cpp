@@ -73,24 +73,24 @@ qint64 AddBenchMeal(TdmTolvRec &aRec) {
   return aRec.SaveMeal(meal) ? meal.MenuID : 0;
 }
 
-void Run(int aRecipes) {
+bool Run(int aRecipes) {
   TdmTolvRec rec;
   benchdata::TKitchen info;
   if (!benchdata::OpenKitchen(rec, aRecipes, info)) {
     std::fprintf(stderr, "cannot open the %d recipe kitchen\n", aRecipes);
-    return;
+    return false;
   }
   QTemporaryDir dir;
   TdmSystem sys;
   sys.SetDatabaseFile(dir.filePath("appsys.db"));
   sys.SetPassword(benchdata::BenchKey());
   if (sys.OpenDatabase() != 0)
-    return;
+    return false;
   TSqlTransaction scratch(rec);
   const qint64 mealID = AddBenchMeal(rec);
   if (mealID <= 0) {
     std::fprintf(stderr, "cannot add the bench meal\n");
-    return;
+    return false;
   }
   const TDataModules modules{nullptr, &sys, &rec};
   RegisterItemTabKinds();
@@ -116,11 +116,11 @@ void Run(int aRecipes) {
     QApplication::processEvents();
     ready.push_back(t.nsecsElapsed() / 1e6);
     if (index < 0)
-      return;
+      return false;
     auto *form = qobject_cast<TfrmMenu *>(tabs.Page(index)->Content()->Widget());
     if (!form || form->RecipesModel()->rowCount() != 60) {
       std::fprintf(stderr, "the meal did not load\n");
-      return;
+      return false;
     }
 
     // Showing the page builds and loads it; its sort buttons rebuild it.
@@ -132,7 +132,7 @@ void Run(int aRecipes) {
     const QString html = BuildMealIngredientPage(raw, raw.Title, INGR_SORT_WT, true);
     pageRaw.push_back(t.nsecsElapsed() / 1e6);
     if (html.size() < 1000)
-      return;
+      return false;
     // The engine alone: the same text into a bare web view.
     QEventLoop loop;
     QObject::connect(&bare, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
@@ -150,17 +150,19 @@ void Run(int aRecipes) {
               "the same text into a bare web view %.1f ms)\n",
               aRecipes, Median({ready.begin() + 1, ready.end()}), ready.front(), Median(fetch), rows,
               Median({page.begin() + 1, page.end()}), Median(pageRaw), Median({engine.begin() + 1, engine.end()}));
+  return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
   benchdata::InstallConsoleUi();
+  int failed = 0;
   for (const int n : benchdata::KitchenSizes())
-    Run(n);
-  return 0;
+    failed += Run(n) ? 0 : 1;
+  return failed == 0 ? 0 : 1;
 }

@@ -162,26 +162,11 @@ bool TMealRecipesModel::setData(const QModelIndex &aIndex, const QVariant &aValu
 }
 
 QVariant TMealRecipesModel::headerData(int aSection, Qt::Orientation aOrientation, int aRole) const {
-  if (aOrientation != Qt::Horizontal || aRole != Qt::DisplayRole)
+  static const char *const kCaptions[colCount] = {" Tolv ID ", " Title ", " Rank/Title ", " Assigned",
+                                                  " Yield ",   " Prep Time ", " Special Instructions "};
+  if (aOrientation != Qt::Horizontal || aRole != Qt::DisplayRole || aSection < 0 || aSection >= colCount)
     return QAbstractTableModel::headerData(aSection, aOrientation, aRole);
-  switch (aSection) {
-  case colTolvID:
-    return QStringLiteral(" Tolv ID ");
-  case colTitle:
-    return QStringLiteral(" Title ");
-  case colRank:
-    return QStringLiteral(" Rank/Title ");
-  case colAssigned:
-    return QStringLiteral(" Assigned");
-  case colYield:
-    return QStringLiteral(" Yield ");
-  case colPrepTime:
-    return QStringLiteral(" Prep Time ");
-  case colSpecialInstr:
-    return QStringLiteral(" Special Instructions ");
-  default:
-    return {};
-  }
+  return QString::fromLatin1(kCaptions[aSection]);
 }
 
 Qt::ItemFlags TMealRecipesModel::flags(const QModelIndex &aIndex) const {

@@ -52,6 +52,14 @@ const QString TfrmMenu::kEventErrorPrefix = QStringLiteral("Error updating the c
 
 namespace {
 
+// A control with its design name, for tests and style sheets.
+template <class W, class... A>
+W *Named(const char *aName, A &&...aArgs) {
+  auto *w = new W(std::forward<A>(aArgs)...);
+  w->setObjectName(QString::fromLatin1(aName));
+  return w;
+}
+
 // The service date field shows no date at its minimum.
 const QDate kNoDate(1900, 1, 1);
 
@@ -278,15 +286,13 @@ void TfrmMenu::BuildControls() {
   auto *main = new QVBoxLayout(this);
   main->setContentsMargins(4, 4, 4, 4);
   main->addWidget(BuildHeader());
-  pcMenu = new QTabWidget(this);
-  pcMenu->setObjectName(QStringLiteral("pcMenu"));
+  pcMenu = Named<QTabWidget>("pcMenu", this);
   tsRecipes = BuildRecipesPage();
   pcMenu->addTab(tsRecipes, QStringLiteral("Recipes"));
   tsNotes = new QWidget;
   {
     auto *l = new QVBoxLayout(tsNotes);
-    editNotes = new QPlainTextEdit(tsNotes);
-    editNotes->setObjectName(QStringLiteral("editNotes"));
+    editNotes = Named<QPlainTextEdit>("editNotes", tsNotes);
     l->addWidget(editNotes);
   }
   pcMenu->addTab(tsNotes, QStringLiteral(" Notes"));
@@ -311,8 +317,7 @@ QWidget *TfrmMenu::BuildHeader() {
     return l;
   };
 
-  editTitle = new QLineEdit(box);
-  editTitle->setObjectName(QStringLiteral("editTitle"));
+  editTitle = Named<QLineEdit>("editTitle", box);
   editTitle->setMaxLength(254);
   editTitle->setPlaceholderText(QStringLiteral("Menu Title"));
   g->addWidget(label(QStringLiteral(" Title: "), editTitle), row, 0);
@@ -320,39 +325,33 @@ QWidget *TfrmMenu::BuildHeader() {
   ++row;
 
   // Meals change category by being moved in the tree: the selector shows it.
-  lutvCategory = new QComboBox(box);
-  lutvCategory->setObjectName(QStringLiteral("lutvCategory"));
+  lutvCategory = Named<QComboBox>("lutvCategory", box);
   lutvCategory->setEnabled(false);
   lblCategory = label(QStringLiteral(" Category: "), lutvCategory);
   g->addWidget(lblCategory, row, 0);
   g->addWidget(lutvCategory, row, 1, 1, 5);
   ++row;
 
-  editYield = new QSpinBox(box);
-  editYield->setObjectName(QStringLiteral("editYield"));
+  editYield = Named<QSpinBox>("editYield", box);
   editYield->setRange(0, INT_MAX);
   editYield->setAlignment(Qt::AlignRight);
   // The rows rescale once the number is entered, not at every digit.
   editYield->setKeyboardTracking(false);
-  btnYieldReset = new QToolButton(box);
-  btnYieldReset->setObjectName(QStringLiteral("btnYieldReset"));
+  btnYieldReset = Named<QToolButton>("btnYieldReset", box);
   btnYieldReset->setText(QStringLiteral("\u21BA"));
   btnYieldReset->setToolTip(QStringLiteral("Reset the Yield back to it's default setting"));
   g->addWidget(label(QStringLiteral(" Yield: "), editYield), row, 0);
   g->addWidget(editYield, row, 1);
   g->addWidget(btnYieldReset, row, 2);
 
-  editUnitOverride = new QLineEdit(box);
-  editUnitOverride->setObjectName(QStringLiteral("editUnitOverride"));
+  editUnitOverride = Named<QLineEdit>("editUnitOverride", box);
   editUnitOverride->setMaxLength(254);
   editUnitOverride->setToolTip(QStringLiteral("Unit Name Override"));
   editUnitOverride->setPlaceholderText(QStringLiteral("Unit Name"));
-  btnUnitReset = new QToolButton(box);
-  btnUnitReset->setObjectName(QStringLiteral("btnUnitReset"));
+  btnUnitReset = Named<QToolButton>("btnUnitReset", box);
   btnUnitReset->setText(QStringLiteral("\u21BA"));
   btnUnitReset->setToolTip(QStringLiteral("Reset the Unit Name back to it's default setting"));
-  btnUnitDefault = new QPushButton(QStringLiteral(" Set Unit Name as Default"), box);
-  btnUnitDefault->setObjectName(QStringLiteral("btnUnitDefault"));
+  btnUnitDefault = Named<QPushButton>("btnUnitDefault", QStringLiteral(" Set Unit Name as Default"), box);
   g->addWidget(label(QStringLiteral(" Unit: "), editUnitOverride), row, 3);
   auto *unitRow = new QHBoxLayout;
   unitRow->addWidget(editUnitOverride, 1);
@@ -361,18 +360,15 @@ QWidget *TfrmMenu::BuildHeader() {
   g->addLayout(unitRow, row, 4, 1, 2);
   ++row;
 
-  editSrvDate = new QDateEdit(box);
-  editSrvDate->setObjectName(QStringLiteral("editSrvDate"));
+  editSrvDate = Named<QDateEdit>("editSrvDate", box);
   editSrvDate->setCalendarPopup(true);
   editSrvDate->setMinimumDate(kNoDate);
   editSrvDate->setSpecialValueText(QStringLiteral(" "));
   editSrvDate->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
   editSrvDate->installEventFilter(this);
-  editServiceStart = new QTimeEdit(box);
-  editServiceStart->setObjectName(QStringLiteral("editServiceStart"));
+  editServiceStart = Named<QTimeEdit>("editServiceStart", box);
   editServiceStart->setDisplayFormat(QStringLiteral("HH:mm"));
-  editServiceStop = new QTimeEdit(box);
-  editServiceStop->setObjectName(QStringLiteral("editServiceStop"));
+  editServiceStop = Named<QTimeEdit>("editServiceStop", box);
   editServiceStop->setDisplayFormat(QStringLiteral("HH:mm"));
   g->addWidget(label(QStringLiteral(" Service Date: "), editSrvDate), row, 0);
   g->addWidget(editSrvDate, row, 1, 1, 2);
@@ -387,19 +383,18 @@ QWidget *TfrmMenu::BuildHeader() {
 
   static const char *const kMealCaptions[] = {" Breakfast", " Brunch",      " Lunch",     " Dinner",
                                               " Supper",    " Night Meal", " Short Order", " Box Lunch"};
+  static const char *const kMealNames[] = {"chkBreakfast", "chkBrunch",  "chkLunch",      "chkDinner",
+                                           "chkSupper",    "chkNight",   "chkShortOrder", "chkBoxLunch"};
   static constexpr TMealTypePosition kMealFlags[] = {MEALTYPE_BREAKFAST, MEALTYPE_BRUNCH,     MEALTYPE_LUNCH,
                                                      MEALTYPE_DINNER,    MEALTYPE_SUPPER,     MEALTYPE_NIGHT,
                                                      MEALTYPE_SHORTORDER, MEALTYPE_BOXLUNCH};
   auto *meals = new QHBoxLayout;
   for (int i = 0; i < MEALTYPE_COUNT; ++i) {
-    auto *c = new QCheckBox(QString::fromLatin1(kMealCaptions[i]), box);
-    c->setObjectName(QStringLiteral("chkMeal%1").arg(i));
-    chkMealType[kMealFlags[i]] = c;
-    meals->addWidget(c);
+    chkMealType[kMealFlags[i]] = Named<QCheckBox>(kMealNames[i], QString::fromLatin1(kMealCaptions[i]), box);
+    meals->addWidget(chkMealType[kMealFlags[i]]);
   }
   meals->addStretch(1);
-  btnAddEvent = new QPushButton(QStringLiteral("Add Event"), box);
-  btnAddEvent->setObjectName(QStringLiteral("btnAddEvent"));
+  btnAddEvent = Named<QPushButton>("btnAddEvent", QStringLiteral("Add Event"), box);
   meals->addWidget(btnAddEvent);
   g->addWidget(new QLabel(QStringLiteral(" Meal: "), box), row, 0);
   g->addLayout(meals, row, 1, 1, 5);
@@ -430,9 +425,8 @@ QWidget *TfrmMenu::BuildRecipesPage() {
   auto *page = new QWidget;
   auto *l = new QVBoxLayout(page);
   fModel = new TMealRecipesModel(this);
-  auto *grid = new TMealGrid(page);
+  auto *grid = Named<TMealGrid>("grdRecipes", page);
   grdRecipes = grid;
-  grid->setObjectName(QStringLiteral("grdRecipes"));
   grid->setModel(fModel);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -466,8 +460,7 @@ QWidget *TfrmMenu::BuildRecipesPage() {
   connect(fModel, &QAbstractItemModel::rowsRemoved, this, &TfrmMenu::UpdateNavigator);
   connect(fModel, &QAbstractItemModel::modelReset, this, &TfrmMenu::UpdateNavigator);
 
-  navRecipes = new QToolBar(page);
-  navRecipes->setObjectName(QStringLiteral("navRecipes"));
+  navRecipes = Named<QToolBar>("navRecipes", page);
   navRecipes->setIconSize(QSize(16, 16));
   const auto nav = [&](const QString &aText, const QString &aHint, auto aSlot) {
     QAction *a = navRecipes->addAction(aText);
@@ -503,12 +496,9 @@ QWidget *TfrmMenu::BuildRecipesPage() {
   l->addWidget(grid, 1);
   auto *below = new QHBoxLayout;
   below->addWidget(navRecipes);
-  chkShowRank = new QCheckBox(QStringLiteral(" Show Rank/Title"), page);
-  chkShowRank->setObjectName(QStringLiteral("chkShowRank"));
-  chkTolvSpecs = new QCheckBox(QStringLiteral(" Print with Tolv Specs"), page);
-  chkTolvSpecs->setObjectName(QStringLiteral("chkTolvSpecs"));
-  btnPreviewPrepSheet = new QPushButton(QStringLiteral(" Preview PrepSheet"), page);
-  btnPreviewPrepSheet->setObjectName(QStringLiteral("btnPreviewPrepSheet"));
+  chkShowRank = Named<QCheckBox>("chkShowRank", QStringLiteral(" Show Rank/Title"), page);
+  chkTolvSpecs = Named<QCheckBox>("chkTolvSpecs", QStringLiteral(" Print with Tolv Specs"), page);
+  btnPreviewPrepSheet = Named<QPushButton>("btnPreviewPrepSheet", QStringLiteral(" Preview PrepSheet"), page);
   below->addWidget(chkShowRank);
   below->addWidget(chkTolvSpecs);
   below->addStretch(1);
@@ -522,18 +512,17 @@ QWidget *TfrmMenu::BuildRecipesPage() {
 QWidget *TfrmMenu::BuildIngredientsPage() {
   auto *page = new QWidget;
   auto *l = new QVBoxLayout(page);
-  wbIngrList = new THtmlView(page);
-  wbIngrList->setObjectName(QStringLiteral("wbIngrList"));
+  wbIngrList = Named<THtmlView>("wbIngrList", page);
   l->addWidget(wbIngrList, 1);
   auto *below = new QHBoxLayout;
   below->addWidget(new QLabel(QStringLiteral(" Sort: "), page));
-  rbSortName = new QRadioButton(QStringLiteral(" Name"), page);
-  rbSortWeight = new QRadioButton(QStringLiteral(" Weight"), page);
-  rbSortMeasure = new QRadioButton(QStringLiteral(" Measure "), page);
+  rbSortName = Named<QRadioButton>("rbSortName", QStringLiteral(" Name"), page);
+  rbSortWeight = Named<QRadioButton>("rbSortWeight", QStringLiteral(" Weight"), page);
+  rbSortMeasure = Named<QRadioButton>("rbSortMeasure", QStringLiteral(" Measure "), page);
   rbSortWeight->setChecked(true);
-  chkDescending = new QCheckBox(QStringLiteral("Descending"), page);
+  chkDescending = Named<QCheckBox>("chkDescending", QStringLiteral("Descending"), page);
   chkDescending->setChecked(true);
-  btnPrintList = new QPushButton(QStringLiteral(" Print List"), page);
+  btnPrintList = Named<QPushButton>("btnPrintList", QStringLiteral(" Print List"), page);
   for (QWidget *w : {static_cast<QWidget *>(rbSortName), static_cast<QWidget *>(rbSortWeight),
                      static_cast<QWidget *>(rbSortMeasure), static_cast<QWidget *>(chkDescending)})
     below->addWidget(w);

@@ -44,23 +44,27 @@ public:
                     QWidget *aParent = nullptr);
   ~TfrmMenu() override;
 
-  qint64 Tag() const { return fTag; }
+  // The host's part: the tab's tag, the stored meal (assigning the id loads
+  // it; false when a stored meal could not be read), the calendar event (the
+  // category shows only without one), the unit display, and the loading mark
+  // under which no change handler acts.
   void SetTag(qint64 aTag) { fTag = aTag; }
-
-  qint64 MenuID() const { return fMenuID; }
-  // Stores the id and loads the meal; false when a stored meal could not be read.
   bool SetMenuID(qint64 aID);
-  qint64 EventID() const { return fEventID; }
   void SetEventID(qint64 aID);
-  bool NeedToSave() const { return fNeedToSave; }
-  // Tells the receivers when the value changes (not while loading).
-  void SetNeedToSave(bool aValue);
-  // The host's own mark: no message back.
-  void MarkNeedToSave(bool aValue) { fNeedToSave = aValue; }
-  bool UseMetric() const { return fUseMetric; }
   void SetUseMetric(bool aValue);
-  bool IsLoading() const { return fIsLoading; }
   void SetLoading(bool aValue) { fIsLoading = aValue; }
+  qint64 Tag() const { return fTag; }
+  qint64 MenuID() const { return fMenuID; }
+  qint64 EventID() const { return fEventID; }
+  bool UseMetric() const { return fUseMetric; }
+  bool IsLoading() const { return fIsLoading; }
+
+  // Unsaved changes. The setter tells the receivers when the value changes
+  // (not while loading); the host's own mark sends nothing back.
+  bool NeedToSave() const { return fNeedToSave; }
+  void SetNeedToSave(bool aValue);
+  void MarkNeedToSave(bool aValue) { fNeedToSave = aValue; }
+
   QString GetTitle() const;
   int DefaultMealYield() const;
   QString DefaultUnitName() const { return fDefaultUnitName; }
@@ -90,37 +94,32 @@ public:
   TMealRecipesModel *RecipesModel() const { return fModel; }
 
   // Controls (named as in the form's design).
-  QLineEdit *editTitle = nullptr;
-  QComboBox *lutvCategory = nullptr;
+  // " General Information"
+  QLineEdit *editTitle = nullptr, *editUnitOverride = nullptr;
   QLabel *lblCategory = nullptr;
+  QComboBox *lutvCategory = nullptr;
   QSpinBox *editYield = nullptr;
-  QToolButton *btnYieldReset = nullptr;
-  QLineEdit *editUnitOverride = nullptr;
-  QToolButton *btnUnitReset = nullptr;
-  QPushButton *btnUnitDefault = nullptr;
+  QToolButton *btnYieldReset = nullptr, *btnUnitReset = nullptr;
+  QPushButton *btnUnitDefault = nullptr, *btnAddEvent = nullptr;
   QDateEdit *editSrvDate = nullptr;
-  QTimeEdit *editServiceStart = nullptr;
-  QTimeEdit *editServiceStop = nullptr;
-  QCheckBox *chkMealType[vlk::MEALTYPE_COUNT] = {};
-  QPushButton *btnAddEvent = nullptr;
+  QTimeEdit *editServiceStart = nullptr, *editServiceStop = nullptr;
+  QCheckBox *chkMealType[vlk::MEALTYPE_COUNT] = {}; // by TMealTypePosition
+  // The pages
   QTabWidget *pcMenu = nullptr;
-  QWidget *tsRecipes = nullptr;
-  QWidget *tsNotes = nullptr;
-  QWidget *tsIngrList = nullptr;
+  QWidget *tsRecipes = nullptr, *tsNotes = nullptr, *tsIngrList = nullptr;
+  // "Recipes": the grid, its navigator and context menu, the options below it
   QTableView *grdRecipes = nullptr;
   QToolBar *navRecipes = nullptr;
   QAction *navFirst = nullptr, *navPrior = nullptr, *navNext = nullptr, *navLast = nullptr, *navDelete = nullptr,
           *navEdit = nullptr, *navPost = nullptr, *navCancel = nullptr, *navRefresh = nullptr;
-  QAction *actionViewInEditor = nullptr;
-  QAction *actionViewInNewTab = nullptr;
-  QCheckBox *chkShowRank = nullptr;
-  QCheckBox *chkTolvSpecs = nullptr;
+  QAction *actionViewInEditor = nullptr, *actionViewInNewTab = nullptr;
+  QCheckBox *chkShowRank = nullptr, *chkTolvSpecs = nullptr;
   QPushButton *btnPreviewPrepSheet = nullptr;
+  // " Notes"
   QPlainTextEdit *editNotes = nullptr;
+  // " Ingredient List "
   vlk::THtmlView *wbIngrList = nullptr;
-  QRadioButton *rbSortName = nullptr;
-  QRadioButton *rbSortWeight = nullptr;
-  QRadioButton *rbSortMeasure = nullptr;
+  QRadioButton *rbSortName = nullptr, *rbSortWeight = nullptr, *rbSortMeasure = nullptr;
   QCheckBox *chkDescending = nullptr;
   QPushButton *btnPrintList = nullptr;
 

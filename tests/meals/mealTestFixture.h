@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <QMimeData>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
@@ -143,16 +145,17 @@ protected:
 
   // The text a web page shows, as the browser reads it out.
   static QString PageText(QWebEnginePage *aPage) {
-    auto state = std::make_shared<std::pair<bool, QString>>(false, QString());
-    aPage->toPlainText([state](const QString &aText) {
-      state->second = aText;
-      state->first = true;
+    auto text = std::make_shared<QString>();
+    QEventLoop loop;
+    const QPointer<QEventLoop> waiting(&loop);
+    aPage->toPlainText([text, waiting](const QString &aText) {
+      *text = aText;
+      if (waiting)
+        waiting->quit();
     });
-    QElapsedTimer t;
-    t.start();
-    while (!state->first && t.elapsed() < 15000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return state->second;
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return *text;
   }
 
   TDataModules modules;
