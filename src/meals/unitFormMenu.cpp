@@ -365,7 +365,6 @@ QWidget *TfrmMenu::BuildHeader() {
   editSrvDate->setMinimumDate(kNoDate);
   editSrvDate->setSpecialValueText(QStringLiteral(" "));
   editSrvDate->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
-  editSrvDate->installEventFilter(this);
   editServiceStart = Named<QTimeEdit>("editServiceStart", box);
   editServiceStart->setDisplayFormat(QStringLiteral("HH:mm"));
   editServiceStop = Named<QTimeEdit>("editServiceStop", box);
@@ -399,6 +398,10 @@ QWidget *TfrmMenu::BuildHeader() {
   g->addWidget(new QLabel(QStringLiteral(" Meal: "), box), row, 0);
   g->addLayout(meals, row, 1, 1, 5);
   g->setColumnStretch(4, 1);
+
+  fKeyCycle = {editTitle, editYield, editUnitOverride, editSrvDate, editServiceStart, editServiceStop};
+  for (QWidget *w : std::as_const(fKeyCycle))
+    w->installEventFilter(this);
 
   connect(btnYieldReset, &QToolButton::clicked, this, [this] { editYield->setValue(DefaultMealYield()); });
   connect(btnUnitReset, &QToolButton::clicked, this, [this] {
@@ -512,8 +515,9 @@ QWidget *TfrmMenu::BuildRecipesPage() {
 QWidget *TfrmMenu::BuildIngredientsPage() {
   auto *page = new QWidget;
   auto *l = new QVBoxLayout(page);
-  wbIngrList = Named<THtmlView>("wbIngrList", page);
-  l->addWidget(wbIngrList, 1);
+  // The web view comes when the page is first shown: an editor opens
+  // without starting a page.
+  fIngrListLayout = l;
   auto *below = new QHBoxLayout;
   below->addWidget(new QLabel(QStringLiteral(" Sort: "), page));
   rbSortName = Named<QRadioButton>("rbSortName", QStringLiteral(" Name"), page);
@@ -535,7 +539,10 @@ QWidget *TfrmMenu::BuildIngredientsPage() {
         UpdateIngrListing();
     });
   connect(chkDescending, &QCheckBox::toggled, this, [this] { UpdateIngrListing(); });
-  connect(btnPrintList, &QPushButton::clicked, this, [this] { PrintBrowserWithDialog(wbIngrList); });
+  connect(btnPrintList, &QPushButton::clicked, this, [this] {
+    if (wbIngrList)
+      PrintBrowserWithDialog(wbIngrList);
+  });
   return page;
 }
 
@@ -597,10 +604,23 @@ void TfrmMenu::SetNeedToSave(bool aValue) {
 }
 
 bool TfrmMenu::eventFilter(QObject *aObject, QEvent *aEvent) {
+  auto *field = qobject_cast<QWidget *>(aObject);
+  if (!field || aEvent->type() != QEvent::KeyPress)
+    return TVLKBaseForm::eventFilter(aObject, aEvent);
+  const auto *key = static_cast<QKeyEvent *>(aEvent);
   // Delete empties the service date.
-  if (aObject == editSrvDate && aEvent->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent *>(aEvent)->key() == Qt::Key_Delete) {
+  if (field == editSrvDate && key->key() == Qt::Key_Delete) {
     editSrvDate->setDate(kNoDate);
+    return true;
+  }
+  // Enter goes on to the next header field, Shift+Enter back, in a cycle;
+  // a number or time typed is taken first.
+  const qsizetype at = fKeyCycle.indexOf(field);
+  if (at >= 0 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
+      spin->interpretText();
+    const qsizetype n = fKeyCycle.size();
+    fKeyCycle[(at + (key->modifiers().testFlag(Qt::ShiftModifier) ? n - 1 : 1)) % n]->setFocus(Qt::TabFocusReason);
     return true;
   }
   return TVLKBaseForm::eventFilter(aObject, aEvent);
@@ -615,6 +635,8 @@ void TfrmMenu::SetEventID(qint64 aID) {
 void TfrmMenu::SetUseMetric(bool aValue) {
   fUseMetric = aValue;
   oMenu.UseMetric = aValue;
+  for (TTolvaneRecipe *r : oMenu.Recipes())
+    r->UseMetric = aValue;
   if (IngrPageShowing())
     UpdateIngrListing();
 }
@@ -981,8 +1003,12 @@ QString TfrmMenu::IngredientPage() const {
 }
 
 void TfrmMenu::UpdateIngrListing() {
-  if (fIsLoading || !wbIngrList)
+  if (fIsLoading)
     return;
+  if (!wbIngrList) {
+    wbIngrList = Named<THtmlView>("wbIngrList", tsIngrList);
+    fIngrListLayout->insertWidget(0, wbIngrList, 1);
+  }
   LoadHtmlIntoBrowser(wbIngrList, IngredientPage(), QString());
 }
 

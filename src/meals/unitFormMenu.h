@@ -26,6 +26,7 @@ class QSpinBox;
 class QTabWidget;
 class QTableView;
 class QTimeEdit;
+class QVBoxLayout;
 class QToolBar;
 class QToolButton;
 class TfrmTabs;
@@ -117,7 +118,7 @@ public:
   QPushButton *btnPreviewPrepSheet = nullptr;
   // " Notes"
   QPlainTextEdit *editNotes = nullptr;
-  // " Ingredient List "
+  // " Ingredient List " (its view made when the page is first shown)
   vlk::THtmlView *wbIngrList = nullptr;
   QRadioButton *rbSortName = nullptr, *rbSortWeight = nullptr, *rbSortMeasure = nullptr;
   QCheckBox *chkDescending = nullptr;
@@ -168,5 +169,7 @@ private:
   QString fTmpDir;
   QString fDefaultUnitName;
   vlk::TTolvaneRecipeMenu oMenu;
+  QVBoxLayout *fIngrListLayout = nullptr;
+  QList<QWidget *> fKeyCycle; // the Enter / Shift+Enter order of the header fields
   TMealRecipesModel *fModel = nullptr;
 };

@@ -108,6 +108,7 @@ TEST_F(MealEditorTest, YieldTypedInRescalesRecipeRowsHalvesToEven) {
   ASSERT_EQ(RowYields(*form), (QList<int>{100, 25, 0, 7, 15}));
 
   TypeYield(*form, QStringLiteral("150"));
+  EXPECT_EQ(form->window()->focusWidget(), form->editUnitOverride) << "Enter goes on to the next field";
   // 100 -> 150, 25 -> 37.5 -> 38 and 15 -> 22.5 -> 22 (halves to even), 0 -> the
   // meal's yield, the document as it was.
   EXPECT_EQ(RowYields(*form), (QList<int>{150, 38, 150, 7, 22}));
