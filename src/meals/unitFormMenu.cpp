@@ -4,6 +4,7 @@
 #include "meals/mealRecipesModel.h"
 #include "model/recipeHtml.h"
 #include "model/uiService.h"
+#include "model/unitStrUtils.h"
 #include "model/unitUtilities.h"
 #include "model/unitVLKMessages.h"
 #include "shell/unitAppConst.h"
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <climits>
 
 using namespace vlk;
@@ -74,6 +76,20 @@ QTime PeriodTime(QString aPart) {
   const int m = aPart.mid(2, 2).toInt(&okM);
   const QTime t(h, m);
   return okH && okM && t.isValid() ? t : QTime(0, 0);
+}
+
+// The meal's type flags by TMealTypePosition.
+std::array<bool *, MEALTYPE_COUNT> MealFlags(TTolvaneRecipeMenu &aMeal) {
+  std::array<bool *, MEALTYPE_COUNT> f{};
+  f[MEALTYPE_BREAKFAST] = &aMeal.MealTypeBreakfast;
+  f[MEALTYPE_LUNCH] = &aMeal.MealTypeLunch;
+  f[MEALTYPE_DINNER] = &aMeal.MealTypeDinner;
+  f[MEALTYPE_BRUNCH] = &aMeal.MealTypeBrunch;
+  f[MEALTYPE_SUPPER] = &aMeal.MealTypeSupper;
+  f[MEALTYPE_SHORTORDER] = &aMeal.MealTypeShortOrder;
+  f[MEALTYPE_NIGHT] = &aMeal.MealTypeNight;
+  f[MEALTYPE_BOXLUNCH] = &aMeal.MealTypeBoxLunch;
+  return f;
 }
 
 void ParseServingPeriod(const QString &aPeriod, QTime &aStart, QTime &aEnd) {
@@ -575,16 +591,7 @@ void TfrmMenu::ConnectHeaderEdits() {
     connect(chkMealType[i], &QCheckBox::toggled, this, [this, i](bool aOn) {
       if (fIsLoading)
         return;
-      bool *flags[MEALTYPE_COUNT] = {};
-      flags[MEALTYPE_BREAKFAST] = &oMenu.MealTypeBreakfast;
-      flags[MEALTYPE_LUNCH] = &oMenu.MealTypeLunch;
-      flags[MEALTYPE_DINNER] = &oMenu.MealTypeDinner;
-      flags[MEALTYPE_BRUNCH] = &oMenu.MealTypeBrunch;
-      flags[MEALTYPE_SUPPER] = &oMenu.MealTypeSupper;
-      flags[MEALTYPE_SHORTORDER] = &oMenu.MealTypeShortOrder;
-      flags[MEALTYPE_NIGHT] = &oMenu.MealTypeNight;
-      flags[MEALTYPE_BOXLUNCH] = &oMenu.MealTypeBoxLunch;
-      *flags[i] = aOn;
+      *MealFlags(oMenu)[i] = aOn;
       SetNeedToSave(true);
     });
   connect(editServiceStart, &QTimeEdit::timeChanged, this, [this] { TimesChanged(true); });
@@ -657,7 +664,7 @@ int TfrmMenu::DefaultMealYield() const {
 
 QDateTime TfrmMenu::ServiceDate() const {
   const QDate d = editSrvDate->date();
-  return d.isValid() && d > kNoDate ? QDateTime(d, QTime(0, 0)) : QDateTime();
+  return d.isValid() && d > kNoDate ? PlainDateTime(d, QTime(0, 0)) : QDateTime();
 }
 
 void TfrmMenu::SetServiceDate(const QDateTime &aDate) {
@@ -738,11 +745,9 @@ bool TfrmMenu::LoadMenu() {
     oMenu.Yield = editYield->value();
     oMenu.CategoryID = fModules.dmTolvRec ? fModules.dmTolvRec->MenusID() : 0;
   }
-  const bool flags[MEALTYPE_COUNT] = {oMenu.MealTypeBreakfast, oMenu.MealTypeLunch,      oMenu.MealTypeDinner,
-                                      oMenu.MealTypeBrunch,    oMenu.MealTypeSupper,     oMenu.MealTypeShortOrder,
-                                      oMenu.MealTypeNight,     oMenu.MealTypeBoxLunch};
+  const std::array<bool *, MEALTYPE_COUNT> flags = MealFlags(oMenu);
   for (int i = 0; i < MEALTYPE_COUNT; ++i)
-    chkMealType[i]->setChecked(flags[i]);
+    chkMealType[i]->setChecked(*flags[i]);
   if (oMenu.ServingUnitName.trimmed().isEmpty())
     oMenu.ServingUnitName = fDefaultUnitName;
   editUnitOverride->setText(oMenu.ServingUnitName);

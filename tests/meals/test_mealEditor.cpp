@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSpinBox>
@@ -93,6 +94,46 @@ TEST_F(MealEditorTest, ServingPeriodLoadsAsTimesAndSavesAsDigits) {
     EXPECT_EQ(back.ServingPeriod, c.Start.toString("HHmm") + '-' + c.End.toString("HHmm"));
     tabs->CloseAllTabs(true);
   }
+}
+
+TEST_F(MealEditorTest, MealTypesNotesAndDateLoadAndSave) {
+  TTolvaneRecipeMenu meal;
+  meal.Title = QStringLiteral("Lunch");
+  meal.Yield = 100;
+  meal.StrToMealType(QStringLiteral("NYNNNNNY")); // lunch and box lunch
+  meal.Notes = {QStringLiteral("Line one"), QStringLiteral("Line two")};
+  ASSERT_TRUE(rec.SaveMeal(meal));
+  TfrmMenu *form = Open(meal.MenuID);
+  ASSERT_NE(form, nullptr);
+  QStringList checked;
+  for (QCheckBox *box : form->findChildren<QCheckBox *>())
+    if (box->objectName().startsWith("chk") && box->isChecked() && box != form->chkDescending)
+      checked << box->text();
+  checked.sort();
+  EXPECT_EQ(checked, (QStringList{" Box Lunch", " Lunch"}));
+  EXPECT_EQ(form->editNotes->toPlainText(), QStringLiteral("Line one\nLine two"));
+  EXPECT_EQ(form->editSrvDate->text().trimmed(), QString()) << "no date shows empty";
+  EXPECT_FALSE(form->NeedToSave()) << "loading changes nothing";
+
+  // Left to right: Breakfast, Brunch, Lunch, Dinner, Supper, Night Meal, Short Order, Box Lunch.
+  for (const char *caption : {" Breakfast", " Night Meal", " Lunch"})
+    for (QCheckBox *box : form->findChildren<QCheckBox *>())
+      if (box->text() == QLatin1String(caption))
+        box->click();
+  form->editNotes->setPlainText(QStringLiteral("Only line"));
+  form->editSrvDate->setDate(QDate(2026, 4, 1));
+  EXPECT_TRUE(form->NeedToSave());
+  ASSERT_TRUE(form->SaveMenu());
+  TTolvaneRecipeMenu back;
+  ASSERT_TRUE(rec.FetchMeal(back, meal.MenuID));
+  EXPECT_EQ(back.MealTypeToStr(), QStringLiteral("YNNNNNYY"));
+  EXPECT_EQ(back.Notes, QStringList{QStringLiteral("Only line")});
+  EXPECT_EQ(back.PrepareForDate.date(), QDate(2026, 4, 1));
+  // Delete empties the date again.
+  form->editSrvDate->setFocus();
+  QTest::keyClick(form->editSrvDate, Qt::Key_Delete);
+  ASSERT_TRUE(form->SaveMenu());
+  EXPECT_FALSE(form->Meal().PrepareForDate.isValid());
 }
 
 TEST_F(MealEditorTest, YieldTypedInRescalesRecipeRowsHalvesToEven) {
