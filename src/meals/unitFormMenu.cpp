@@ -567,6 +567,9 @@ void TfrmMenu::ConnectHeaderEdits() {
     if (fIsLoading)
       return;
     oMenu.Title = aText;
+    // The tab's caption is the title: the host hears of every change.
+    if (fNeedToSave)
+      SendMsgToReceivers(WM_RECIPE_NEED_TO_SAVE, qintptr(fTag), 0);
     SetNeedToSave(true);
   });
   connect(editUnitOverride, &QLineEdit::textChanged, this, [this](const QString &aText) {

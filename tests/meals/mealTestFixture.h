@@ -5,6 +5,7 @@
 #include "meals/unitFormMenu.h"
 #include "model/classRecipe.h"
 #include "scratchKitchen.h"
+#include "qstringPrint.h"
 #include "scriptedUi.h"
 #include "shell/itemTabContent.h"
 #include "shell/recipeTreeModel.h"

@@ -366,7 +366,10 @@ TEST_F(MealEditorTest, FailedSaveKeepsTheMarkAndTheTab) {
   const qint64 id = Meal(QStringLiteral("Lunch"), 100, {{stew, 100}});
   TfrmMenu *form = Open(id);
   ASSERT_NE(form, nullptr);
-  QTest::keyClicks(form->editTitle, QStringLiteral(" Special"));
+  // The caption follows the title as it is typed, with the mark once.
+  QTest::keyClicks(form->editTitle, QStringLiteral(" Spe"));
+  Deliver();
+  QTest::keyClicks(form->editTitle, QStringLiteral("cial"));
   Deliver();
   ASSERT_TRUE(form->NeedToSave());
   EXPECT_EQ(tabs->TabCaption(0), QStringLiteral("Lunch Special*"));
