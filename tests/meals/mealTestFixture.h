@@ -14,6 +14,9 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QTableView>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -124,6 +127,21 @@ protected:
     auto mime = std::make_unique<QMimeData>();
     mime->setData(TRecipeTreeModel::kMimeType, bytes);
     return mime;
+  }
+  // Drops tree nodes on the grid as a drag from the tree ends; true when the grid took them.
+  static bool DropOnGrid(TfrmMenu &aForm, const QList<qint64> &aIDs) {
+    const auto mime = TreeMime(aIDs);
+    QWidget *target = aForm.grdRecipes->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+      return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
   }
   static QList<int> RowYields(const TfrmMenu &aForm) {
     QList<int> out;

@@ -213,17 +213,16 @@ TEST_F(MealEditorTest, DropsAddOnlyWhatTheMealLacks) {
   TMealRecipesModel *model = form->RecipesModel();
 
   // A duplicate recipe, a new one, a category: only the new recipe is added, scaled to the meal.
-  auto mime = TreeMime({stew, rice, 1});
-  ASSERT_TRUE(model->canDropMimeData(mime.get(), Qt::MoveAction, -1, -1, {}));
-  model->dropMimeData(mime.get(), Qt::MoveAction, -1, -1, {});
+  EXPECT_TRUE(DropOnGrid(*form, {stew, rice, 1}));
   EXPECT_EQ(RowIDs(*form), (QList<qint64>{stew, rice}));
   EXPECT_EQ(RowYields(*form), (QList<int>{200, 200}));
   EXPECT_DOUBLE_EQ(form->Meal().Recipes()[1]->Ingredients()[0]->Ingr_WT, 40);
   EXPECT_TRUE(form->NeedToSave());
 
   // A meal: only its members that are missing, recipes scaled to this meal's yield.
-  mime = TreeMime({other});
-  model->dropMimeData(mime.get(), Qt::MoveAction, -1, -1, {});
+  // Dropped on a row, too.
+  const auto mime = TreeMime({other});
+  model->dropMimeData(mime.get(), Qt::MoveAction, 0, 1, {});
   EXPECT_EQ(RowIDs(*form), (QList<qint64>{stew, rice, pie, doc}));
   EXPECT_EQ(MemberIDs(*form), RowIDs(*form));
   EXPECT_EQ(RowYields(*form).value(2), 200);
