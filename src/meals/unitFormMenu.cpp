@@ -721,6 +721,7 @@ bool TfrmMenu::LoadMenu() {
 
   Clear();
   oMenu.Clear();
+  fScaleBase.reset();
   oMenu.UseMetric = fUseMetric;
   bool ok = true;
   if (fMenuID > 0) {
@@ -873,6 +874,9 @@ void TfrmMenu::RowPosted(int aRow) {
     item->SetPrepTime(row.preptime);
     item->SetSpecialInstr(row.special_instr);
   }
+  // A row set by hand is where later yield changes start from.
+  if (!fRescaling)
+    fScaleBase.reset();
   if (!fIsLoading)
     SetNeedToSave(true);
 }
@@ -881,19 +885,31 @@ void TfrmMenu::YieldChanged(int aValue) {
   if (fIsLoading)
     return;
   const int newYield = std::max(0, aValue);
-  const int oldYield = oMenu.Yield < 1 ? DefaultMealYield() : oMenu.Yield;
+  // Steps of the field (arrow keys, the wheel) scale from where the rows
+  // stood before the first step, so rounding never builds up: 25 of 100
+  // stepped to 150 is 38, not 25 kept at every step.
+  if (!fScaleBase) {
+    fScaleBase.emplace();
+    fScaleBase->MealYield = oMenu.Yield < 1 ? DefaultMealYield() : oMenu.Yield;
+    for (const TMealRow &row : fModel->Rows())
+      fScaleBase->RowYields.insert(row.recipe_id, row.recipe_yield);
+  }
   oMenu.Yield = newYield;
+  const int oldYield = fScaleBase->MealYield;
   const double factor = oldYield == 0 ? double(newYield) : double(newYield) / double(oldYield);
   const int current = FocusedRow();
+  fRescaling = true;
   fModel->BeginBatch();
   for (int r = 0; r < fModel->rowCount(); ++r) {
     TMealRow row = fModel->Row(r);
     if (row.recipe_type != rtRecipe)
       continue;
-    row.recipe_yield = row.recipe_yield > 0 ? SaturatedInt(RoundHalfEven(row.recipe_yield * factor)) : newYield;
+    const int base = fScaleBase->RowYields.value(row.recipe_id, row.recipe_yield);
+    row.recipe_yield = base > 0 ? SaturatedInt(RoundHalfEven(base * factor)) : newYield;
     fModel->PostRow(r, row);
   }
   fModel->EndBatch();
+  fRescaling = false;
   if (current >= 0)
     grdRecipes->setCurrentIndex(fModel->index(current, std::max(0, grdRecipes->currentIndex().column())));
   if (IngrPageShowing())
@@ -924,6 +940,7 @@ void TfrmMenu::DeleteRows() {
   if (rows.isEmpty())
     return;
   std::sort(rows.begin(), rows.end(), std::greater<int>());
+  fScaleBase.reset();
   for (int r : std::as_const(rows)) {
     const int i = oMenu.Recipes().IndexByID(fModel->Row(r).recipe_id);
     if (i >= 0)

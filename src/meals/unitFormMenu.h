@@ -9,9 +9,11 @@
 #include "shell/unitVLKBaseForm.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QTime>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -169,6 +171,13 @@ private:
   QString fTmpDir;
   QString fDefaultUnitName;
   vlk::TTolvaneRecipeMenu oMenu;
+  // The rows' yields when the meal yield began to change (by recipe id).
+  struct TScaleBase {
+    int MealYield = 0;
+    QHash<qint64, int> RowYields;
+  };
+  std::optional<TScaleBase> fScaleBase;
+  bool fRescaling = false;
   QVBoxLayout *fIngrListLayout = nullptr;
   QList<QWidget *> fKeyCycle; // the Enter / Shift+Enter order of the header fields
   TMealRecipesModel *fModel = nullptr;

@@ -174,6 +174,23 @@ TEST_F(MealEditorTest, YieldTypedInRescalesRecipeRowsHalvesToEven) {
   EXPECT_DOUBLE_EQ(back.Recipes()[1]->Yield(), 38);
 }
 
+TEST_F(MealEditorTest, YieldStepsScaleFromWhereTheyStarted) {
+  const qint64 rice = Recipe(QStringLiteral("Rice"), 100);
+  const qint64 stew = Recipe(QStringLiteral("Stew"), 100);
+  TfrmMenu *form = Open(Meal(QStringLiteral("Lunch"), 100, {{rice, 25}, {stew, 100}}));
+  ASSERT_NE(form, nullptr);
+  // Fifty steps up one at a time end where one step to 150 does.
+  for (int i = 0; i < 50; ++i)
+    QTest::keyClick(form->editYield, Qt::Key_Up);
+  ASSERT_EQ(form->editYield->value(), 150);
+  EXPECT_EQ(RowYields(*form), (QList<int>{38, 150}));
+  EXPECT_DOUBLE_EQ(form->Meal().Recipes()[0]->Ingredients()[0]->Ingr_WT, 3.8);
+  // A row set by hand is the start of the next change.
+  ASSERT_TRUE(form->RecipesModel()->setData(form->RecipesModel()->index(0, TMealRecipesModel::colYield), 30));
+  TypeYield(*form, QStringLiteral("300"));
+  EXPECT_EQ(RowYields(*form), (QList<int>{60, 300}));
+}
+
 TEST_F(MealEditorTest, YieldsOutsideTheIntegerRangeAreRefused) {
   const qint64 stew = Recipe(QStringLiteral("Stew"), 100);
   TfrmMenu *form = Open(Meal(QStringLiteral("Lunch"), 100, {{stew, 25}}));
