@@ -529,3 +529,26 @@ TEST_F(MealEditorTest, AddEventHandsTheSavedMealToTheEventEditor) {
   }
   rec.SetTaskDialogHandler({});
 }
+
+TEST_F(MealEditorTest, TreeRenamesAndMovesReachAnOpenMeal) {
+  const qint64 id = Meal(QStringLiteral("Lunch"), 100, {});
+  TfrmMenu *form = Open(id);
+  ASSERT_NE(form, nullptr);
+  const qint64 summer = rec.AddCategory(rec.MenusID(), QStringLiteral("Summer"));
+  ASSERT_GT(summer, 0);
+  ASSERT_TRUE(rec.MoveRecipe(id, summer));
+  tabs->ItemMoved(id, rtMeal, summer);
+  ASSERT_TRUE(rec.RenameNode(id, QStringLiteral("Brunch"), QString(), false));
+  tabs->ItemRenamed(id, rtMeal, QString(), QStringLiteral("Brunch"), false);
+  Deliver();
+  EXPECT_EQ(tabs->TabCaption(0), QStringLiteral("Brunch"));
+  EXPECT_EQ(form->lutvCategory->currentText(), QStringLiteral("Summer"));
+  EXPECT_FALSE(form->NeedToSave()) << "what the tree did is stored already";
+  // A later save leaves the meal where the tree put it.
+  form->editNotes->setPlainText(QStringLiteral("Outside"));
+  tabs->Save(0);
+  TTolvaneRecipeMenu back;
+  ASSERT_TRUE(rec.FetchMeal(back, id));
+  EXPECT_EQ(back.CategoryID, summer);
+  EXPECT_EQ(back.Title, QStringLiteral("Brunch"));
+}
