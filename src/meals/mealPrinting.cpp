@@ -1,11 +1,72 @@
 #include "meals/mealPrinting.h"
 
-#include "model/classRecipe.h"
+#include "meals/mealPrintRun.h"
+#include "meals/unitDlgMealPrint.h"
+#include "meals/unitDlgPrintStatus.h"
+#include "model/uiService.h"
 
-void PrintMeal(const TMealPrintJob &) {}
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QWidget>
 
-void PrintPrepSheet(const TMealPrintJob &, bool) {}
+namespace {
 
-QString BuildPrepSheet(const vlk::TTolvaneRecipeMenu &, bool, bool, const std::function<QString(qint64, bool)> &) {
-  return {};
+// The meal's title as a file name the user may keep or change.
+QString SuggestedPdfName(const QString &aTitle) {
+  static const QRegularExpression unsafe(QStringLiteral(R"([\\/:*?"<>|\x00-\x1f]+)"));
+  QString name = aTitle.trimmed();
+  name.replace(unsafe, QStringLiteral("_"));
+  if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+    name.prepend(QStringLiteral("Meal"));
+  const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return QDir(dir).filePath(name + QStringLiteral(".pdf"));
+}
+
+} // namespace
+
+void PrintMeal(const TMealPrintJob &aJob) {
+  if (!aJob.Meal)
+    return;
+  TdlgMealPrint dialog(aJob.Parent ? aJob.Parent->window() : nullptr);
+  for (const TMealPrintRow &row : aJob.Rows) {
+    QString title = row.TolvID.trimmed();
+    if (!title.isEmpty())
+      title += QStringLiteral(" - ");
+    dialog.AddReport(QString::number(row.RecipeID), title + row.Title);
+  }
+  if (vlk::Ui().ExecDialog(&dialog) != QDialog::Accepted)
+    return;
+  TReportsToPrint reports;
+  if (dialog.SelectedReports(reports) < 1)
+    return;
+  QString pdf;
+  if (dialog.Destination() == TdlgMealPrint::TDestination::Pdf) {
+    pdf = vlk::Ui().GetSaveFileName(aJob.Parent, QStringLiteral("Print to PDF"), SuggestedPdfName(aJob.Meal->Title),
+                                    QStringLiteral("PDF files (*.pdf)"));
+    if (pdf.isEmpty())
+      return;
+    if (QFileInfo(pdf).suffix().isEmpty())
+      pdf += QStringLiteral(".pdf");
+  }
+  RunWithPrintStatus(aJob.Parent, [&](TdlgPrintStatus &aStatus) {
+    TMealPrintRun run(aJob);
+    if (pdf.isEmpty())
+      run.Print(reports, aStatus);
+    else
+      run.PrintToPdf(reports, pdf, aStatus);
+  });
+}
+
+void PrintPrepSheet(const TMealPrintJob &aJob, bool aPreview) {
+  if (!aJob.Meal)
+    return;
+  TMealPrintRun run(aJob);
+  TMealDocument doc;
+  run.BuildDocument(3, doc);
+  if (aPreview)
+    run.Preview(doc);
+  else
+    run.PrintSingle(doc);
 }

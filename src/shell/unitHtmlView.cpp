@@ -111,18 +111,6 @@ qsizetype HeadInsertPosition(const QString &aHtml) {
   return 0;
 }
 
-// A page shown from a file keeps resolving its relative links in the templates folder.
-QString HtmlWithBase(const QString &aHtml, const QUrl &aBase) {
-  static const QRegularExpression baseTag(QStringLiteral(R"(<base\b)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-  if (baseTag.match(aHtml).hasMatch())
-    return aHtml;
-  QString s = aHtml;
-  s.insert(HeadInsertPosition(s),
-           QStringLiteral("<base href=\"%1\">").arg(HtmlEscape(aBase.toString(QUrl::FullyEncoded))));
-  return s;
-}
-
 bool HasOutput(const QPrinter &aPrinter) {
   if (aPrinter.outputFormat() == QPrinter::PdfFormat)
     return !aPrinter.outputFileName().isEmpty();
@@ -350,6 +338,17 @@ void THtmlView::ShowHtml(const QString &aHtml) {
   fPageFile = std::move(file);
 }
 
+void THtmlView::ShowFile(const QString &aFile) {
+  fLoaded = false;
+  fLoading = true;
+  fFilter->Allowed.clear();
+  fFilter->Blocked.clear();
+  fFilter->SetOwnFile(aFile);
+  fPageFile.reset();
+  fPage->ExpectNavigation();
+  fPage->load(QUrl::fromLocalFile(aFile));
+}
+
 bool THtmlView::WaitForLoad(int aTimeoutMs) {
   if (!fLoading)
     return fLoaded;
@@ -397,6 +396,17 @@ void THtmlView::contextMenuEvent(QContextMenuEvent *aEvent) {
 }
 
 // ---------------------------------------------------------------------------
+QString HtmlWithBase(const QString &aHtml, const QUrl &aBase) {
+  static const QRegularExpression baseTag(QStringLiteral(R"(<base\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  if (baseTag.match(aHtml).hasMatch())
+    return aHtml;
+  QString s = aHtml;
+  s.insert(HeadInsertPosition(s),
+           QStringLiteral("<base href=\"%1\">").arg(HtmlEscape(aBase.toString(QUrl::FullyEncoded))));
+  return s;
+}
+
 QString HtmlWithTitle(const QString &aHtml, const QString &aTitle) {
   static const QRegularExpression titleTag(
       QStringLiteral(R"(<title\b[^>]*>(.*?)</title\s*>)"),
@@ -443,7 +453,8 @@ bool PrintBrowserWithDialog(THtmlView *aView, const TPrinterSetup &aSetup) {
   return RunPrint(aView, printer);
 }
 
-bool PreviewBrowser(THtmlView *aView, const TPrinterSetup &aSetup) {
+bool PreviewBrowser(THtmlView *aView, const TPrinterSetup &aSetup,
+                    const std::function<void(QPrintPreviewDialog &)> &aPrepare) {
   if (!ReadyToPrint(aView))
     return false;
   // The dialog prints from the preview too, so it gets a printer like ours.
@@ -458,6 +469,8 @@ bool PreviewBrowser(THtmlView *aView, const TPrinterSetup &aSetup) {
     if (PrintAndWait(aView, aPrinter, nullptr) == TPrintResult::Failed)
       Ui().ShowErrorMessage(MSG_PRINT_FAIL);
   });
+  if (aPrepare)
+    aPrepare(*dialog);
   const QPointer<THtmlView> view(aView);
   Ui().ExecDialog(dialog);
   // The view may have closed with its tab while the preview was open.

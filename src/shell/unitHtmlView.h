@@ -17,6 +17,7 @@
 
 class QMenu;
 class QPrinter;
+class QPrintPreviewDialog;
 class QTemporaryFile;
 
 namespace vlk {
@@ -87,6 +88,9 @@ public:
 
   // Starts showing a page (asynchronously).
   void ShowHtml(const QString &aHtml);
+  // Starts showing a page file the program wrote (asynchronously); the file
+  // must stay until the page has loaded. See HtmlWithBase for its links.
+  void ShowFile(const QString &aFile);
   // Waits, keeping the window painted, until the page has loaded or the
   // timeout passed; true when a document is shown.
   bool WaitForLoad(int aTimeoutMs = LoadTimeoutMs);
@@ -125,6 +129,9 @@ private:
 
 // The page with its <title> set to aTitle (escaped); added when missing.
 QString HtmlWithTitle(const QString &aHtml, const QString &aTitle);
+// The page with a <base> tag, so that a copy shown from a file elsewhere
+// keeps resolving its relative links at aBase; a page with one stays as it is.
+QString HtmlWithBase(const QString &aHtml, const QUrl &aBase);
 
 // Optional printer set-up before printing (e.g. a file for PDF output).
 using TPrinterSetup = std::function<void(QPrinter &)>;
@@ -136,8 +143,10 @@ bool LoadHtmlIntoBrowser(THtmlView *aView, const QString &aHtml, const QString &
 bool PrintBrowser(THtmlView *aView, const TPrinterSetup &aSetup = {});
 // Prints after the user confirmed the print dialog.
 bool PrintBrowserWithDialog(THtmlView *aView, const TPrinterSetup &aSetup = {});
-// Opens a print preview of the page (from which it can be printed).
-bool PreviewBrowser(THtmlView *aView, const TPrinterSetup &aSetup = {});
+// Opens a print preview of the page (from which it can be printed);
+// aPrepare may add to the dialog before it shows.
+bool PreviewBrowser(THtmlView *aView, const TPrinterSetup &aSetup = {},
+                    const std::function<void(QPrintPreviewDialog &)> &aPrepare = {});
 // Writes the shown document to a file (UTF-8).
 bool SaveBrowserAsHtml(THtmlView *aView, const QString &aFileName);
 
