@@ -3,12 +3,18 @@
 #include "mealTestFixture.h"
 
 #include "meals/mealIngredientPage.h"
+#include "meals/mealPrinting.h"
+#include "meals/unitDlgMealPrint.h"
+#include "storage/datamoduleSystem.h"
 #include "model/classRecipeUtils.h"
 #include "shell/recipeTreeView.h"
 #include "shell/unitHtmlView.h"
 #include "shell/unitRecipeList.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -169,4 +175,41 @@ TEST_F(MealEditorTest, GridRowsDroppedOnTheTreeLeaveTheMeal) {
   QDropEvent other(QPointF(pos), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
   tree.tlRecipes->dropEvent(&other);
   EXPECT_EQ(model->rowCount(), 1);
+}
+
+TEST_F(MealEditorTest, PrintRunsOnTheEditorsValues) {
+  sys.fetchSetting(sysdata::kSystem, sysdata::kTempDir);
+  ASSERT_TRUE(QDir().mkpath(Path("print")));
+  ASSERT_TRUE(sys.UpdateSysDataValue(sysdata::kSystem, sysdata::kTempDir, Path("print")));
+  const qint64 stew = Recipe(QStringLiteral("Stew"), 100, {{"Beans & <Peas>", 3, 0.5}});
+  TfrmMenu *form = Open(Meal(QStringLiteral("Lunch"), 100, {{stew, 100}}));
+  ASSERT_NE(form, nullptr);
+  form->editTitle->setText(QStringLiteral("Supper")); // not saved: printing takes the fields
+
+  TMealPrintJob job = form->PrintJob();
+  EXPECT_EQ(job.TempDir, Path("print") + '/');
+  EXPECT_EQ(job.Meal, &form->Meal());
+  ASSERT_EQ(job.Rows.size(), 1);
+  EXPECT_EQ(job.Rows[0].RecipeID, stew);
+  QStringList names, pages;
+  job.PrintDocument = [&](const TPrintDocument &aDoc) {
+    names << aDoc.Name;
+    QFile f(aDoc.File);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    pages << QString::fromUtf8(f.readAll());
+    return true;
+  };
+  ui().dialogScripts.push_back([](QDialog *aDialog) {
+    auto *d = qobject_cast<TdlgMealPrint *>(aDialog);
+    if (!d)
+      return 0;
+    d->btnPrint->click();
+    return d->result();
+  });
+  PrintMeal(job);
+  EXPECT_EQ(names, (QStringList{"Supper Info Page", "Supper Ingredients List", "Supper Prep Sheet"}));
+  ASSERT_EQ(pages.size(), 3);
+  EXPECT_TRUE(pages[1].contains("Supper<BR>Ingredients List<BR><BR>")) << "the editor's ingredient page";
+  EXPECT_TRUE(pages[1].contains("Beans &amp; &lt;Peas&gt;"));
+  EXPECT_TRUE(QDir(Path("print")).isEmpty()) << "print files go once printed";
 }
