@@ -470,8 +470,9 @@ bool TdmTolvRec::EnsureAvailableIDsTable() {
              "CREATE INDEX IF NOT EXISTS [idx_available_ids_type] ON [available_ids] ([id_type], [recipe_id])"));
 }
 
-bool TdmTolvRec::ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat) {
-  TSqlQuery q(*this, aSql, aParams);
+bool TdmTolvRec::ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat,
+                              TSqlQuery::TReuse aReuse) {
+  TSqlQuery q(*this, aSql, aParams, aReuse);
   if (!q.Exec()) {
     ErrorMsg(q.ErrorText());
     return false;
