@@ -1149,7 +1149,7 @@ bool TdmUniSQLiteBase::TableExists(const QString &aTable, bool *aOk) {
   if (aTable.trimmed().isEmpty())
     return false;
   TSqlQuery q(*this, QStringLiteral("SELECT [name] FROM [sqlite_master] WHERE [type]='table' and [name]=?;"),
-              {aTable});
+              {aTable}, TSqlQuery::Cached);
   if (q.Next())
     return true;
   if (q.Failed()) {

@@ -101,24 +101,9 @@ bool TRecipeStore::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
   // A category deleted since the object was loaded would leave the row under
   // no visible node, or under whatever item later took the freed id.
   const qint64 parent = aRecipe.CategoryID();
-  if (parent > 0 && aRecipe.RecipeType() != rtEventMeal) {
-    TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {parent},
-                TSqlQuery::Cached);
-    const bool found = q.Next();
-    QString why;
-    if (q.Failed()) // a read error says nothing about the category
-      why = QStringLiteral("\"%1\" was not saved: its category could not be read (%2). Nothing was changed; save "
-                           "again.")
-                .arg(aRecipe.Title(), q.ErrorText());
-    else if (!found || q.Int(0) != rtCategory)
-      why = QStringLiteral("\"%1\" was not saved: its category no longer exists. Choose another category and "
-                           "save again.")
-                .arg(aRecipe.Title());
-    if (!why.isEmpty()) {
-      fDb.ErrorMsg(why);
-      aRecipe.SetNeedToSave(true);
-      return false;
-    }
+  if (parent > 0 && aRecipe.RecipeType() != rtEventMeal && !CategoryAccepts(parent, aRecipe.Title())) {
+    aRecipe.SetNeedToSave(true);
+    return false;
   }
 
   TDM_Tolvane_Recipe_Rec rec;
@@ -171,6 +156,29 @@ bool TRecipeStore::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
   }
   aRecipe.SetNeedToSave(false);
   return true;
+}
+
+QString TRecipeStore::CategoryGoneText(const QString &aTitle) {
+  return QStringLiteral("\"%1\" was not saved: its category no longer exists. Choose another category and save "
+                        "again.")
+      .arg(aTitle);
+}
+
+bool TRecipeStore::CategoryAccepts(qint64 aParent, const QString &aTitle) {
+  TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {aParent},
+              TSqlQuery::Cached);
+  const bool found = q.Next();
+  QString why;
+  if (q.Failed()) // a read error says nothing about the category
+    why = QStringLiteral("\"%1\" was not saved: its category could not be read (%2). Nothing was changed; save "
+                         "again.")
+              .arg(aTitle, q.ErrorText());
+  else if (!found || q.Int(0) != rtCategory)
+    why = CategoryGoneText(aTitle);
+  if (why.isEmpty())
+    return true;
+  fDb.ErrorMsg(why);
+  return false;
 }
 
 bool TRecipeStore::UpdateRecipeData(TDM_Tolvane_Recipe_Rec &aRec) {
