@@ -763,15 +763,6 @@ namespace {
 // reads as 0 or an empty text, numbers as doubles.
 QString Real(const char *aCol) { return QStringLiteral("CAST(IFNULL(%1, 0) AS REAL)").arg(QLatin1String(aCol)); }
 QString Txt(const char *aCol) { return QStringLiteral("IFNULL(%1, '')").arg(QLatin1String(aCol)); }
-// A text read as lines and written back: every break (CR LF, CR or LF)
-// becomes CR LF, and the last line gets one.
-QString Lines(const char *aCol) {
-  const QLatin1String c(aCol);
-  return QStringLiteral("CASE WHEN IFNULL(%1, '') = '' THEN '' ELSE replace(replace(replace(%1, char(13, 10), "
-                        "char(10)), char(13), char(10)), char(10), char(13, 10)) || CASE WHEN substr(%1, -1) IN "
-                        "(char(13), char(10)) THEN '' ELSE char(13, 10) END END")
-      .arg(c);
-}
 // A date in the stored form ("yyyy-mm-dd hh:nn:ss" after the zero date), or
 // surely none (0, empty, missing): copied as it is, or as 0. Any other form
 // is left to the objects (see Plain).
@@ -816,7 +807,7 @@ const QString &ItemRowSql() {
                Real("s.[recipe_yield]"), Real("s.[recipe_portion_amt]"), Txt("s.[recipe_portion_type]"),
                Real("s.[recipe_calories]"), Real("s.[recipe_calcium]"), Real("s.[recipe_carbs]"))
           .arg(Real("s.[recipe_cholesterol]"), Real("s.[recipe_fat]"), Real("s.[recipe_protein]"),
-               Real("s.[recipe_sodium]"), Lines("s.[recipe_method]"), Lines("s.[recipe_notes]"),
+               Real("s.[recipe_sodium]"), Txt("s.[recipe_method]"), Txt("s.[recipe_notes]"),
                Date("s.[recipe_prepare_for_date]"), Date("s.[recipe_preptime]"), Txt("s.[recipe_mealtype]"))
           .arg(Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]"));
   return sql;
@@ -830,14 +821,14 @@ const QString &MealRowSql() {
       QStringLiteral("INSERT INTO [recipe] (%1) SELECT ?1, '', ?2, ?3, ?4, '', max(min(%2, 2147483647.0), "
                      "-2147483648.0), '', 0.0, 0, '', 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, '', %3, %4, 0, %5, %6, %7 "
                      "FROM [recipe] s WHERE s.[recipe_id] = ?5")
-          .arg(QLatin1String(kRowColumns), HalfEven(Real("s.[recipe_yield]")), Lines("s.[recipe_notes]"),
+          .arg(QLatin1String(kRowColumns), HalfEven(Real("s.[recipe_yield]")), Txt("s.[recipe_notes]"),
                Date("s.[recipe_prepare_for_date]"), MealTypes("s.[recipe_mealtype]"),
                Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]"));
   return sql;
 }
 
 // Lines whose catalogue entry exists, in order: ?1 copy, ?2 source. Plain
-// sources have positions 1 to n already.
+// sources are numbered 1 to n already.
 const QString &LinesSql() {
   static const QString sql =
       QStringLiteral("INSERT INTO [rec_ingr] ([recipe_id], [ingr_id], [rec_ingr_position], [rec_ingr_wt], "
@@ -864,8 +855,9 @@ const QString &MembersSql() {
 }
 
 // Every node below ?1 (itself included) with what decides how it is copied:
-// kind, title, and whether its dates, lines and members are plain (lines
-// numbered 1 to n, each with its catalogue entry).
+// kind, title, whether its dates and members are in the stored forms and
+// its lines numbered 1 to n (checked on the index alone), the number of its
+// lines, and its two texts.
 const QString &SubtreeSql() {
   static const QString type = QStringLiteral("CAST(IFNULL(r.[recipe_type], 0) AS INTEGER)");
   static const QString sql =
@@ -874,15 +866,33 @@ const QString &SubtreeSql() {
                      "(%2, %3) THEN %4 AND NOT EXISTS (SELECT 1 FROM [meal] m WHERE m.[meal_id] = r.[recipe_id] AND "
                      "NOT %5) ELSE %4 AND %6 AND (SELECT count(*) = 0 OR (min(l.[ingr_id]) > 0 AND "
                      "min(l.[rec_ingr_position]) = 1 AND max(l.[rec_ingr_position]) = count(*) AND count(DISTINCT "
-                     "l.[rec_ingr_position]) = count(*)) FROM [rec_ingr] l JOIN [ingredients] i ON i.[ingr_id] = "
-                     "l.[ingr_id] WHERE l.[recipe_id] = r.[recipe_id]) END FROM [recipe] r WHERE r.[recipe_id] IN "
-                     "(SELECT [id] FROM [sub]) ORDER BY r.[recipe_id]")
+                     "l.[rec_ingr_position]) = count(*)) FROM [rec_ingr] l WHERE l.[recipe_id] = r.[recipe_id]) END, "
+                     "CASE WHEN %1 IN (%2, %3) THEN 0 ELSE (SELECT count(*) FROM [rec_ingr] l WHERE l.[recipe_id] = "
+                     "r.[recipe_id]) END, r.[recipe_method], r.[recipe_notes] FROM [recipe] r WHERE r.[recipe_id] "
+                     "IN (SELECT [id] FROM [sub]) ORDER BY r.[recipe_id]")
           .arg(type)
           .arg(int(rtMeal))
           .arg(int(rtEventMeal))
           .arg(DateAsStored("r.[recipe_prepare_for_date]"), DateAsStored("m.[meal_prep_time_override]"),
                DateAsStored("r.[recipe_preptime]"));
   return sql;
+}
+
+// Whether a stored text reads back as lines unchanged: every line ends in
+// CR LF (what LinesToText writes), or the text is empty.
+bool LinesAsStored(const QByteArray &aText) {
+  const qsizetype n = aText.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = aText[i];
+    if (c == '\r') {
+      if (i + 1 >= n || aText[i + 1] != '\n')
+        return false;
+      ++i;
+    } else if (c == '\n') {
+      return false;
+    }
+  }
+  return n == 0 || aText.endsWith("\r\n");
 }
 
 } // namespace
@@ -893,7 +903,8 @@ bool TRecipeTreeStore::SubtreeInCopyOrder(qint64 aID, QVector<TCopyNode> &aOrder
   {
     TSqlQuery q(fDb, SubtreeSql(), {aID});
     while (q.Next())
-      nodes.append({q.Int(0), q.Int(1), int(q.Int(2)), q.Text(3), q.Int(4) != 0});
+      nodes.append({q.Int(0), q.Int(1), int(q.Int(2)), q.Text(3),
+                    q.Int(4) != 0 && LinesAsStored(q.Blob(6)) && LinesAsStored(q.Blob(7)), q.Int(5)});
     if (q.Failed()) {
       fDb.ErrorMsg(q.ErrorText());
       return false;
@@ -1003,6 +1014,14 @@ qint64 TRecipeTreeStore::CopySubtree(qint64 aID, qint64 aNewParent, const QStrin
         return 0;
       if (!(meal ? run(members, MembersSql(), {newID, n.ID}) : run(lines, LinesSql(), {newID, n.ID})))
         return 0;
+      // A line whose catalogue entry is gone was left out: the others are
+      // numbered anew, as a save of the recipe's object numbers them.
+      if (!meal && sqlite3_changes(fDb.Handle()) != n.Lines) {
+        TTolvaneRecipe held;
+        held.SetRecipeID(newID);
+        if (!fDb.FetchIngredientData(held, n.ID) || !fDb.UpdateIngredientsData(held))
+          return 0;
+      }
       fDb.Announce([&](TChangeBatch &aBatch) {
         aBatch.Created << newID;
         aBatch.RecipesSaved << newID;

@@ -57,6 +57,7 @@ private:
     int Type = 0;
     QString Title;
     bool Plain = true;
+    qint64 Lines = 0; // ingredient lines stored
   };
   // The subtree of aID in copy order: parents first, children by id, each
   // node once.

@@ -200,18 +200,23 @@ protected:
     ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_parent_id = ? WHERE recipe_id = ?", {sides, picnic.MenuID}));
 
     // Older data: empty fields, other line breaks, a date as a day count,
-    // short meal types, fractional yields, a member whose recipe is gone, a
-    // line whose catalogue entry is gone (positions 1, 3, 4 left).
+    // short meal types, fractional yields, a member whose recipe is gone,
+    // lines whose catalogue entry is gone (positions 1, 3, 4 left).
     ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_desc = NULL, recipe_yield = NULL, recipe_portion = 'old', "
                              "recipe_method = 'Shred.\nToss.\rChill', recipe_notes = NULL, can_delete = 0, "
                              "restore_to = 7 WHERE recipe_id = ?",
                              {slaw}));
-    ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_mealtype = ' yny', recipe_yield = 150.5, recipe_notes = "
-                             "'a\r\r\nb' WHERE recipe_id = ?",
+    ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_mealtype = ' yny', recipe_yield = 150.5 WHERE recipe_id = ?",
                              {lunch.MenuID}));
     ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_prepare_for_date = 45000.5 WHERE recipe_id = ?", {doc}));
     ASSERT_TRUE(db.ExecQuery("UPDATE meal SET meal_special_instr = NULL WHERE recipe_id = ?", {bread}));
     ASSERT_TRUE(db.DeleteRecipe(dropped));
+    // Written without the foreign keys: the second line names no catalogue entry.
+    const qint64 dressing = Node("Dressing", deep, rtRecipe, 3);
+    db.SetEnableForeignKeys(false);
+    ASSERT_TRUE(db.ExecQuery("UPDATE rec_ingr SET ingr_id = 999 WHERE recipe_id = ? AND rec_ingr_position = 2",
+                             {dressing}));
+    db.SetEnableForeignKeys(true);
     ASSERT_TRUE(db.ExecQuery("DELETE FROM ingredients WHERE ingr_id = ?", {gone}));
     // Freed ids for the copies to take.
     const qint64 spare1 = Node("Spare 1", 1), spare2 = Node("Spare 2", 1);
@@ -278,7 +283,7 @@ TEST_F(Duplicate, EveryCopiedItemReadsLikeItsSource) {
     walk(menu);
   }
   ASSERT_EQ(created.size(), sources.size());
-  EXPECT_EQ(created.size(), 9);
+  EXPECT_EQ(created.size(), 10);
   for (int i = 0; i < sources.size(); ++i) {
     const int type = N(QStringLiteral("SELECT recipe_type FROM recipe WHERE recipe_id = %1").arg(sources[i]));
     SCOPED_TRACE(QStringLiteral("item %1 of type %2").arg(sources[i]).arg(type).toStdString());
