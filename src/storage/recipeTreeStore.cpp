@@ -796,85 +796,79 @@ const char *const kRowColumns =
     "[recipe_sodium], [recipe_method], [recipe_notes], [recipe_prepare_for_date], [recipe_preptime], "
     "[recipe_mealtype], [recipe_serving_period], [recipe_unit_override]";
 
-// A recipe, document or category: ?1 id (null: a new one), ?2 title, ?3
-// parent, ?4 kind, ?5 source. The old portion text is not carried.
-const QString &ItemRowSql() {
-  static const QString sql =
-      QStringLiteral("INSERT INTO [recipe] (%1) SELECT ?1, %2, ?2, ?3, ?4, %3, %4, '', %5, CASE WHEN "
-                     "CAST(s.[recipe_portion_isliquid] AS INTEGER) = 1 THEN 1 ELSE 0 END, %6, %7, %8, %9, %10, "
-                     "%11, %12, %13, %14, %15, %16, %17, %18, %19, %20 FROM [recipe] s WHERE s.[recipe_id] = ?5")
-          .arg(QLatin1String(kRowColumns), Txt("s.[recipe_tolv_id]"), Txt("s.[recipe_desc]"),
-               Real("s.[recipe_yield]"), Real("s.[recipe_portion_amt]"), Txt("s.[recipe_portion_type]"),
-               Real("s.[recipe_calories]"), Real("s.[recipe_calcium]"), Real("s.[recipe_carbs]"))
-          .arg(Real("s.[recipe_cholesterol]"), Real("s.[recipe_fat]"), Real("s.[recipe_protein]"),
-               Real("s.[recipe_sodium]"), Txt("s.[recipe_method]"), Txt("s.[recipe_notes]"),
-               Date("s.[recipe_prepare_for_date]"), Date("s.[recipe_preptime]"), Txt("s.[recipe_mealtype]"))
-          .arg(Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]"));
-  return sql;
-}
+// The statements of a copy, made once.
+struct TCopySql {
+  QString ItemRow, MealRow, Lines, Members, Subtree;
+};
 
-// A meal keeps what its object carries: title, yield (whole, halves to
-// even), notes, date, meal types, serving period and unit; the rest starts
-// empty. Same parameters.
-const QString &MealRowSql() {
-  static const QString sql =
-      QStringLiteral("INSERT INTO [recipe] (%1) SELECT ?1, '', ?2, ?3, ?4, '', max(min(%2, 2147483647.0), "
-                     "-2147483648.0), '', 0.0, 0, '', 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, '', %3, %4, 0, %5, %6, %7 "
-                     "FROM [recipe] s WHERE s.[recipe_id] = ?5")
-          .arg(QLatin1String(kRowColumns), HalfEven(Real("s.[recipe_yield]")), Txt("s.[recipe_notes]"),
-               Date("s.[recipe_prepare_for_date]"), MealTypes("s.[recipe_mealtype]"),
-               Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]"));
-  return sql;
-}
-
-// Lines whose catalogue entry exists, in order: ?1 copy, ?2 source. Plain
-// sources are numbered 1 to n already.
-const QString &LinesSql() {
-  static const QString sql =
-      QStringLiteral("INSERT INTO [rec_ingr] ([recipe_id], [ingr_id], [rec_ingr_position], [rec_ingr_wt], "
-                     "[rec_ingr_msr], [rec_ingr_msr_type], [rec_ingr_issue], [rec_ingr_process]) SELECT ?1, "
-                     "l.[ingr_id], l.[rec_ingr_position], %1, %2, %3, %4, %5 FROM [rec_ingr] l JOIN [ingredients] i "
-                     "ON i.[ingr_id] = l.[ingr_id] WHERE l.[recipe_id] = ?2 ORDER BY l.[rec_ingr_position]")
-          .arg(Real("l.[rec_ingr_wt]"), Real("l.[rec_ingr_msr]"), Txt("l.[rec_ingr_msr_type]"),
-               Txt("l.[rec_ingr_issue]"), Txt("l.[rec_ingr_process]"));
-  return sql;
-}
-
-// Meal members in their order; a member recipe that is gone is kept as 0
-// (the member recipes themselves are shared, not copied). ?1 copy, ?2 source.
-const QString &MembersSql() {
-  static const QString sql =
-      QStringLiteral("INSERT INTO [meal] ([meal_id], [recipe_id], [recipe_yield], [meal_staff_assigned], "
-                     "[meal_prep_time_override], [meal_special_instr]) SELECT ?1, CASE WHEN EXISTS (SELECT 1 FROM "
-                     "[recipe] x WHERE x.[recipe_id] = m.[recipe_id]) THEN m.[recipe_id] ELSE 0 END, %1, "
-                     "CAST(IFNULL(m.[meal_staff_assigned], 0) AS INTEGER), %2, %3 FROM [meal] m WHERE m.[meal_id] = "
-                     "?2 ORDER BY m.ROWID")
-          .arg(HalfEven(Real("m.[recipe_yield]")), Date("m.[meal_prep_time_override]"),
-               Txt("m.[meal_special_instr]"));
-  return sql;
-}
-
-// Every node below ?1 (itself included) with what decides how it is copied:
-// kind, title, whether its dates and members are in the stored forms and
-// its lines numbered 1 to n (checked on the index alone), the number of its
-// lines, and its two texts.
-const QString &SubtreeSql() {
-  static const QString type = QStringLiteral("CAST(IFNULL(r.[recipe_type], 0) AS INTEGER)");
-  static const QString sql =
-      kSubtreeCte +
-      QStringLiteral("SELECT r.[recipe_id], r.[recipe_parent_id], %1, IFNULL(r.[recipe_title], ''), CASE WHEN %1 IN "
-                     "(%2, %3) THEN %4 AND NOT EXISTS (SELECT 1 FROM [meal] m WHERE m.[meal_id] = r.[recipe_id] AND "
-                     "NOT %5) ELSE %4 AND %6 AND (SELECT count(*) = 0 OR (min(l.[ingr_id]) > 0 AND "
-                     "min(l.[rec_ingr_position]) = 1 AND max(l.[rec_ingr_position]) = count(*) AND count(DISTINCT "
-                     "l.[rec_ingr_position]) = count(*)) FROM [rec_ingr] l WHERE l.[recipe_id] = r.[recipe_id]) END, "
-                     "CASE WHEN %1 IN (%2, %3) THEN 0 ELSE (SELECT count(*) FROM [rec_ingr] l WHERE l.[recipe_id] = "
-                     "r.[recipe_id]) END, r.[recipe_method], r.[recipe_notes] FROM [recipe] r WHERE r.[recipe_id] "
-                     "IN (SELECT [id] FROM [sub]) ORDER BY r.[recipe_id]")
-          .arg(type)
-          .arg(int(rtMeal))
-          .arg(int(rtEventMeal))
-          .arg(DateAsStored("r.[recipe_prepare_for_date]"), DateAsStored("m.[meal_prep_time_override]"),
-               DateAsStored("r.[recipe_preptime]"));
+const TCopySql &CopySql() {
+  static const TCopySql sql = [] {
+    TCopySql c;
+    // A recipe, document or category: ?1 id (null: a new one), ?2 title, ?3
+    // parent, ?4 kind, ?5 source. The old portion text is not carried.
+    c.ItemRow =
+        QStringLiteral("INSERT INTO [recipe] (%1) SELECT ?1, %2, ?2, ?3, ?4, %3, %4, '', %5, CASE WHEN "
+                       "CAST(s.[recipe_portion_isliquid] AS INTEGER) = 1 THEN 1 ELSE 0 END, %6, %7, %8, %9, %10, "
+                       "%11, %12, %13, %14, %15, %16, %17, %18, %19, %20 FROM [recipe] s WHERE s.[recipe_id] = ?5")
+            .arg(QLatin1String(kRowColumns), Txt("s.[recipe_tolv_id]"), Txt("s.[recipe_desc]"),
+                 Real("s.[recipe_yield]"), Real("s.[recipe_portion_amt]"), Txt("s.[recipe_portion_type]"),
+                 Real("s.[recipe_calories]"), Real("s.[recipe_calcium]"), Real("s.[recipe_carbs]"))
+            .arg(Real("s.[recipe_cholesterol]"), Real("s.[recipe_fat]"), Real("s.[recipe_protein]"),
+                 Real("s.[recipe_sodium]"), Txt("s.[recipe_method]"), Txt("s.[recipe_notes]"),
+                 Date("s.[recipe_prepare_for_date]"), Date("s.[recipe_preptime]"), Txt("s.[recipe_mealtype]"))
+            .arg(Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]"));
+    // A meal keeps what its object carries: title, yield (whole, halves to
+    // even), notes, date, meal types, serving period and unit; the rest
+    // starts empty. Same parameters.
+    c.MealRow =
+        QStringLiteral("INSERT INTO [recipe] (%1) SELECT ?1, '', ?2, ?3, ?4, '', max(min(%2, 2147483647.0), "
+                       "-2147483648.0), '', 0.0, 0, '', 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, '', %3, %4, 0, %5, %6, %7 "
+                       "FROM [recipe] s WHERE s.[recipe_id] = ?5")
+            .arg(QLatin1String(kRowColumns), HalfEven(Real("s.[recipe_yield]")), Txt("s.[recipe_notes]"),
+                 Date("s.[recipe_prepare_for_date]"), MealTypes("s.[recipe_mealtype]"),
+                 Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]"));
+    // Lines whose catalogue entry exists, in order: ?1 copy, ?2 source.
+    // Plain sources are numbered 1 to n already.
+    c.Lines =
+        QStringLiteral("INSERT INTO [rec_ingr] ([recipe_id], [ingr_id], [rec_ingr_position], [rec_ingr_wt], "
+                       "[rec_ingr_msr], [rec_ingr_msr_type], [rec_ingr_issue], [rec_ingr_process]) SELECT ?1, "
+                       "l.[ingr_id], l.[rec_ingr_position], %1, %2, %3, %4, %5 FROM [rec_ingr] l JOIN [ingredients] "
+                       "i ON i.[ingr_id] = l.[ingr_id] WHERE l.[recipe_id] = ?2 ORDER BY l.[rec_ingr_position]")
+            .arg(Real("l.[rec_ingr_wt]"), Real("l.[rec_ingr_msr]"), Txt("l.[rec_ingr_msr_type]"),
+                 Txt("l.[rec_ingr_issue]"), Txt("l.[rec_ingr_process]"));
+    // Meal members in their order; a member recipe that is gone is kept as
+    // 0 (the member recipes themselves are shared, not copied). ?1 copy, ?2
+    // source.
+    c.Members =
+        QStringLiteral("INSERT INTO [meal] ([meal_id], [recipe_id], [recipe_yield], [meal_staff_assigned], "
+                       "[meal_prep_time_override], [meal_special_instr]) SELECT ?1, CASE WHEN EXISTS (SELECT 1 FROM "
+                       "[recipe] x WHERE x.[recipe_id] = m.[recipe_id]) THEN m.[recipe_id] ELSE 0 END, %1, "
+                       "CAST(IFNULL(m.[meal_staff_assigned], 0) AS INTEGER), %2, %3 FROM [meal] m WHERE "
+                       "m.[meal_id] = ?2 ORDER BY m.ROWID")
+            .arg(HalfEven(Real("m.[recipe_yield]")), Date("m.[meal_prep_time_override]"),
+                 Txt("m.[meal_special_instr]"));
+    // Every node below ?1 (itself included) with what decides how it is
+    // copied: kind, title, whether its dates and members are in the stored
+    // forms and its lines numbered 1 to n (checked on the index alone), the
+    // number of its lines, and its two texts.
+    const QString type = QStringLiteral("CAST(IFNULL(r.[recipe_type], 0) AS INTEGER)");
+    c.Subtree =
+        kSubtreeCte +
+        QStringLiteral("SELECT r.[recipe_id], r.[recipe_parent_id], %1, IFNULL(r.[recipe_title], ''), CASE WHEN %1 "
+                       "IN (%2, %3) THEN %4 AND NOT EXISTS (SELECT 1 FROM [meal] m WHERE m.[meal_id] = r.[recipe_id] "
+                       "AND NOT %5) ELSE %4 AND %6 AND (SELECT count(*) = 0 OR (min(l.[ingr_id]) > 0 AND "
+                       "min(l.[rec_ingr_position]) = 1 AND max(l.[rec_ingr_position]) = count(*) AND count(DISTINCT "
+                       "l.[rec_ingr_position]) = count(*)) FROM [rec_ingr] l WHERE l.[recipe_id] = r.[recipe_id]) "
+                       "END, CASE WHEN %1 IN (%2, %3) THEN 0 ELSE (SELECT count(*) FROM [rec_ingr] l WHERE "
+                       "l.[recipe_id] = r.[recipe_id]) END, r.[recipe_method], r.[recipe_notes] FROM [recipe] r WHERE "
+                       "r.[recipe_id] IN (SELECT [id] FROM [sub]) ORDER BY r.[recipe_id]")
+            .arg(type)
+            .arg(int(rtMeal))
+            .arg(int(rtEventMeal))
+            .arg(DateAsStored("r.[recipe_prepare_for_date]"), DateAsStored("m.[meal_prep_time_override]"),
+                 DateAsStored("r.[recipe_preptime]"));
+    return c;
+  }();
   return sql;
 }
 
@@ -901,7 +895,7 @@ bool TRecipeTreeStore::SubtreeInCopyOrder(qint64 aID, QVector<TCopyNode> &aOrder
   aOrder.clear();
   QVector<TCopyNode> nodes;
   {
-    TSqlQuery q(fDb, SubtreeSql(), {aID});
+    TSqlQuery q(fDb, CopySql().Subtree, {aID});
     while (q.Next())
       nodes.append({q.Int(0), q.Int(1), int(q.Int(2)), q.Text(3),
                     q.Int(4) != 0 && LinesAsStored(q.Blob(6)) && LinesAsStored(q.Blob(7)), q.Int(5)});
@@ -1002,7 +996,7 @@ qint64 TRecipeTreeStore::CopySubtree(qint64 aID, qint64 aNewParent, const QStrin
         freed = *next;
         freedLeft = freed > 0;
       }
-      if (!run(meal ? mealRow : itemRow, meal ? MealRowSql() : ItemRowSql(),
+      if (!run(meal ? mealRow : itemRow, meal ? CopySql().MealRow : CopySql().ItemRow,
                {freed > 0 ? QVariant(freed) : QVariant(), title, parent, n.Type, n.ID}))
         return 0;
       newID = freed > 0 ? freed : sqlite3_last_insert_rowid(fDb.Handle());
@@ -1012,7 +1006,7 @@ qint64 TRecipeTreeStore::CopySubtree(qint64 aID, qint64 aNewParent, const QStrin
                                : run(oldLines, QStringLiteral("DELETE FROM [rec_ingr] WHERE [recipe_id] = ?"),
                                      {freed}))))
         return 0;
-      if (!(meal ? run(members, MembersSql(), {newID, n.ID}) : run(lines, LinesSql(), {newID, n.ID})))
+      if (!(meal ? run(members, CopySql().Members, {newID, n.ID}) : run(lines, CopySql().Lines, {newID, n.ID})))
         return 0;
       // A line whose catalogue entry is gone was left out: the others are
       // numbered anew, as a save of the recipe's object numbers them.
