@@ -790,7 +790,7 @@ QString MealTypes(const char *aCol) {
 }
 
 const char *const kRowColumns =
-    "[recipe_id], [recipe_tolv_id], [recipe_title], [recipe_parent_id], [recipe_type], [recipe_desc], "
+    "[recipe_tolv_id], [recipe_title], [recipe_parent_id], [recipe_type], [recipe_desc], "
     "[recipe_yield], [recipe_portion], [recipe_portion_amt], [recipe_portion_isliquid], [recipe_portion_type], "
     "[recipe_calories], [recipe_calcium], [recipe_carbs], [recipe_cholesterol], [recipe_fat], [recipe_protein], "
     "[recipe_sodium], [recipe_method], [recipe_notes], [recipe_prepare_for_date], [recipe_preptime], "
@@ -798,35 +798,46 @@ const char *const kRowColumns =
 
 // The statements of a copy, made once.
 struct TCopySql {
-  QString ItemRow, MealRow, Lines, Members, Subtree;
+  // [0] takes a new id, [1] the freed id ?1: naming the id costs every
+  // insert a search where a new one is appended.
+  QString ItemRow[2], MealRow[2];
+  QString Lines, Members, Subtree;
 };
+
+// The row insert as a new row and at a given id.
+void RowInserts(QString (&aSql)[2], const QString &aSelectList) {
+  aSql[0] = QStringLiteral("INSERT INTO [recipe] (%1) SELECT %2").arg(QLatin1String(kRowColumns), aSelectList);
+  aSql[1] = QStringLiteral("INSERT INTO [recipe] ([recipe_id], %1) SELECT ?1, %2")
+                .arg(QLatin1String(kRowColumns), aSelectList);
+}
 
 const TCopySql &CopySql() {
   static const TCopySql sql = [] {
     TCopySql c;
-    // A recipe, document or category: ?1 id (null: a new one), ?2 title, ?3
-    // parent, ?4 kind, ?5 source. The old portion text is not carried.
-    c.ItemRow =
-        QStringLiteral("INSERT INTO [recipe] (%1) SELECT ?1, %2, ?2, ?3, ?4, %3, %4, '', %5, CASE WHEN "
-                       "CAST(s.[recipe_portion_isliquid] AS INTEGER) = 1 THEN 1 ELSE 0 END, %6, %7, %8, %9, %10, "
-                       "%11, %12, %13, %14, %15, %16, %17, %18, %19, %20 FROM [recipe] s WHERE s.[recipe_id] = ?5")
-            .arg(QLatin1String(kRowColumns), Txt("s.[recipe_tolv_id]"), Txt("s.[recipe_desc]"),
+    // A recipe, document or category: ?1 id, ?2 title, ?3 parent, ?4 kind,
+    // ?5 source. The old portion text is not carried.
+    RowInserts(
+        c.ItemRow,
+        QStringLiteral("%1, ?2, ?3, ?4, %2, %3, '', %4, CASE WHEN CAST(s.[recipe_portion_isliquid] AS INTEGER) = 1 "
+                       "THEN 1 ELSE 0 END, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, %17, %18, %19 FROM "
+                       "[recipe] s WHERE s.[recipe_id] = ?5")
+            .arg(Txt("s.[recipe_tolv_id]"), Txt("s.[recipe_desc]"),
                  Real("s.[recipe_yield]"), Real("s.[recipe_portion_amt]"), Txt("s.[recipe_portion_type]"),
                  Real("s.[recipe_calories]"), Real("s.[recipe_calcium]"), Real("s.[recipe_carbs]"))
             .arg(Real("s.[recipe_cholesterol]"), Real("s.[recipe_fat]"), Real("s.[recipe_protein]"),
                  Real("s.[recipe_sodium]"), Txt("s.[recipe_method]"), Txt("s.[recipe_notes]"),
                  Date("s.[recipe_prepare_for_date]"), Date("s.[recipe_preptime]"), Txt("s.[recipe_mealtype]"))
-            .arg(Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]"));
+            .arg(Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]")));
     // A meal keeps what its object carries: title, yield (whole, halves to
     // even), notes, date, meal types, serving period and unit; the rest
     // starts empty. Same parameters.
-    c.MealRow =
-        QStringLiteral("INSERT INTO [recipe] (%1) SELECT ?1, '', ?2, ?3, ?4, '', max(min(%2, 2147483647.0), "
-                       "-2147483648.0), '', 0.0, 0, '', 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, '', %3, %4, 0, %5, %6, %7 "
-                       "FROM [recipe] s WHERE s.[recipe_id] = ?5")
-            .arg(QLatin1String(kRowColumns), HalfEven(Real("s.[recipe_yield]")), Txt("s.[recipe_notes]"),
-                 Date("s.[recipe_prepare_for_date]"), MealTypes("s.[recipe_mealtype]"),
-                 Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]"));
+    RowInserts(c.MealRow,
+               QStringLiteral("'', ?2, ?3, ?4, '', max(min(%1, 2147483647.0), -2147483648.0), '', 0.0, 0, '', 0.0, "
+                              "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, '', %2, %3, 0, %4, %5, %6 FROM [recipe] s WHERE "
+                              "s.[recipe_id] = ?5")
+                   .arg(HalfEven(Real("s.[recipe_yield]")), Txt("s.[recipe_notes]"),
+                        Date("s.[recipe_prepare_for_date]"), MealTypes("s.[recipe_mealtype]"),
+                        Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]")));
     // Lines whose catalogue entry exists, in order: ?1 copy, ?2 source.
     // Plain sources are numbered 1 to n already.
     c.Lines =
@@ -948,7 +959,7 @@ qint64 TRecipeTreeStore::CopySubtree(qint64 aID, qint64 aNewParent, const QStrin
     fDb.ErrorMsg(QStringLiteral("The item no longer exists in the database."));
     return 0;
   }
-  std::optional<TSqlQuery> itemRow, mealRow, lines, members, oldLines, oldMembers;
+  std::optional<TSqlQuery> itemRow[2], mealRow[2], lines, members, oldLines, oldMembers;
   const auto run = [this](std::optional<TSqlQuery> &aQuery, const QString &aSql, const QVariantList &aParams) {
     if (aQuery)
       aQuery->Reset();
@@ -996,8 +1007,9 @@ qint64 TRecipeTreeStore::CopySubtree(qint64 aID, qint64 aNewParent, const QStrin
         freed = *next;
         freedLeft = freed > 0;
       }
-      if (!run(meal ? mealRow : itemRow, meal ? CopySql().MealRow : CopySql().ItemRow,
-               {freed > 0 ? QVariant(freed) : QVariant(), title, parent, n.Type, n.ID}))
+      const int at = freed > 0 ? 1 : 0;
+      if (!run(meal ? mealRow[at] : itemRow[at], meal ? CopySql().MealRow[at] : CopySql().ItemRow[at],
+               {freed, title, parent, n.Type, n.ID}))
         return 0;
       newID = freed > 0 ? freed : sqlite3_last_insert_rowid(fDb.Handle());
       // A freed id is taken, with anything a former owner left under it.
