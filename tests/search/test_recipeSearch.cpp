@@ -2,7 +2,7 @@
 // character, the categories above the hits, and the same rows as the plain
 // join-and-scan statements on a small kitchen.
 #include "qstringPrint.h"
-#include "scratchKitchen.h"
+#include "searchFixture.h"
 #include "search/recipeSearch.h"
 #include "storage/datamoduleUniSQLiteBase.h"
 
@@ -10,37 +10,12 @@
 #include <gtest/gtest.h>
 
 using namespace vlk;
+using namespace searchtest;
 
 namespace {
 
-// Ids far above the nodes a new file starts with.
-enum : qint64 { kCatTop = 500, kCatSoups, kCatMains, kCatDocs };
-
-class RecipeSearchTest : public ::testing::Test {
+class RecipeSearchTest : public TSearchKitchenTest {
 protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(k.OpenKitchen());
-    Node(kCatTop, 0, 0, QStringLiteral("Chicken Rice Book"));
-    Node(kCatSoups, kCatTop, 0, QStringLiteral("Soups"));
-    Node(kCatMains, kCatSoups, 0, QStringLiteral("Mains"));
-    Node(kCatDocs, kCatTop, 0, QStringLiteral("Papers"));
-  }
-
-  void Node(qint64 aId, qint64 aParent, int aKind, const QString &aTitle, const QString &aMethod = {},
-            const QString &aTolv = {}) {
-    ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("INSERT INTO recipe (recipe_id, recipe_parent_id, recipe_type, "
-                                               "recipe_title, recipe_method, recipe_tolv_id) VALUES (?,?,?,?,?,?)"),
-                                {aId, aParent, aKind, aTitle, aMethod, aTolv}))
-        << k.rec.LastError().toStdString();
-  }
-  void Ingredient(qint64 aRecipe, const QString &aName) {
-    ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("INSERT OR IGNORE INTO ingredients (ingr_name) VALUES (?)"), {aName}));
-    ASSERT_TRUE(k.rec.ExecQuery(
-        QStringLiteral("INSERT INTO rec_ingr (recipe_id, ingr_id, rec_ingr_position) SELECT ?, ingr_id, "
-                       "(SELECT COUNT(*) FROM rec_ingr WHERE recipe_id = ?) FROM ingredients WHERE ingr_name = ?"),
-        {aRecipe, aRecipe, aName}));
-  }
-
   QSet<qint64> Hits(const TSearchCriteria &aCriteria) {
     TRecipeSearch s(k.rec);
     EXPECT_TRUE(s.Run(aCriteria)) << s.ErrorText().toStdString();
@@ -58,7 +33,6 @@ protected:
   static TSearchCriteria Phrase(const QString &aText) { return {{}, aText, {}}; }
   static TSearchCriteria Any(const QString &aWords) { return {{}, {}, aWords}; }
 
-  tolvtest::TScratchKitchen k;
 };
 
 TEST_F(RecipeSearchTest, WordsMatchInAnyOrderAndCaseAcrossTheThreeFields) {
