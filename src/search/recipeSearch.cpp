@@ -116,6 +116,7 @@ bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
     kinds << QStringLiteral("2");
   if (aCriteria.IsEmpty() || kinds.isEmpty())
     return true;
+  SizePageCache();
   const QString kindFilter = QStringLiteral(" AND ([recipe].[recipe_type] IN (%1))").arg(kinds.join(QLatin1Char(',')));
   const TCriteriaBuilder where(SplitWords(aCriteria.AllWords), aCriteria.Phrase.trimmed(),
                                SplitWords(aCriteria.AnyWords));
@@ -155,6 +156,19 @@ bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
     if (!AddParentChain(id, climbed))
       return false;
   return true;
+}
+
+// The title and method statements scan the recipe table: with a page cache
+// the size of the file they run from memory after the first search. The
+// cache only fills with the pages read; it is capped for very large files.
+void TRecipeSearch::SizePageCache() {
+  constexpr qint64 kMaxKiB = 512 * 1024;
+  const qint64 kib = std::min(TdmUniSQLiteBase::FileSize64(fDb.DatabaseFile()) / 1024 + 1024, kMaxKiB);
+  TSqlQuery q(fDb, QStringLiteral("PRAGMA cache_size"));
+  const qint64 current = q.Next() ? q.Int(0) : 0; // negative: KiB, positive: pages
+  if (current < 0 && -current >= kib)
+    return;
+  fDb.ExecQuery(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
 }
 
 // Climbs from aId to the root, adding the categories not yet listed. Stops

@@ -57,6 +57,7 @@ public:
   static QString ContainsPattern(const QString &aText);
 
 private:
+  void SizePageCache();
   bool AppendRows(const QString &aSql, const QVariantList &aParams);
   bool AddParentChain(qint64 aId, QSet<qint64> &aClimbed);
   void Append(const TSearchRow &aRow);

@@ -1,0 +1,169 @@
+// Recipe search on the 45,000-recipe kitchen (sizes from TOLV_BENCH_SIZES):
+// a 3-word all-words, a phrase and a 5-word any-words search, cold (the first
+// after opening) and warm (median of the next runs), headless and through the
+// search tab (result tree included), beside the plain title scan, join over
+// every ingredient line and method scan run raw on the same connection.
+// Runs over a scratch copy, so the cached kitchen is never written.
+#include "benchData.h"
+#include "search/recipeSearch.h"
+#include "search/unitFormSearch.h"
+#include "storage/datamoduleUniSQLiteBase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace vlk;
+
+namespace {
+
+constexpr int kWarmRuns = 7;
+
+struct TQuery {
+  const char *Name;
+  TSearchCriteria Criteria;
+};
+
+// The plain statements with the words between quotes (the words here are plain).
+qint64 RawRows(TdmTolvRec &aDb, const TSearchCriteria &c) {
+  auto clause = [&](const QString &f) {
+    QStringList parts;
+    auto words = [&](const QString &t, const char *op) {
+      QStringList w;
+      for (const QString &x : t.split(QLatin1Char(' ')))
+        w << QStringLiteral("(%1 LIKE '%%2%')").arg(f, x);
+      return QStringLiteral(" (") + w.join(QLatin1String(op)) + QStringLiteral(")");
+    };
+    if (!c.AllWords.isEmpty())
+      parts << words(c.AllWords, " AND ");
+    if (!c.Phrase.isEmpty())
+      parts << QStringLiteral(" (%1 LIKE '%%2%')").arg(f, c.Phrase);
+    if (!c.AnyWords.isEmpty())
+      parts << words(c.AnyWords, " OR ");
+    return parts.join(QStringLiteral(" OR"));
+  };
+  const QString select = QStringLiteral("SELECT DISTINCT [recipe].[recipe_id], [recipe].[recipe_parent_id], "
+                                        "[recipe].[recipe_tolv_id], [recipe].[recipe_title], [recipe].[recipe_type]");
+  const QString tail = QStringLiteral(" AND ([recipe].[recipe_type] IN (1)) ORDER BY [recipe].[recipe_parent_id] "
+                                      "ASC, [recipe].[recipe_title] ASC");
+  const QString statements[] = {
+      select + QStringLiteral(" FROM [recipe] WHERE (") + clause(QStringLiteral("[recipe].[recipe_title]")) +
+          QStringLiteral(")") + tail,
+      select +
+          QStringLiteral(" FROM [ingredients] INNER JOIN [rec_ingr] ON [ingredients].[ingr_id] = [rec_ingr].[ingr_id] "
+                         "INNER JOIN [recipe] ON [rec_ingr].[recipe_id] = [recipe].[recipe_id] WHERE (") +
+          clause(QStringLiteral("[ingredients].[ingr_name]")) + QStringLiteral(")") + tail,
+      select + QStringLiteral(" FROM [recipe] WHERE (") + clause(QStringLiteral("[recipe].[recipe_method]")) +
+          QStringLiteral(")") + tail,
+  };
+  qint64 rows = 0;
+  for (const QString &sql : statements) {
+    TSqlQuery q(aDb, sql);
+    while (q.Next())
+      ++rows;
+    if (q.Failed())
+      std::fprintf(stderr, "raw statement failed: %s\n", qPrintable(q.ErrorText()));
+  }
+  return rows;
+}
+
+double Ms(const std::function<void()> &aWork) {
+  QElapsedTimer t;
+  t.start();
+  aWork();
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  benchdata::InstallConsoleUi();
+  const TQuery queries[] = {
+      {"all 3 words", {QStringLiteral("roasted chicken soup"), {}, {}}},
+      {"phrase", {{}, QStringLiteral("Garden Pepper"), {}}},
+      {"any 5 words", {{}, {}, QStringLiteral("lentil barley spinach cobbler fritters")}},
+  };
+  std::printf("%-8s %-12s %-5s %10s %10s %10s %8s %8s\n", "recipes", "search", "run", "core ms", "tab ms", "raw ms",
+              "hits", "raw rows");
+  for (const int n : benchdata::KitchenSizes()) {
+    {
+      TdmTolvRec cached; // generates the kitchen when it is not cached yet
+      benchdata::TKitchen info;
+      if (!benchdata::OpenKitchen(cached, n, info))
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kitchen.db"));
+    if (!QFile::copy(benchdata::KitchenFile(n), file))
+      return 1;
+    auto open = [&] {
+      auto db = std::make_unique<TdmTolvRec>();
+      db->SetDatabaseFile(file);
+      db->SetPassword(benchdata::BenchKey());
+      db->SetEnableForeignKeys(true);
+      if (db->OpenDatabase() != 0) {
+        std::fprintf(stderr, "the copy of the kitchen of %d recipes does not open\n", n);
+        std::exit(1);
+      }
+      return db;
+    };
+    open(); // the first open adds the indexes; not measured
+    for (const TQuery &query : queries) {
+      double cold[3];
+      qint64 hits = 0, rawRows = 0;
+      std::vector<double> warm[3];
+      {
+        auto db = open();
+        TRecipeSearch s(*db);
+        cold[0] = Ms([&] { s.Run(query.Criteria); });
+        hits = s.RecordCount();
+        for (int i = 0; i < kWarmRuns; ++i)
+          warm[0].push_back(Ms([&] { s.Run(query.Criteria); }));
+      }
+      {
+        auto db = open();
+        TfrmSearch form(TDataModules{nullptr, nullptr, db.get()});
+        form.resize(400, 800);
+        form.show();
+        app.processEvents();
+        form.editAllWords->setText(query.Criteria.AllWords);
+        form.editExactPhrase->setText(query.Criteria.Phrase);
+        form.editAnyWords->setText(query.Criteria.AnyWords);
+        auto run = [&] {
+          form.btnSearchClick();
+          app.processEvents(); // painted
+        };
+        cold[1] = Ms(run);
+        for (int i = 0; i < kWarmRuns; ++i)
+          warm[1].push_back(Ms(run));
+      }
+      {
+        auto db = open();
+        cold[2] = Ms([&] { rawRows = RawRows(*db, query.Criteria); });
+        for (int i = 0; i < kWarmRuns; ++i)
+          warm[2].push_back(Ms([&] { RawRows(*db, query.Criteria); }));
+      }
+      std::printf("%-8d %-12s %-5s %10.1f %10.1f %10.1f %8lld %8lld\n", n, query.Name, "cold", cold[0], cold[1],
+                  cold[2], static_cast<long long>(hits), static_cast<long long>(rawRows));
+      std::printf("%-8d %-12s %-5s %10.1f %10.1f %10.1f\n", n, query.Name, "warm", Median(warm[0]), Median(warm[1]),
+                  Median(warm[2]));
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
