@@ -5,6 +5,7 @@
 // every ingredient line and method scan run raw on the same connection.
 // Runs over a scratch copy, so the cached kitchen is never written.
 #include "benchData.h"
+#include "plainSearch.h"
 #include "search/recipeSearch.h"
 #include "search/unitFormSearch.h"
 #include "storage/datamoduleUniSQLiteBase.h"
@@ -33,46 +34,13 @@ struct TQuery {
   TSearchCriteria Criteria;
 };
 
-// The plain statements with the words between quotes (the words here are plain).
-qint64 RawRows(TdmTolvRec &aDb, const TSearchCriteria &c) {
-  auto clause = [&](const QString &f) {
-    QStringList parts;
-    auto words = [&](const QString &t, const char *op) {
-      QStringList w;
-      for (const QString &x : t.split(QLatin1Char(' ')))
-        w << QStringLiteral("(%1 LIKE '%%2%')").arg(f, x);
-      return QStringLiteral(" (") + w.join(QLatin1String(op)) + QStringLiteral(")");
-    };
-    if (!c.AllWords.isEmpty())
-      parts << words(c.AllWords, " AND ");
-    if (!c.Phrase.isEmpty())
-      parts << QStringLiteral(" (%1 LIKE '%%2%')").arg(f, c.Phrase);
-    if (!c.AnyWords.isEmpty())
-      parts << words(c.AnyWords, " OR ");
-    return parts.join(QStringLiteral(" OR"));
-  };
-  const QString select = QStringLiteral("SELECT DISTINCT [recipe].[recipe_id], [recipe].[recipe_parent_id], "
-                                        "[recipe].[recipe_tolv_id], [recipe].[recipe_title], [recipe].[recipe_type]");
-  const QString tail = QStringLiteral(" AND ([recipe].[recipe_type] IN (1)) ORDER BY [recipe].[recipe_parent_id] "
-                                      "ASC, [recipe].[recipe_title] ASC");
-  const QString statements[] = {
-      select + QStringLiteral(" FROM [recipe] WHERE (") + clause(QStringLiteral("[recipe].[recipe_title]")) +
-          QStringLiteral(")") + tail,
-      select +
-          QStringLiteral(" FROM [ingredients] INNER JOIN [rec_ingr] ON [ingredients].[ingr_id] = [rec_ingr].[ingr_id] "
-                         "INNER JOIN [recipe] ON [rec_ingr].[recipe_id] = [recipe].[recipe_id] WHERE (") +
-          clause(QStringLiteral("[ingredients].[ingr_name]")) + QStringLiteral(")") + tail,
-      select + QStringLiteral(" FROM [recipe] WHERE (") + clause(QStringLiteral("[recipe].[recipe_method]")) +
-          QStringLiteral(")") + tail,
-  };
+// The plain statements run raw; the number of rows stepped.
+qint64 RawRows(TdmTolvRec &aDb, const TSearchCriteria &aCriteria) {
+  QString error;
   qint64 rows = 0;
-  for (const QString &sql : statements) {
-    TSqlQuery q(aDb, sql);
-    while (q.Next())
-      ++rows;
-    if (q.Failed())
-      std::fprintf(stderr, "raw statement failed: %s\n", qPrintable(q.ErrorText()));
-  }
+  searchtest::RunPlain(aDb, searchtest::PlainStatements(aCriteria, QStringLiteral("1")), error, &rows);
+  if (!error.isEmpty())
+    std::fprintf(stderr, "raw statement failed: %s\n", qPrintable(error));
   return rows;
 }
 

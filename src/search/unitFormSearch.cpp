@@ -25,6 +25,12 @@ constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kDesignedSplitterPos = 160; // about 39 % of the designed height
 const QString kNewRecipeTitle = QStringLiteral("New Recipe");
 
+template <class W>
+W *Named(W *aWidget, const char *aName) {
+  aWidget->setObjectName(QLatin1String(aName));
+  return aWidget;
+}
+
 // Sorted by kind, then by the name shown.
 class TResultItem final : public QTreeWidgetItem {
 public:
@@ -47,18 +53,15 @@ TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
 
   auto *criteria = new QGroupBox(tr("Search Criteria"));
   auto *grid = new QGridLayout(criteria);
-  chkDocuments = new QCheckBox(tr(" Documents"));
-  chkDocuments->setObjectName(QStringLiteral("chkDocuments"));
-  chkRecipes = new QCheckBox(tr(" Recipes"));
-  chkRecipes->setObjectName(QStringLiteral("chkRecipes"));
+  chkDocuments = Named(new QCheckBox(tr(" Documents")), "chkDocuments");
+  chkRecipes = Named(new QCheckBox(tr(" Recipes")), "chkRecipes");
   chkRecipes->setChecked(true);
   auto *kinds = new QHBoxLayout;
   kinds->addWidget(chkDocuments);
   kinds->addWidget(chkRecipes);
   kinds->addStretch();
   auto edit = [](const char *aName, const QString &aHint) {
-    auto *e = new QLineEdit;
-    e->setObjectName(QLatin1String(aName));
+    auto *e = Named(new QLineEdit, aName);
     e->setToolTip(aHint);
     return e;
   };
@@ -81,11 +84,8 @@ TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
   grid->addWidget(label(tr(" an&y of these words: "), editAnyWords), 3, 0);
   grid->addWidget(editAnyWords, 3, 1);
   grid->addWidget(editNoWords, 4, 1);
-  btnSearch = new QPushButton(tr(" Search"));
-  btnSearch->setObjectName(QStringLiteral("btnSearch"));
-  btnSearch->setDefault(false);
-  btnClear = new QPushButton(tr(" Clear"));
-  btnClear->setObjectName(QStringLiteral("btnClear"));
+  btnSearch = Named(new QPushButton(tr(" Search")), "btnSearch");
+  btnClear = Named(new QPushButton(tr(" Clear")), "btnClear");
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnSearch);
@@ -96,26 +96,22 @@ TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
   auto *results = new QWidget;
   auto *resultsLayout = new QVBoxLayout(results);
   resultsLayout->setContentsMargins(0, 0, 0, 0);
-  tlSearch = new QTreeWidget;
-  tlSearch->setObjectName(QStringLiteral("tlSearch"));
+  tlSearch = Named(new QTreeWidget, "tlSearch");
   tlSearch->setColumnCount(1);
   tlSearch->setHeaderHidden(true);
   tlSearch->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tlSearch->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tlSearch->setSortingEnabled(true);
   tlSearch->sortByColumn(0, Qt::AscendingOrder);
-  lblTotalRecords = new QLabel;
-  lblTotalRecords->setObjectName(QStringLiteral("lblTotalRecords"));
-  btnView = new QPushButton(tr(" View"));
-  btnView->setObjectName(QStringLiteral("btnView"));
+  lblTotalRecords = Named(new QLabel, "lblTotalRecords");
+  btnView = Named(new QPushButton(tr(" View")), "btnView");
   auto *status = new QHBoxLayout;
   status->addWidget(lblTotalRecords, 1);
   status->addWidget(btnView);
   resultsLayout->addWidget(tlSearch, 1);
   resultsLayout->addLayout(status);
 
-  SplitterBase = new QSplitter(Qt::Vertical);
-  SplitterBase->setObjectName(QStringLiteral("SplitterBase"));
+  SplitterBase = Named(new QSplitter(Qt::Vertical), "SplitterBase");
   SplitterBase->addWidget(criteria);
   SplitterBase->addWidget(results);
   SplitterBase->setChildrenCollapsible(false);
@@ -264,24 +260,20 @@ bool TfrmSearch::eventFilter(QObject *aWatched, QEvent *aEvent) {
   const auto *key = static_cast<QKeyEvent *>(aEvent);
   if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
     return TVLKBaseForm::eventFilter(aWatched, aEvent);
+  // Enter goes down the fields to the search button, Shift+Enter back up to Clear.
   const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-  QWidget *next = nullptr;
-  if (mods == Qt::NoModifier) {
-    if (aWatched == editAllWords)
-      next = editExactPhrase;
-    else if (aWatched == editExactPhrase)
-      next = editAnyWords;
-    else if (aWatched == editAnyWords)
-      next = btnSearch;
-  } else if (mods == Qt::ShiftModifier) {
-    if (aWatched == editAnyWords)
-      next = editExactPhrase;
-    else if (aWatched == editExactPhrase)
-      next = editAllWords;
-    else if (aWatched == editAllWords)
-      next = btnClear;
-  }
-  if (next)
-    next->setFocus(Qt::TabFocusReason);
+  const struct {
+    QObject *From;
+    QWidget *Down, *Up;
+  } moves[] = {{editAllWords, editExactPhrase, btnClear},
+               {editExactPhrase, editAnyWords, editAllWords},
+               {editAnyWords, btnSearch, editExactPhrase}};
+  for (const auto &m : moves)
+    if (m.From == aWatched) {
+      if (mods == Qt::NoModifier)
+        m.Down->setFocus(Qt::TabFocusReason);
+      else if (mods == Qt::ShiftModifier)
+        m.Up->setFocus(Qt::BacktabFocusReason);
+    }
   return true; // the Enter key types nothing
 }

@@ -1,6 +1,7 @@
 // The headless search: the words' semantics, literal matching of every typed
 // character, the categories above the hits, and the same rows as the plain
 // join-and-scan statements on a small kitchen.
+#include "plainSearch.h"
 #include "qstringPrint.h"
 #include "searchFixture.h"
 #include "search/recipeSearch.h"
@@ -193,53 +194,6 @@ TEST_F(RecipeSearchTest, AFailingStatementIsToldAndKeepsTheRowsFoundBefore) {
   EXPECT_EQ(s.Rows().first().Id, 680);
 }
 
-// The plain statements: the title scan, the join over every ingredient line
-// and the method scan, each word between quotes (plain words only).
-QVector<TSearchRow> PlainSearch(TdmTolvRec &aDb, const TSearchCriteria &aCriteria) {
-  auto clause = [&](const QString &f, bool aMethod) {
-    QStringList parts;
-    auto words = [&](const QString &t, const char *op) {
-      QStringList c;
-      for (const QString &w : t.split(QLatin1Char(' ')))
-        c << QStringLiteral("(%1 LIKE '%%2%')").arg(f, w);
-      return QStringLiteral("(") + c.join(QLatin1String(op)) + QStringLiteral(")");
-    };
-    if (!aCriteria.AllWords.isEmpty())
-      parts << QStringLiteral(" ") + words(aCriteria.AllWords, " AND ");
-    if (!aCriteria.Phrase.isEmpty())
-      parts << (aMethod ? QStringLiteral(" %1 LIKE '%%2%'") : QStringLiteral(" (%1 LIKE '%%2%')")).arg(f, aCriteria.Phrase);
-    if (!aCriteria.AnyWords.isEmpty())
-      parts << QStringLiteral(" ") + words(aCriteria.AnyWords, " OR ");
-    return parts.join(QStringLiteral(" OR"));
-  };
-  const QString select = QStringLiteral("SELECT DISTINCT [recipe].[recipe_id], [recipe].[recipe_parent_id], "
-                                        "[recipe].[recipe_tolv_id], [recipe].[recipe_title], [recipe].[recipe_type]");
-  const QString tail = QStringLiteral(" AND ([recipe].[recipe_type] IN (1,2)) ORDER BY [recipe].[recipe_parent_id] "
-                                      "ASC, [recipe].[recipe_title] ASC");
-  const QString statements[] = {
-      select + QStringLiteral(" FROM [recipe] WHERE (") + clause(QStringLiteral("[recipe].[recipe_title]"), false) +
-          QStringLiteral(")") + tail,
-      select +
-          QStringLiteral(" FROM [ingredients] INNER JOIN [rec_ingr] ON [ingredients].[ingr_id] = [rec_ingr].[ingr_id] "
-                         "INNER JOIN [recipe] ON [rec_ingr].[recipe_id] = [recipe].[recipe_id] WHERE (") +
-          clause(QStringLiteral("[ingredients].[ingr_name]"), false) + QStringLiteral(")") + tail,
-      select + QStringLiteral(" FROM [recipe] WHERE (") + clause(QStringLiteral("[recipe].[recipe_method]"), true) +
-          QStringLiteral(")") + tail,
-  };
-  QVector<TSearchRow> rows;
-  QSet<qint64> seen;
-  for (const QString &sql : statements) {
-    TSqlQuery q(aDb, sql);
-    while (q.Next())
-      if (!seen.contains(q.Int(0))) {
-        seen.insert(q.Int(0));
-        rows.append(TSearchRow{q.Int(0), q.Int(1), q.Text(2), q.Text(3), int(q.Int(4))});
-      }
-    EXPECT_FALSE(q.Failed()) << q.ErrorText().toStdString() << "\n" << sql.toStdString();
-  }
-  return rows;
-}
-
 TEST_F(RecipeSearchTest, SameRowsInTheSameOrderAsThePlainStatements) {
   const QStringList words = {QStringLiteral("apple"), QStringLiteral("pear"), QStringLiteral("plum"),
                              QStringLiteral("fig"), QStringLiteral("Apple Pear")};
@@ -257,7 +211,9 @@ TEST_F(RecipeSearchTest, SameRowsInTheSameOrderAsThePlainStatements) {
   };
   for (TSearchCriteria c : cases) {
     c.Documents = true;
-    const QVector<TSearchRow> plain = PlainSearch(k.rec, c);
+    QString error;
+    const QVector<TSearchRow> plain = RunPlain(k.rec, PlainStatements(c, QStringLiteral("1,2")), error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     TRecipeSearch s(k.rec);
     ASSERT_TRUE(s.Run(c));
     ASSERT_GT(plain.size(), 0);
