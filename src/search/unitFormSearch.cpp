@@ -50,6 +50,7 @@ public:
 TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
     : TVLKBaseForm(aParent), fModules(aModules), fSearch(*aModules.dmTolvRec) {
   setObjectName(QStringLiteral("frmSearch"));
+  setAutoFillBackground(true); // the tabs area's picture must not show through
 
   auto *criteria = new QGroupBox(tr("Search Criteria"));
   auto *grid = new QGridLayout(criteria);
