@@ -5,6 +5,7 @@
 #include "editing/editingRegistry.h"
 #include "exchange/ui/exchangeCommands.h"
 #include "meals/mealsRegistry.h"
+#include "search/searchRegistry.h"
 #include "shell/unitCustomDialogs.h"
 #include "shell/unitDialogKeys.h"
 #include "shell/unitFormMainRibbon.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv) {
   vlk::TdmTolvRec dmTolvRec;
   RegisterEditingWindows({&dmSkins, &dmSystem, &dmTolvRec});
   RegisterMealWindows({&dmSkins, &dmSystem, &dmTolvRec});
+  RegisterSearchWindows({&dmSkins, &dmSystem, &dmTolvRec});
   RegisterExchangeWindows({&dmSkins, &dmSystem, &dmTolvRec});
   int rc = 0;
   {

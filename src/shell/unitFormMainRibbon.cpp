@@ -215,7 +215,7 @@ void TfrmMainRibbon::CreateActions() {
   if (!TfrmTabs::Supports(TAB_MENU_ID))
     Unavailable(actionFileNewMenu);
   for (QAction *a :
-       {actionFileNewSearch, actionViewCalendar, actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
+       {actionViewCalendar, actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
         actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
     Unavailable(a);
   ConnectExchangeCommands();
@@ -262,6 +262,11 @@ void TfrmMainRibbon::CreateActions() {
   connect(actionFileNewDocument, &QAction::triggered, this, tree(&TfrmRecipeList::NewDocument));
   connect(actionFileNewRecipe, &QAction::triggered, this, tree(&TfrmRecipeList::NewRecipe));
   connect(actionFileNewMenu, &QAction::triggered, this, tree(&TfrmRecipeList::NewMeal));
+  // Searches open once the search library has registered its kind of tab.
+  if (TfrmTabs::Supports(TAB_SEARCH_ID))
+    connect(actionFileNewSearch, &QAction::triggered, this, tree(&TfrmRecipeList::NewSearch));
+  else
+    Unavailable(actionFileNewSearch);
   connect(actionEditCopy, &QAction::triggered, this, tree(&TfrmRecipeList::Copy));
   connect(actionEditCut, &QAction::triggered, this, tree(&TfrmRecipeList::Cut));
   connect(actionEditPaste, &QAction::triggered, this, tree(&TfrmRecipeList::Paste));

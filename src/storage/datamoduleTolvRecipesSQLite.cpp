@@ -466,6 +466,9 @@ void TdmTolvRec::EnsureExtraIndexes() {
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_meal_id] ON [meal] ([meal_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_recipe_id] ON [meal] ([recipe_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_tasks_taskmealid] ON [tasks] ([task_taskmealid])"));
+  // The search finds recipes by the ingredients whose names match, not by a
+  // join over every ingredient line.
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_rec_ingr_ingr_id] ON [rec_ingr] ([ingr_id])"));
   // Name look-ups ignoring case (imports ask once per ingredient line).
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_ingr_name_upper] ON [ingredients] (UPPER([ingr_name]))"));
   if (TableExists(kTblAvailableIDs))

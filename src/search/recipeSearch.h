@@ -1,0 +1,71 @@
+#pragma once
+// Finds recipes and documents by words in their titles, ingredient names and
+// methods, and adds the categories above the hits. No widgets: the search
+// tab shows what this finds.
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace vlk {
+
+class TdmTolvRec;
+
+// One row of the results: a hit or a category above hits.
+struct TSearchRow {
+  qint64 Id = 0;
+  qint64 ParentId = 0;
+  QString TolvId;
+  QString Title;
+  int Kind = 0; // 0 category, 1 recipe, 2 document
+
+  // The title for a category; otherwise "number - title" (no dash without a number).
+  QString DisplayName() const;
+  friend bool operator==(const TSearchRow &, const TSearchRow &) = default;
+};
+
+struct TSearchCriteria {
+  QString AllWords;  // every word must occur
+  QString Phrase;    // occurs as typed (ends trimmed)
+  QString AnyWords;  // at least one word occurs
+  bool Recipes = true;
+  bool Documents = false;
+
+  bool IsEmpty() const;
+};
+
+class TRecipeSearch {
+public:
+  explicit TRecipeSearch(TdmTolvRec &aDb) : fDb(aDb) {}
+
+  // Empties the results, then finds the hits of aCriteria by title, then by
+  // ingredient, then by method, each listed once, and the categories above
+  // them. False after a failing statement: ErrorText() tells it and the rows
+  // found before it stay.
+  bool Run(const TSearchCriteria &aCriteria);
+  void Clear();
+
+  const QVector<TSearchRow> &Rows() const { return fRows; }
+  bool Contains(qint64 aId) const { return fIndex.contains(aId); }
+  int RecordCount() const; // recipes and documents, no categories
+  const QString &ErrorText() const { return fError; }
+
+  // Words at runs of white space, none empty.
+  static QStringList SplitWords(const QString &aText);
+  // "%text%" for LIKE ... ESCAPE '\' with every typed character matching itself.
+  static QString ContainsPattern(const QString &aText);
+
+private:
+  void SizePageCache();
+  bool AppendRows(const QString &aSql, const QVariantList &aParams);
+  bool AddParentChain(qint64 aId, QSet<qint64> &aClimbed);
+  void Append(const TSearchRow &aRow);
+
+  TdmTolvRec &fDb;
+  QVector<TSearchRow> fRows;
+  QHash<qint64, qsizetype> fIndex; // id -> position in fRows
+  QString fError;
+};
+
+} // namespace vlk

@@ -1,0 +1,280 @@
+#include "search/unitFormSearch.h"
+
+#include "model/uiService.h"
+#include "shell/unitAppConst.h"
+#include "shell/unitFormTabs.h"
+#include "storage/datamoduleSystem.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kDesignedSplitterPos = 160; // about 39 % of the designed height
+const QString kNewRecipeTitle = QStringLiteral("New Recipe");
+
+template <class W>
+W *Named(W *aWidget, const char *aName) {
+  aWidget->setObjectName(QLatin1String(aName));
+  return aWidget;
+}
+
+// Sorted by kind, then by the name shown.
+class TResultItem final : public QTreeWidgetItem {
+public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem &aOther) const override {
+    const int kind = data(0, kKindRole).toInt(), otherKind = aOther.data(0, kKindRole).toInt();
+    if (kind != otherKind)
+      return kind < otherKind;
+    const QString a = text(0), b = aOther.text(0);
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  }
+};
+
+} // namespace
+
+TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
+    : TVLKBaseForm(aParent), fModules(aModules), fSearch(*aModules.dmTolvRec) {
+  setObjectName(QStringLiteral("frmSearch"));
+  setAutoFillBackground(true); // the tabs area's picture must not show through
+
+  auto *criteria = new QGroupBox(tr("Search Criteria"));
+  auto *grid = new QGridLayout(criteria);
+  chkDocuments = Named(new QCheckBox(tr(" Documents")), "chkDocuments");
+  chkRecipes = Named(new QCheckBox(tr(" Recipes")), "chkRecipes");
+  chkRecipes->setChecked(true);
+  auto *kinds = new QHBoxLayout;
+  kinds->addWidget(chkDocuments);
+  kinds->addWidget(chkRecipes);
+  kinds->addStretch();
+  auto edit = [](const char *aName, const QString &aHint) {
+    auto *e = Named(new QLineEdit, aName);
+    e->setToolTip(aHint);
+    return e;
+  };
+  editAllWords = edit("editAllWords", tr("Words separated by spaces"));
+  editExactPhrase = edit("editExactPhrase", tr("Single word or phrase"));
+  editAnyWords = edit("editAnyWords", tr("Words separated by spaces"));
+  editNoWords = edit("editNoWords", tr("Words separated by spaces"));
+  editNoWords->hide(); // never part of a query
+  auto label = [](const QString &aText, QWidget *aBuddy) {
+    auto *l = new QLabel(aText);
+    l->setBuddy(aBuddy);
+    return l;
+  };
+  grid->addWidget(new QLabel(tr(" Search In: ")), 0, 0);
+  grid->addLayout(kinds, 0, 1);
+  grid->addWidget(label(tr(" Must have &all these words: "), editAllWords), 1, 0);
+  grid->addWidget(editAllWords, 1, 1);
+  grid->addWidget(label(tr(" Must have this &phrase: "), editExactPhrase), 2, 0);
+  grid->addWidget(editExactPhrase, 2, 1);
+  grid->addWidget(label(tr(" an&y of these words: "), editAnyWords), 3, 0);
+  grid->addWidget(editAnyWords, 3, 1);
+  grid->addWidget(editNoWords, 4, 1);
+  btnSearch = Named(new QPushButton(tr(" Search")), "btnSearch");
+  btnClear = Named(new QPushButton(tr(" Clear")), "btnClear");
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnSearch);
+  buttons->addWidget(btnClear);
+  grid->addLayout(buttons, 5, 0, 1, 2);
+  grid->setRowStretch(6, 1);
+
+  auto *results = new QWidget;
+  auto *resultsLayout = new QVBoxLayout(results);
+  resultsLayout->setContentsMargins(0, 0, 0, 0);
+  tlSearch = Named(new QTreeWidget, "tlSearch");
+  tlSearch->setColumnCount(1);
+  tlSearch->setHeaderHidden(true);
+  tlSearch->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tlSearch->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tlSearch->setSortingEnabled(true);
+  tlSearch->sortByColumn(0, Qt::AscendingOrder);
+  lblTotalRecords = Named(new QLabel, "lblTotalRecords");
+  btnView = Named(new QPushButton(tr(" View")), "btnView");
+  auto *status = new QHBoxLayout;
+  status->addWidget(lblTotalRecords, 1);
+  status->addWidget(btnView);
+  resultsLayout->addWidget(tlSearch, 1);
+  resultsLayout->addLayout(status);
+
+  SplitterBase = Named(new QSplitter(Qt::Vertical), "SplitterBase");
+  SplitterBase->addWidget(criteria);
+  SplitterBase->addWidget(results);
+  SplitterBase->setChildrenCollapsible(false);
+  auto *main = new QVBoxLayout(this);
+  main->setContentsMargins(0, 0, 0, 0);
+  main->addWidget(SplitterBase);
+
+  for (QLineEdit *e : {editAllWords, editExactPhrase, editAnyWords})
+    e->installEventFilter(this);
+  connect(btnSearch, &QPushButton::clicked, this, &TfrmSearch::btnSearchClick);
+  connect(btnClear, &QPushButton::clicked, this, &TfrmSearch::btnClearClick);
+  connect(btnView, &QPushButton::clicked, this, &TfrmSearch::btnViewClick);
+  connect(tlSearch, &QTreeWidget::itemDoubleClicked, this, [this] { btnViewClick(); });
+
+  fSplitterPos = kDesignedSplitterPos;
+  if (fModules.dmSystem)
+    fSplitterPos = fModules.dmSystem->fetchSysDataInt(vlk::sysdata::kfrmSearch, vlk::sysdata::kSplitterBasePosition,
+                                                      kDesignedSplitterPos);
+  btnClearClick();
+}
+
+TfrmSearch::~TfrmSearch() {
+  if (fModules.dmSystem) {
+    const int pos = fShownOnce ? SplitterBase->sizes().value(0, fSplitterPos) : fSplitterPos;
+    fModules.dmSystem->UpdateSysDataValue(vlk::sysdata::kfrmSearch, vlk::sysdata::kSplitterBasePosition,
+                                          QString::number(pos));
+  }
+}
+
+void TfrmSearch::showEvent(QShowEvent *aEvent) {
+  TVLKBaseForm::showEvent(aEvent);
+  if (!fShownOnce) {
+    fShownOnce = true;
+    layout()->activate(); // the splitter's height is known from here on
+    const int total = SplitterBase->height() - SplitterBase->handleWidth();
+    SplitterBase->setSizes({fSplitterPos, std::max(1, total - fSplitterPos)});
+  }
+  RefreshScreen();
+  editAllWords->setFocus();
+}
+
+void TfrmSearch::ShowCount() {
+  lblTotalRecords->setText(tr(" Records found: ") + QString::number(fSearch.RecordCount()));
+}
+
+void TfrmSearch::ClearResults() {
+  fSearch.Clear();
+  tlSearch->clear();
+  ShowCount();
+}
+
+void TfrmSearch::RefreshScreen() { btnView->setEnabled(!fSearch.Rows().isEmpty()); }
+
+void TfrmSearch::btnClearClick() {
+  for (QLineEdit *e : {editAllWords, editExactPhrase, editAnyWords, editNoWords})
+    e->clear();
+  ClearResults();
+  RefreshScreen();
+}
+
+void TfrmSearch::btnSearchClick() {
+  ClearResults();
+  vlk::TSearchCriteria criteria;
+  criteria.AllWords = editAllWords->text();
+  criteria.Phrase = editExactPhrase->text();
+  criteria.AnyWords = editAnyWords->text();
+  criteria.Recipes = chkRecipes->isChecked();
+  criteria.Documents = chkDocuments->isChecked();
+  if (criteria.IsEmpty()) {
+    RefreshScreen();
+    return;
+  }
+  const bool ok = fSearch.Run(criteria);
+  FillTree();
+  ShowCount();
+  RefreshScreen();
+  if (!ok)
+    vlk::Ui().ShowErrorMessage(tr("The search could not be completed; the records found so far are shown.\n\n%1")
+                                   .arg(fSearch.ErrorText()));
+  else if (fSearch.RecordCount() == 0)
+    vlk::Ui().ShowInfoMessage(tr("No records found."));
+}
+
+// Categories above their hits; a node whose parent is not listed (or whose
+// parents loop back to it) is shown at the top level.
+void TfrmSearch::FillTree() {
+  tlSearch->setUpdatesEnabled(false);
+  tlSearch->setSortingEnabled(false);
+  tlSearch->clear();
+  const QVector<vlk::TSearchRow> &rows = fSearch.Rows();
+  QHash<qint64, QTreeWidgetItem *> items;
+  QHash<qint64, qint64> parentOf;
+  for (const vlk::TSearchRow &r : rows) {
+    auto *item = new TResultItem;
+    item->setText(0, r.DisplayName());
+    item->setData(0, kIdRole, r.Id);
+    item->setData(0, kKindRole, r.Kind);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    items.insert(r.Id, item);
+    parentOf.insert(r.Id, r.ParentId);
+  }
+  auto reachesItself = [&](qint64 aId) {
+    QSet<qint64> seen;
+    for (qint64 p = parentOf.value(aId); items.contains(p); p = parentOf.value(p)) {
+      if (p == aId || seen.contains(p))
+        return true;
+      seen.insert(p);
+    }
+    return false;
+  };
+  QList<QTreeWidgetItem *> top;
+  for (const vlk::TSearchRow &r : rows) {
+    QTreeWidgetItem *parent = items.value(r.ParentId);
+    if (parent && !reachesItself(r.Id))
+      parent->addChild(items.value(r.Id));
+    else
+      top << items.value(r.Id);
+  }
+  tlSearch->addTopLevelItems(top);
+  tlSearch->setSortingEnabled(true);
+  tlSearch->sortByColumn(0, Qt::AscendingOrder);
+  tlSearch->expandAll();
+  if (tlSearch->topLevelItemCount() > 0)
+    tlSearch->setCurrentItem(tlSearch->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+  tlSearch->setUpdatesEnabled(true);
+  tlSearch->setFocus();
+}
+
+void TfrmSearch::btnViewClick() {
+  if (!Tabs)
+    return;
+  const QModelIndexList selected = tlSearch->selectionModel()->selectedIndexes();
+  for (const QModelIndex &index : selected) {
+    const qint64 id = index.data(kIdRole).toLongLong();
+    switch (index.data(kKindRole).toInt()) {
+    case 1: Tabs->NewTab(this, TAB_RECIPE_ID, id, 0, kNewRecipeTitle, true); break;
+    case 2: Tabs->NewTab(this, TAB_DOCUMENT_ID, id, 0, kNewRecipeTitle, true); break;
+    default: break;
+    }
+  }
+}
+
+bool TfrmSearch::eventFilter(QObject *aWatched, QEvent *aEvent) {
+  if (aEvent->type() != QEvent::KeyPress)
+    return TVLKBaseForm::eventFilter(aWatched, aEvent);
+  const auto *key = static_cast<QKeyEvent *>(aEvent);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+    return TVLKBaseForm::eventFilter(aWatched, aEvent);
+  // Enter goes down the fields to the search button, Shift+Enter back up to Clear.
+  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  const struct {
+    QObject *From;
+    QWidget *Down, *Up;
+  } moves[] = {{editAllWords, editExactPhrase, btnClear},
+               {editExactPhrase, editAnyWords, editAllWords},
+               {editAnyWords, btnSearch, editExactPhrase}};
+  for (const auto &m : moves)
+    if (m.From == aWatched) {
+      if (mods == Qt::NoModifier)
+        m.Down->setFocus(Qt::TabFocusReason);
+      else if (mods == Qt::ShiftModifier)
+        m.Up->setFocus(Qt::BacktabFocusReason);
+    }
+  return true; // the Enter key types nothing
+}

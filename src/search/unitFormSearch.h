@@ -1,0 +1,55 @@
+#pragma once
+// The search tab: words typed into three fields, the hits as a tree under
+// their categories, and View opening them in tabs.
+#include "search/recipeSearch.h"
+#include "shell/unitDataModules.h"
+#include "shell/unitVLKBaseForm.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TfrmTabs;
+
+class TfrmSearch : public TVLKBaseForm {
+  Q_OBJECT
+public:
+  explicit TfrmSearch(const TDataModules &aModules, QWidget *aParent = nullptr);
+  ~TfrmSearch() override;
+
+  // The host tabs form; without it View does nothing.
+  QPointer<TfrmTabs> Tabs;
+
+  void btnSearchClick();
+  void btnClearClick();
+  void btnViewClick();
+  void RefreshScreen();
+  void ClearResults();
+
+  const vlk::TRecipeSearch &Results() const { return fSearch; }
+
+  QCheckBox *chkDocuments = nullptr, *chkRecipes = nullptr;
+  QLineEdit *editAllWords = nullptr, *editExactPhrase = nullptr, *editAnyWords = nullptr, *editNoWords = nullptr;
+  QPushButton *btnSearch = nullptr, *btnClear = nullptr, *btnView = nullptr;
+  QSplitter *SplitterBase = nullptr;
+  QTreeWidget *tlSearch = nullptr;
+  QLabel *lblTotalRecords = nullptr;
+
+protected:
+  bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
+  void showEvent(QShowEvent *aEvent) override;
+
+private:
+  void FillTree();
+  void ShowCount();
+
+  TDataModules fModules;
+  vlk::TRecipeSearch fSearch;
+  int fSplitterPos = 0;
+  bool fShownOnce = false;
+};

@@ -1,0 +1,254 @@
+// The search tab driven as a user: words typed, the search button pressed,
+// the tree read back, hits opened, the Enter moves and the stored splitter.
+#include "qstringPrint.h"
+#include "scriptedUi.h"
+#include "searchFixture.h"
+#include "search/searchRegistry.h"
+#include "search/unitFormSearch.h"
+#include "shell/tabContent.h"
+#include "shell/unitAppConst.h"
+#include "shell/unitFormTabs.h"
+#include "storage/datamoduleSystem.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace searchtest;
+
+namespace {
+
+// Recipe and document tabs that only note what they were asked to open.
+class TOpenedContent final : public TTabContent {
+public:
+  TOpenedContent(const TTabRequest &aRequest, QStringList &aLog) : fWidget(new QWidget(aRequest.Page)) {
+    aLog << QStringLiteral("%1:%2").arg(aRequest.Kind == TAB_RECIPE_ID ? "recipe" : "document").arg(aRequest.ID);
+  }
+  QWidget *Widget() const override { return fWidget; }
+  QString Caption() const override { return QStringLiteral("item"); }
+
+private:
+  QWidget *fWidget;
+};
+
+class FormSearchTest : public TSearchKitchenTest {
+protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(TSearchKitchenTest::SetUp());
+    tolvtest::TScriptedUi::Instance().Reset();
+    const TDataModules modules{nullptr, &k.sys, &k.rec};
+    for (int kind : {int(TAB_RECIPE_ID), int(TAB_DOCUMENT_ID)}) {
+      TTabKind item;
+      item.Make = [this](const TTabRequest &r) { return std::make_unique<TOpenedContent>(r, opened); };
+      item.TagBase = kind == TAB_RECIPE_ID ? TAG_RECIPE : TAG_DOCUMENT;
+      item.NewTagOffset = kind == TAB_RECIPE_ID ? NEW_TAG_RECIPE : NEW_TAG_DOCUMENT;
+      RegisterTabKind(kind, std::move(item));
+    }
+    RegisterSearchWindows(modules);
+    tabs = std::make_unique<TfrmTabs>(modules);
+    Node(700, kCatMains, 1, QStringLiteral("Chicken rice bowl"), {}, QStringLiteral("B-2"));
+    Node(701, kCatMains, 1, QStringLiteral("Arroz con pollo"), QStringLiteral("Chicken and rice, baked."));
+    Node(702, kCatSoups, 1, QStringLiteral("Rice soup with chicken"));
+    Node(703, kCatDocs, 2, QStringLiteral("Chicken rice costing"));
+    Node(704, 9999, 1, QStringLiteral("Stray chicken rice"));
+  }
+  void TearDown() override {
+    form.reset();
+    tabs.reset();
+    for (int kind : {int(TAB_RECIPE_ID), int(TAB_DOCUMENT_ID), int(TAB_SEARCH_ID)})
+      RegisterTabKind(kind, {});
+    tolvtest::TScriptedUi::Instance().Reset();
+  }
+
+  TfrmSearch &Form() {
+    if (!form) {
+      form = std::make_unique<TfrmSearch>(TDataModules{nullptr, &k.sys, &k.rec});
+      form->Tabs = tabs.get();
+      form->resize(500, 600);
+      form->show();
+    }
+    return *form;
+  }
+  void Search(QLineEdit *aField, const QString &aText) {
+    aField->clear();
+    QTest::keyClicks(aField, aText);
+    QTest::mouseClick(Form().btnSearch, Qt::LeftButton);
+  }
+  // The tree as "name" lines, children indented.
+  static QStringList Outline(const QTreeWidget *aTree) {
+    QStringList lines;
+    std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *aItem, int aDepth) {
+      lines << QString(aDepth * 2, QLatin1Char(' ')) + aItem->text(0);
+      for (int i = 0; i < aItem->childCount(); ++i)
+        walk(aItem->child(i), aDepth + 1);
+    };
+    for (int i = 0; i < aTree->topLevelItemCount(); ++i)
+      walk(aTree->topLevelItem(i), 0);
+    return lines;
+  }
+  QTreeWidgetItem *Find(const QString &aText) {
+    const auto found = Form().tlSearch->findItems(aText, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.value(0);
+  }
+
+  QStringList opened;
+  std::unique_ptr<TfrmTabs> tabs;
+  std::unique_ptr<TfrmSearch> form;
+};
+
+TEST_F(FormSearchTest, HitsStandUnderTheirCategoriesSortedByKindThenName) {
+  TfrmSearch &f = Form();
+  EXPECT_EQ(f.chkRecipes->isChecked(), true);
+  EXPECT_EQ(f.chkDocuments->isChecked(), false);
+  EXPECT_TRUE(f.editNoWords->isHidden());
+  EXPECT_EQ(f.editAllWords->toolTip(), "Words separated by spaces");
+  EXPECT_EQ(f.editExactPhrase->toolTip(), "Single word or phrase");
+  EXPECT_FALSE(f.btnView->isEnabled());
+
+  QTest::mouseClick(f.chkDocuments, Qt::LeftButton, {}, QPoint(4, f.chkDocuments->height() / 2));
+  ASSERT_TRUE(f.chkDocuments->isChecked());
+  Search(f.editAllWords, QStringLiteral("rice chicken "));
+  EXPECT_EQ(Outline(f.tlSearch), (QStringList{
+                                     "Chicken Rice Book",
+                                     "  Papers",
+                                     "    Chicken rice costing",
+                                     "  Soups",
+                                     "    Mains",
+                                     "      Arroz con pollo",
+                                     "      B-2 - Chicken rice bowl",
+                                     "    Rice soup with chicken",
+                                     "Stray chicken rice",
+                                 }));
+  EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 5");
+  EXPECT_TRUE(f.btnView->isEnabled());
+  EXPECT_TRUE(tolvtest::TScriptedUi::Instance().infos.isEmpty());
+  EXPECT_EQ(f.tlSearch->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(f.tlSearch->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+  // Type-ahead jumps to a name.
+  f.tlSearch->setFocus();
+  QTest::keyClicks(f.tlSearch, QStringLiteral("Rice s"));
+  ASSERT_NE(f.tlSearch->currentItem(), nullptr);
+  EXPECT_EQ(f.tlSearch->currentItem()->text(0), "Rice soup with chicken");
+}
+
+TEST_F(FormSearchTest, NothingFoundTellsSoAndEmptyFieldsJustClear) {
+  TfrmSearch &f = Form();
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  Search(f.editAnyWords, QStringLiteral("zucchini"));
+  EXPECT_EQ(ui.infos, QStringList{"No records found."});
+  EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 0");
+
+  Search(f.editAnyWords, QStringLiteral("soup"));
+  EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 1");
+  ui.infos.clear();
+  Search(f.editAnyWords, QStringLiteral("   "));
+  EXPECT_EQ(f.tlSearch->topLevelItemCount(), 0);
+  EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 0");
+  EXPECT_TRUE(ui.infos.isEmpty());
+
+  Search(f.editAnyWords, QStringLiteral("soup"));
+  f.editExactPhrase->setText(QStringLiteral("x"));
+  QTest::mouseClick(f.btnClear, Qt::LeftButton);
+  EXPECT_TRUE(f.editAnyWords->text().isEmpty());
+  EXPECT_TRUE(f.editExactPhrase->text().isEmpty());
+  EXPECT_EQ(f.tlSearch->topLevelItemCount(), 0);
+  EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 0");
+  EXPECT_FALSE(f.btnView->isEnabled());
+}
+
+TEST_F(FormSearchTest, AFailingSearchIsReportedAndShowsWhatWasFound) {
+  ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("PRAGMA foreign_keys = OFF")));
+  ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("DROP TABLE rec_ingr")));
+  TfrmSearch &f = Form();
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  Search(f.editAnyWords, QStringLiteral("bowl"));
+  ASSERT_EQ(ui.errors.size(), 1);
+  EXPECT_TRUE(ui.infos.isEmpty());
+  EXPECT_NE(Find(QStringLiteral("B-2 - Chicken rice bowl")), nullptr);
+  EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 1");
+  EXPECT_TRUE(f.btnSearch->isEnabled());
+}
+
+TEST_F(FormSearchTest, ViewAndDoubleClickOpenTheSelectedRecipesAndDocuments) {
+  TfrmSearch &f = Form();
+  f.chkDocuments->setChecked(true);
+  Search(f.editAllWords, QStringLiteral("chicken rice"));
+  f.tlSearch->clearSelection();
+  Find(QStringLiteral("Chicken rice costing"))->setSelected(true);
+  Find(QStringLiteral("Soups"))->setSelected(true); // categories are skipped
+  Find(QStringLiteral("B-2 - Chicken rice bowl"))->setSelected(true);
+  QTest::mouseClick(f.btnView, Qt::LeftButton);
+  EXPECT_EQ(opened, (QStringList{"document:703", "recipe:700"}));
+
+  opened.clear();
+  QTreeWidgetItem *stray = Find(QStringLiteral("Stray chicken rice"));
+  f.tlSearch->clearSelection();
+  f.tlSearch->scrollToItem(stray);
+  const QPoint at = f.tlSearch->visualItemRect(stray).center();
+  ASSERT_EQ(f.tlSearch->itemAt(at), stray);
+  int dbl = 0;
+  QObject::connect(f.tlSearch, &QTreeWidget::itemDoubleClicked, [&] { ++dbl; });
+  // A double click as the window system delivers it: press, release, press, double click, release.
+  QTest::mouseClick(f.tlSearch->viewport(), Qt::LeftButton, {}, at);
+  QTest::mousePress(f.tlSearch->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(f.tlSearch->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(f.tlSearch->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(dbl, 1);
+  EXPECT_EQ(opened, (QStringList{"recipe:704"}));
+  EXPECT_EQ(tabs->TabCount(), 3);
+
+  f.Tabs = nullptr; // without a host View does nothing
+  opened.clear();
+  QTest::mouseClick(f.btnView, Qt::LeftButton);
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(FormSearchTest, EnterMovesForwardAndShiftEnterBack) {
+  TfrmSearch &f = Form();
+  QApplication::setActiveWindow(&f);
+  const struct {
+    QWidget *from;
+    Qt::KeyboardModifiers mods;
+    QWidget *to;
+  } cases[] = {
+      {f.editAllWords, Qt::NoModifier, f.editExactPhrase},   {f.editExactPhrase, Qt::NoModifier, f.editAnyWords},
+      {f.editAnyWords, Qt::NoModifier, f.btnSearch},         {f.editAnyWords, Qt::ShiftModifier, f.editExactPhrase},
+      {f.editExactPhrase, Qt::ShiftModifier, f.editAllWords}, {f.editAllWords, Qt::ShiftModifier, f.btnClear},
+  };
+  for (const auto &c : cases) {
+    c.from->setFocus();
+    QTest::keyClick(c.from, Qt::Key_Return, c.mods);
+    EXPECT_EQ(QApplication::focusWidget(), c.to) << c.from->objectName().toStdString();
+  }
+  EXPECT_TRUE(f.editAllWords->text().isEmpty());
+  EXPECT_TRUE(tolvtest::TScriptedUi::Instance().infos.isEmpty()) << "Enter starts no search";
+}
+
+TEST_F(FormSearchTest, TheSplitterPositionIsKeptUnderFrmSearch) {
+  Form().SplitterBase->setSizes({210, 300});
+  const int kept = Form().SplitterBase->sizes().at(0);
+  form.reset();
+  EXPECT_EQ(k.sys.fetchSysDataInt(QStringLiteral("frmSearch"), QStringLiteral("SplitterBase.Position"), -1), kept);
+  EXPECT_EQ(Form().SplitterBase->sizes().at(0), kept);
+}
+
+TEST_F(FormSearchTest, SearchTabsAreNumberedAndOpenFromTheTabsForm) {
+  ASSERT_TRUE(TfrmTabs::Supports(TAB_SEARCH_ID));
+  const int first = tabs->NewTab(nullptr, TAB_SEARCH_ID, 0, 0, QStringLiteral("New Recipe"), true);
+  const int second = tabs->NewTab(nullptr, TAB_SEARCH_ID, 0, 0, QStringLiteral("New Recipe"), true);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(tabs->TabCaption(first), "Search 1");
+  EXPECT_EQ(tabs->TabCaption(second), "Search 2");
+  EXPECT_EQ(TfrmTabs::TabDocType(tabs->Page(second)->Tag), TAG_SEARCH);
+  EXPECT_TRUE(tabs->CloseTab(tabs->Page(first)->Tag, true));
+  EXPECT_EQ(tabs->TabCount(), 1);
+}
+
+} // namespace
