@@ -29,7 +29,13 @@ int MinuteOfDay(const QDateTime &aLocal, const QDate &aDay) {
 // arithmetic, so a move across a switch keeps the hour the user chose.
 QDateTime AddWallMinutes(const QDateTime &aLocal, int aMinutes, const QTimeZone &aZone) {
   const QDateTime naive = QDateTime(aLocal.date(), aLocal.time(), Qt::UTC).addSecs(qint64(aMinutes) * 60);
-  return QDateTime(naive.date(), naive.time(), aZone);
+  const QDateTime zoned(naive.date(), naive.time(), aZone);
+  if (zoned.isValid())
+    return zoned;
+  // A wall time the spring switch skips: read with the offset before the gap,
+  // 02:30 becomes 03:30, never an invalid time stored.
+  const int offsetBefore = aZone.offsetFromUtc(naive.addDays(-1));
+  return QDateTime::fromMSecsSinceEpoch(naive.toMSecsSinceEpoch() - qint64(offsetBefore) * 1000, aZone);
 }
 
 } // namespace
