@@ -46,7 +46,12 @@ void TCalendarNavigator::SetDate(const QDate &aDate) {
     return;
   fDate = aDate;
   const QSignalBlocker b1(calFirst), b2(calSecond);
-  const bool onSecond = calSecond->yearShown() == aDate.year() && calSecond->monthShown() == aDate.month();
+  const auto shows = [&](const QCalendarWidget *c) {
+    return c->yearShown() == aDate.year() && c->monthShown() == aDate.month();
+  };
+  // A day on the second row stays there; any other day shows on the first.
+  const QDate firstPage(calFirst->yearShown(), calFirst->monthShown(), 1);
+  const bool onSecond = !shows(calFirst) && shows(calSecond) && firstPage.addMonths(1) == QDate(aDate.year(), aDate.month(), 1);
   (onSecond ? calSecond : calFirst)->setSelectedDate(aDate);
   if (!onSecond)
     ShowPages(aDate.year(), aDate.month());
@@ -63,7 +68,8 @@ void TCalendarNavigator::ShowHolidays() {
       c->setDateTextFormat(d, QTextCharFormat());
   fColoured.clear();
   QTextCharFormat holiday;
-  holiday.setForeground(QColor(200, 0, 0));
+  holiday.setForeground(QColor(150, 0, 0));
+  holiday.setBackground(QColor(255, 214, 150));
   holiday.setFontWeight(QFont::Bold);
   for (const THoliday &h : CalendarHolidays().Items()) {
     for (QCalendarWidget *c : {calFirst, calSecond}) {

@@ -211,8 +211,11 @@ void TfrmMainRibbon::CreateActions() {
   });
 
   // Windows of later stages are not part of this build yet.
+  // Calendar waits for a library that provides the calendar tab.
+  if (!TfrmTabs::Supports(TAB_CALENDAR_ID))
+    Unavailable(actionViewCalendar);
   for (QAction *a :
-       {actionFileNewMenu, actionFileNewSearch, actionViewCalendar, actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
+       {actionFileNewMenu, actionFileNewSearch, actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
         actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
     Unavailable(a);
   ConnectExchangeCommands();
@@ -263,6 +266,10 @@ void TfrmMainRibbon::CreateActions() {
   connect(actionEditCut, &QAction::triggered, this, tree(&TfrmRecipeList::Cut));
   connect(actionEditPaste, &QAction::triggered, this, tree(&TfrmRecipeList::Paste));
   connect(actionEditDelete, &QAction::triggered, this, tree(&TfrmRecipeList::Delete));
+  connect(actionViewCalendar, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs())
+      t->NewTab(this, TAB_CALENDAR_ID, 0, 0, QStringLiteral("Calendar"), true);
+  });
   connect(actionFileView, &QAction::triggered, this, [this] {
     if (TfrmRecipeList *t = Tree())
       t->View(false);

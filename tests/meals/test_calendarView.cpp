@@ -133,6 +133,14 @@ TEST_F(CalendarForm, ShowsTheDayAndRefreshesWhenShownAgain) {
   EXPECT_EQ(form->Day(), QDate(2026, 6, 11));
   EXPECT_TRUE(view().Events().isEmpty());
   EXPECT_EQ(form->navigator->Date(), QDate(2026, 6, 11));
+  // Two rows of months: June, then July; a July day chosen stays on the second row.
+  EXPECT_EQ(form->navigator->calFirst->monthShown(), 6);
+  EXPECT_EQ(form->navigator->calSecond->monthShown(), 7);
+  emit form->navigator->calSecond->clicked(QDate(2026, 7, 2));
+  EXPECT_EQ(form->Day(), QDate(2026, 7, 2));
+  EXPECT_EQ(form->navigator->calFirst->monthShown(), 6);
+  form->btnNextDay->click();
+  EXPECT_EQ(form->Day(), QDate(2026, 7, 3));
   emit form->navigator->calFirst->clicked(QDate(2026, 6, 10));
   EXPECT_EQ(view().Events().size(), 1);
 }
@@ -293,7 +301,8 @@ TEST_F(CalendarForm, HolidaysAreEditedInMemoryAndColouredInTheNavigator) {
   ui().errors.clear();
   ASSERT_EQ(CalendarHolidays().Items().size(), 2);
   EXPECT_EQ(CalendarHolidays().Items().first().Date, QDate(2026, 6, 10)); // by date
-  EXPECT_EQ(form->navigator->calFirst->dateTextFormat(QDate(2026, 6, 19)).foreground().color(), QColor(200, 0, 0));
+  EXPECT_EQ(form->navigator->calFirst->dateTextFormat(QDate(2026, 6, 19)).background().color(), QColor(255, 214, 150));
+  EXPECT_EQ(form->navigator->calSecond->dateTextFormat(QDate(2026, 6, 19)).background().color(), QColor(255, 214, 150));
   EXPECT_TRUE(form->lblDay->text().contains(QStringLiteral("Founders' Day")));
 
   ui().dialogScripts.push_back([](QDialog *aDialog) {
@@ -304,7 +313,7 @@ TEST_F(CalendarForm, HolidaysAreEditedInMemoryAndColouredInTheNavigator) {
   form->btnHolidays->click();
   EXPECT_EQ(CalendarHolidays().Items().size(), 2); // Cancel keeps the list
   CalendarHolidays().SetItems({});
-  EXPECT_FALSE(form->navigator->calFirst->dateTextFormat(QDate(2026, 6, 19)).foreground().color() == QColor(200, 0, 0));
+  EXPECT_FALSE(form->navigator->calFirst->dateTextFormat(QDate(2026, 6, 19)).hasProperty(QTextFormat::BackgroundBrush));
 }
 
 TEST_F(CalendarForm, TheCalendarTabKindIsRegistered) {
