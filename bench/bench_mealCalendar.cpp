@@ -68,21 +68,17 @@ int RawDay(TdmTolvRec &aRec, const QDateTime &aFrom, const QDateTime &aTo) {
   return n;
 }
 
-void Run() {
+int Run() {
+  benchdata::InstallConsoleUi();
   TdmTolvRec rec;
-  benchdata::TKitchen info;
-  if (!benchdata::OpenKitchen(rec, benchdata::kSmallKitchen, info)) {
-    std::fprintf(stderr, "cannot open the %d recipe kitchen\n", benchdata::kSmallKitchen);
-    return;
-  }
+  if (benchdata::TKitchen info; !benchdata::OpenKitchen(rec, benchdata::kSmallKitchen, info))
+    return std::fprintf(stderr, "no %d recipe kitchen\n", benchdata::kSmallKitchen), 1;
   // Never committed: the cached kitchen stays as generated.
   TSqlTransaction tx(rec);
   QElapsedTimer fill;
   fill.start();
-  if (!AddEvents(rec)) {
-    std::fprintf(stderr, "cannot store the events\n");
-    return;
-  }
+  if (!AddEvents(rec))
+    return std::fprintf(stderr, "cannot store the events\n"), 1;
   std::fprintf(stderr, "%d events stored in %.0f ms\n", kEvents, fill.nsecsElapsed() / 1e6);
   const TDataModules modules{nullptr, nullptr, &rec};
 
@@ -115,6 +111,7 @@ void Run() {
   std::printf("calendar tab shown on a busy day (%d events drawn, %d rows read; median of 15): %.1f ms; raw twin %.2f ms\n",
               events, rows, Median(shown), Median(rawShown));
   std::printf("next day (median of 15): %.1f ms; raw twin %.2f ms\n", Median(step), Median(rawStep));
+  return 0;
 }
 
 } // namespace
@@ -123,7 +120,5 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   const QApplication app(argc, argv);
-  benchdata::InstallConsoleUi();
-  Run();
-  return 0;
+  return Run();
 }

@@ -8,19 +8,19 @@ class QCalendarWidget;
 
 class TCalendarNavigator : public QWidget {
   Q_OBJECT
+signals:
+  void dateChosen(const QDate &aDate);
+
 public:
   explicit TCalendarNavigator(QWidget *aParent = nullptr);
-
-  QDate Date() const { return fDate; }
+  // The chosen day, shown selected on the row that holds its month.
   void SetDate(const QDate &aDate);
+  QDate Date() const { return fDate; }
   // Colours the holiday list's dates (and clears those no longer listed).
   void ShowHolidays();
 
   QCalendarWidget *calFirst = nullptr;
   QCalendarWidget *calSecond = nullptr;
-
-signals:
-  void dateChosen(const QDate &aDate);
 
 private:
   void Choose(const QDate &aDate);

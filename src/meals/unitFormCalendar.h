@@ -16,6 +16,10 @@ class TCalendarNavigator;
 
 class TfrmCalendar : public QWidget {
   Q_OBJECT
+protected:
+  // Each show reads the day again: other tabs may have changed events.
+  void showEvent(QShowEvent *aEvent) override;
+
 public:
   explicit TfrmCalendar(const TDataModules &aModules, QWidget *aParent = nullptr);
 
@@ -30,19 +34,15 @@ public:
   void DeleteEvent(qint64 aTaskID);
   void EditEvent(int aIndex);
 
-  TCalendarDayView *dayView = nullptr;
+  // The bar: Today, the day before and after, the day's caption, then
+  // Holidays, Export Calendar... and Print Week...
+  QPushButton *btnToday = nullptr, *btnPrevDay = nullptr, *btnNextDay = nullptr;
+  QLabel *lblDay = nullptr;
+  QPushButton *btnHolidays = nullptr, *btnExport = nullptr, *btnPrintWeek = nullptr;
+  // Below it: the navigator beside the scrolled day view.
   TCalendarNavigator *navigator = nullptr;
   QScrollArea *scrollDay = nullptr;
-  QLabel *lblDay = nullptr;
-  QPushButton *btnToday = nullptr;
-  QPushButton *btnPrevDay = nullptr;
-  QPushButton *btnNextDay = nullptr;
-  QPushButton *btnHolidays = nullptr;
-  QPushButton *btnExport = nullptr;
-  QPushButton *btnPrintWeek = nullptr;
-
-protected:
-  void showEvent(QShowEvent *aEvent) override;
+  TCalendarDayView *dayView = nullptr;
 
 private:
   void MoveEvent(qint64 aTaskID, const QDateTime &aStart, const QDateTime &aFinish);
