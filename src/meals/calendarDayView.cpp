@@ -321,14 +321,24 @@ void TCalendarDayView::keyPressEvent(QKeyEvent *aEvent) {
   aEvent->accept();
 }
 
+namespace {
+
+// The calendar copies what the tree lends it: a drop never moves a node.
+void TakeAsCopy(QDropEvent *aEvent) {
+  aEvent->setDropAction(Qt::CopyAction);
+  aEvent->accept();
+}
+
+} // namespace
+
 void TCalendarDayView::dragEnterEvent(QDragEnterEvent *aEvent) {
   if (aEvent->mimeData()->hasFormat(TRecipeTreeModel::kMimeType))
-    aEvent->acceptProposedAction();
+    TakeAsCopy(aEvent);
 }
 
 void TCalendarDayView::dragMoveEvent(QDragMoveEvent *aEvent) {
   if (aEvent->mimeData()->hasFormat(TRecipeTreeModel::kMimeType) && CellTimeAt(aEvent->position().toPoint()))
-    aEvent->acceptProposedAction();
+    TakeAsCopy(aEvent);
   else
     aEvent->ignore();
 }
@@ -341,6 +351,6 @@ void TCalendarDayView::dropEvent(QDropEvent *aEvent) {
     return;
   }
   const int hit = EventAt(pos);
-  aEvent->acceptProposedAction();
+  TakeAsCopy(aEvent);
   emit nodesDropped(aEvent->mimeData(), aEvent->source(), *time, hit >= 0 ? fEvents[hit].Task.task_id : 0);
 }

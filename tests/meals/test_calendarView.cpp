@@ -171,6 +171,15 @@ TEST_F(CalendarForm, AMovedOrResizedEventRewritesItsMealsDateAndPeriod) {
   QApplication::sendEvent(&view(), &move);
   QTest::mouseRelease(&view(), Qt::LeftButton, {}, to);
   EXPECT_EQ(Period(id), QStringLiteral("2026-06-10 1330-1415"));
+  // The bottom edge: half an hour longer.
+  const QRect moved = view().EventRect(0);
+  const QPoint edge(moved.center().x(), moved.bottom() - 1);
+  const QPoint lower = edge + QPoint(0, view().YOfMinute(30));
+  QTest::mousePress(&view(), Qt::LeftButton, {}, edge);
+  QMouseEvent stretch(QEvent::MouseMove, lower, view().mapToGlobal(lower), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&view(), &stretch);
+  QTest::mouseRelease(&view(), Qt::LeftButton, {}, lower);
+  EXPECT_EQ(Period(id), QStringLiteral("2026-06-10 1330-1445"));
 
   // Across midnight into the next day: the meal's date follows.
   TDM_Tolvane_Task_Rec t = FetchTask(id);
@@ -251,12 +260,14 @@ TEST_F(CalendarForm, ADropOffTheCellsOrFromAnotherSourceChangesNothing) {
   const QPoint noonCell(view().CellsRect().center().x(), view().YOfMinute(12 * 60) + 3);
   const QPoint onRuler(10, noonCell.y());
   QSignalSpy dropped(&view(), &TCalendarDayView::nodesDropped);
+  Qt::DropAction lastAction = Qt::IgnoreAction;
   const auto drop = [&](const QPoint &aAt, const QMimeData *aData) {
     // The application hands a drop only to the widget that took the drag's entry.
-    QDragEnterEvent enter(aAt, Qt::CopyAction, aData, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(aAt, Qt::CopyAction | Qt::MoveAction, aData, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view(), &enter);
-    QDropEvent e(aAt, Qt::CopyAction, aData, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent e(aAt, Qt::CopyAction | Qt::MoveAction, aData, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view(), &e);
+    lastAction = e.dropAction();
     return e.isAccepted();
   };
   ASSERT_TRUE(view().CellTimeAt(noonCell)) << view().width();
@@ -267,6 +278,7 @@ TEST_F(CalendarForm, ADropOffTheCellsOrFromAnotherSourceChangesNothing) {
   EXPECT_FALSE(drop(noonCell, &text));
   EXPECT_EQ(dropped.count(), 0);
   EXPECT_TRUE(drop(noonCell, mime.get()));
+  EXPECT_EQ(lastAction, Qt::CopyAction); // never a move out of the tree
   ASSERT_EQ(dropped.count(), 1);
   EXPECT_EQ(dropped.first().at(2).toDateTime().toUTC(), Local(2026, 6, 10, 12, 0).toUTC());
   EXPECT_EQ(Dump(), before); // a synthetic drop has no source: not the tree
