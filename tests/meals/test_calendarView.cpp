@@ -162,23 +162,17 @@ TEST_F(CalendarForm, AMovedOrResizedEventRewritesItsMealsDateAndPeriod) {
   EXPECT_EQ(Period(id), QStringLiteral("2026-06-10 1230-1315"));
   EXPECT_EQ(view().SelectedTaskID(), id); // the selection survives the refresh
 
-  // The mouse: one hour down, the length kept.
-  const QRect r = view().EventRect(0);
-  const QPoint from(r.center().x(), r.top() + 4);
-  const QPoint to = from + QPoint(0, view().YOfMinute(60));
-  QTest::mousePress(&view(), Qt::LeftButton, {}, from);
-  QMouseEvent move(QEvent::MouseMove, to, view().mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&view(), &move);
-  QTest::mouseRelease(&view(), Qt::LeftButton, {}, to);
+  // The mouse: a press, one move with the button held, the release.
+  const auto drag = [&](const QPoint &aFrom, int aMinutes) {
+    const QPoint to = aFrom + QPoint(0, view().YOfMinute(aMinutes));
+    QTest::mousePress(&view(), Qt::LeftButton, {}, aFrom);
+    QMouseEvent move(QEvent::MouseMove, to, view().mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view(), &move);
+    QTest::mouseRelease(&view(), Qt::LeftButton, {}, to);
+  };
+  drag(QPoint(view().EventRect(0).center().x(), view().EventRect(0).top() + 4), 60); // the body: moved, length kept
   EXPECT_EQ(Period(id), QStringLiteral("2026-06-10 1330-1415"));
-  // The bottom edge: half an hour longer.
-  const QRect moved = view().EventRect(0);
-  const QPoint edge(moved.center().x(), moved.bottom() - 1);
-  const QPoint lower = edge + QPoint(0, view().YOfMinute(30));
-  QTest::mousePress(&view(), Qt::LeftButton, {}, edge);
-  QMouseEvent stretch(QEvent::MouseMove, lower, view().mapToGlobal(lower), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&view(), &stretch);
-  QTest::mouseRelease(&view(), Qt::LeftButton, {}, lower);
+  drag(QPoint(view().EventRect(0).center().x(), view().EventRect(0).bottom() - 1), 30); // the bottom edge: longer
   EXPECT_EQ(Period(id), QStringLiteral("2026-06-10 1330-1445"));
 
   // Across midnight into the next day: the meal's date follows.
