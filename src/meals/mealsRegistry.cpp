@@ -1,6 +1,7 @@
 #include "meals/mealsRegistry.h"
 
 #include "meals/mealRecipesModel.h"
+#include "meals/unitFormCalendar.h"
 #include "meals/unitFormMenu.h"
 #include "model/unitVLKMessages.h"
 #include "shell/tabContent.h"
@@ -125,4 +126,5 @@ void RegisterMealWindows(const TDataModules &) {
     kind.Image = IMG_MEAL;
     RegisterTabKind(k.Kind, std::move(kind));
   }
+  RegisterCalendarTab();
 }

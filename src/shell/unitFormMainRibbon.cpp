@@ -211,11 +211,13 @@ void TfrmMainRibbon::CreateActions() {
   });
 
   // Windows of later stages are not part of this build yet.
-  // New Meal waits for a library that provides meal tabs.
+  // New Meal and Calendar wait for a library that provides their tabs.
   if (!TfrmTabs::Supports(TAB_MENU_ID))
     Unavailable(actionFileNewMenu);
+  if (!TfrmTabs::Supports(TAB_CALENDAR_ID))
+    Unavailable(actionViewCalendar);
   for (QAction *a :
-       {actionViewCalendar, actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
+       {actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
         actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
     Unavailable(a);
   ConnectExchangeCommands();
@@ -271,6 +273,10 @@ void TfrmMainRibbon::CreateActions() {
   connect(actionEditCut, &QAction::triggered, this, tree(&TfrmRecipeList::Cut));
   connect(actionEditPaste, &QAction::triggered, this, tree(&TfrmRecipeList::Paste));
   connect(actionEditDelete, &QAction::triggered, this, tree(&TfrmRecipeList::Delete));
+  connect(actionViewCalendar, &QAction::triggered, this, [this] {
+    if (TfrmTabs *t = Tabs())
+      t->NewTab(this, TAB_CALENDAR_ID, 0, 0, QStringLiteral("Calendar"), true);
+  });
   connect(actionFileView, &QAction::triggered, this, [this] {
     if (TfrmRecipeList *t = Tree())
       t->View(false);
