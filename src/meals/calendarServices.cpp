@@ -1,16 +1,308 @@
 #include "meals/calendarServices.h"
 
-QList<TEventOccurrence> ExpandOccurrences(const QList<vlk::TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom,
-                                          const QDateTime &aTo) {
-  QList<TEventOccurrence> out;
+#include "model/classRecipe.h"
+#include "model/uiService.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using vlk::TDM_Tolvane_Task_Rec;
+
+namespace {
+
+// A runaway rule (FREQ=SECONDLY without an end) stops here.
+constexpr int kMaxOccurrences = 100000;
+
+struct TIterFree {
+  void operator()(icalrecur_iterator *aIt) const { icalrecur_iterator_free(aIt); }
+};
+struct TComponentFree {
+  void operator()(icalcomponent *aComp) const { icalcomponent_free(aComp); }
+};
+using TComponent = std::unique_ptr<icalcomponent, TComponentFree>;
+
+QByteArray RuleText(const QString &aInfo) {
+  QByteArray rule = aInfo.trimmed().toUtf8();
+  if (rule.startsWith("RRULE:"))
+    rule.remove(0, 6);
+  return rule;
+}
+
+// Calls aVisit(index, start) for each occurrence of aTask's rule, in its
+// zone's wall-clock time, until aVisit returns false. The rule is read as
+// floating time so that daylight saving never shifts the hour.
+void ForEachOccurrence(const TDM_Tolvane_Task_Rec &aTask, const QTimeZone &aZone,
+                       const std::function<bool(int, const QDateTime &)> &aVisit) {
+  const QByteArray rule = RuleText(aTask.task_recurrence_info);
+  if (rule.isEmpty() || !aTask.task_started.isValid())
+    return;
+  const icalrecurrencetype recur = icalrecurrencetype_from_string(rule.constData());
+  if (recur.freq == ICAL_NO_RECURRENCE) {
+    icalerror_clear_errno();
+    aVisit(0, aTask.task_started.toUTC()); // an unreadable rule leaves a single event
+    return;
+  }
+  const QDateTime local = aTask.task_started.toTimeZone(aZone);
+  icaltimetype start = icaltime_null_time();
+  start.year = local.date().year();
+  start.month = local.date().month();
+  start.day = local.date().day();
+  start.hour = local.time().hour();
+  start.minute = local.time().minute();
+  start.second = local.time().second();
+  std::unique_ptr<icalrecur_iterator, TIterFree> it(icalrecur_iterator_new(recur, start));
+  if (!it) {
+    icalerror_clear_errno();
+    aVisit(0, aTask.task_started.toUTC());
+    return;
+  }
+  for (int index = 0; index < kMaxOccurrences; ++index) {
+    const icaltimetype next = icalrecur_iterator_next(it.get());
+    if (icaltime_is_null_time(next))
+      break;
+    const QDateTime at(QDate(next.year, next.month, next.day), QTime(next.hour, next.minute, next.second), aZone);
+    if (!aVisit(index, at.toUTC()))
+      break;
+  }
+}
+
+bool Overlaps(const QDateTime &aStart, const QDateTime &aFinish, const QDateTime &aFrom, const QDateTime &aTo) {
+  return aStart < aTo && (aFinish > aFrom || aStart >= aFrom);
+}
+
+qint64 ExceptionKey(qint64 aParent, qint64 aIndex) { return aParent * 1000003 + aIndex; }
+
+} // namespace
+
+QDateTime OccurrenceStart(const TDM_Tolvane_Task_Rec &aTask, int aIndex, const QTimeZone &aZone) {
+  QDateTime found;
+  ForEachOccurrence(aTask, aZone, [&](int aI, const QDateTime &aAt) {
+    if (aI == aIndex)
+      found = aAt;
+    return aI < aIndex;
+  });
+  return found;
+}
+
+QList<TEventOccurrence> ExpandOccurrences(const QList<TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom,
+                                          const QDateTime &aTo, const QTimeZone &aZone) {
+  QSet<qint64> exceptions;
   for (const auto &t : aTasks)
-    if (t.task_started < aTo && (t.task_finished > aFrom || t.task_started >= aFrom))
+    if (t.task_event_type == kEventTypeException && t.task_parent_id > 0)
+      exceptions.insert(ExceptionKey(t.task_parent_id, t.task_recurrence_index));
+
+  QList<TEventOccurrence> out;
+  for (const auto &t : aTasks) {
+    if (t.task_event_type == kEventTypeException && t.task_parent_id > 0) {
+      if (!(t.task_options & kOccurrenceDeleted) && Overlaps(t.task_started, t.task_finished, aFrom, aTo))
+        out.append({t, t.task_started, t.task_finished, int(t.task_recurrence_index)});
+    } else if (!t.task_recurrence_info.trimmed().isEmpty()) {
+      const qint64 length = t.task_started.secsTo(t.task_finished);
+      ForEachOccurrence(t, aZone, [&](int aIndex, const QDateTime &aAt) {
+        if (aAt >= aTo)
+          return false;
+        const QDateTime finish = aAt.addSecs(length);
+        if (Overlaps(aAt, finish, aFrom, aTo) && !exceptions.contains(ExceptionKey(t.task_id, aIndex)))
+          out.append({t, aAt, finish, aIndex});
+        return true;
+      });
+    } else if (Overlaps(t.task_started, t.task_finished, aFrom, aTo)) {
       out.append({t, t.task_started, t.task_finished, -1});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const TEventOccurrence &a, const TEventOccurrence &b) {
+    return a.Start != b.Start ? a.Start < b.Start : a.Task.task_id < b.Task.task_id;
+  });
   return out;
 }
 
-bool EditCalendarEvent(QWidget *, const TDataModules &, vlk::TDM_Tolvane_Task_Rec &, qint64) { return false; }
+bool EditCalendarEvent(QWidget *, const TDataModules &, TDM_Tolvane_Task_Rec &, qint64) { return false; }
 
-bool ExportCalendar(QWidget *, const TDataModules &) { return false; }
+namespace {
+
+icaltimetype IcalUtc(const QDateTime &aAt) {
+  return icaltime_from_timet_with_zone(time_t(aAt.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
+}
+
+QString Number(double aValue) { return QString::number(aValue, 'g', 10); }
+
+// The event meal's recipes with their portions, one a line, then its
+// serving unit; empty when the event has no meal or it is gone.
+class TMealTexts {
+public:
+  explicit TMealTexts(vlk::TdmTolvRec &aDb) : fDb(aDb) {}
+  QString Text(qint64 aMealID) {
+    if (aMealID <= 0)
+      return {};
+    const auto found = fCache.constFind(aMealID);
+    if (found != fCache.constEnd())
+      return *found;
+    QString text;
+    vlk::TTolvaneRecipeMenu meal;
+    if (fDb.RecipeIDExists(aMealID) && fDb.FetchMeal(meal, aMealID)) {
+      QStringList lines;
+      for (int i = 0; i < meal.Recipes().Count(); ++i) {
+        const vlk::TTolvaneRecipe *r = meal.Recipes().Items(i);
+        lines << QStringLiteral("%1: %2 portions").arg(r->Title(), Number(r->Yield()));
+      }
+      if (!meal.ServingUnitName.isEmpty())
+        lines << QStringLiteral("Serving unit: %1").arg(meal.ServingUnitName);
+      text = lines.join(QLatin1Char('\n'));
+    }
+    fCache.insert(aMealID, text);
+    return text;
+  }
+
+private:
+  vlk::TdmTolvRec &fDb;
+  QHash<qint64, QString> fCache;
+};
+
+QString Uid(qint64 aTaskID) { return QStringLiteral("task-%1@tolvane").arg(aTaskID); }
+
+icalcomponent *NewEvent(const TDM_Tolvane_Task_Rec &aTask, const QDateTime &aStart, const QDateTime &aFinish,
+                        const icaltimetype &aStamp, TMealTexts &aMeals) {
+  icalcomponent *ev = icalcomponent_new_vevent();
+  const qint64 owner = aTask.task_event_type == kEventTypeException ? aTask.task_parent_id : aTask.task_id;
+  icalcomponent_add_property(ev, icalproperty_new_uid(Uid(owner).toUtf8().constData()));
+  icalcomponent_add_property(ev, icalproperty_new_dtstamp(aStamp));
+  icalcomponent_add_property(ev, icalproperty_new_summary(aTask.task_caption.toUtf8().constData()));
+  icalcomponent_add_property(ev, icalproperty_new_dtstart(IcalUtc(aStart)));
+  icalcomponent_add_property(ev, icalproperty_new_dtend(IcalUtc(aFinish)));
+  if (!aTask.task_location.isEmpty())
+    icalcomponent_add_property(ev, icalproperty_new_location(aTask.task_location.toUtf8().constData()));
+  const QString meal = aMeals.Text(aTask.task_mealid);
+  if (!meal.isEmpty())
+    icalcomponent_add_property(ev, icalproperty_new_description(meal.toUtf8().constData()));
+  return ev;
+}
+
+} // namespace
+
+bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, QByteArray &aText) {
+  aText.clear();
+  QList<TDM_Tolvane_Task_Rec> tasks;
+  if (!aDb.FetchTasks(tasks, aFrom, aTo))
+    return false;
+  const QTimeZone zone = aDb.CalendarTimeZone();
+  // A series is written whole (its rule) once any of its occurrences falls
+  // in the range; its exceptions name it by UID.
+  QSet<qint64> wanted;
+  for (const auto &occ : ExpandOccurrences(tasks, aFrom, aTo, zone))
+    wanted.insert(occ.Task.task_event_type == kEventTypeException ? occ.Task.task_parent_id : occ.Task.task_id);
+  QHash<qint64, const TDM_Tolvane_Task_Rec *> patterns;
+  for (const auto &t : tasks)
+    if (!t.task_recurrence_info.trimmed().isEmpty())
+      patterns.insert(t.task_id, &t);
+
+  TComponent cal(icalcomponent_new_vcalendar());
+  icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
+  icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Tolvane//Meal calendar//EN"));
+  const icaltimetype stamp = IcalUtc(QDateTime::currentDateTimeUtc());
+  TMealTexts meals(aDb);
+  QHash<qint64, icalcomponent *> written;
+  for (const auto &t : tasks) {
+    if (t.task_event_type == kEventTypeException && t.task_parent_id > 0)
+      continue;
+    if (!wanted.contains(t.task_id))
+      continue;
+    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals);
+    if (patterns.contains(t.task_id)) {
+      const QByteArray rule = RuleText(t.task_recurrence_info);
+      const icalrecurrencetype recur = icalrecurrencetype_from_string(rule.constData());
+      if (recur.freq != ICAL_NO_RECURRENCE)
+        icalcomponent_add_property(ev, icalproperty_new_rrule(recur));
+      icalerror_clear_errno();
+    }
+    icalcomponent_add_component(cal.get(), ev);
+    written.insert(t.task_id, ev);
+  }
+  for (const auto &t : tasks) {
+    if (t.task_event_type != kEventTypeException || !written.contains(t.task_parent_id))
+      continue;
+    const QDateTime original = OccurrenceStart(*patterns.value(t.task_parent_id, &t), int(t.task_recurrence_index), zone);
+    if (!original.isValid())
+      continue;
+    if (t.task_options & kOccurrenceDeleted) {
+      icalcomponent_add_property(written.value(t.task_parent_id), icalproperty_new_exdate(IcalUtc(original)));
+    } else {
+      icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals);
+      icalcomponent_add_property(ev, icalproperty_new_recurrenceid(IcalUtc(original)));
+      icalcomponent_add_component(cal.get(), ev);
+    }
+  }
+  char *text = icalcomponent_as_ical_string_r(cal.get());
+  aText = QByteArray(text);
+  icalmemory_free_buffer(text);
+  return true;
+}
+
+bool WriteCalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, const QString &aPath,
+                      QString *aError) {
+  QByteArray text;
+  if (!CalendarIcs(aDb, aFrom, aTo, text)) {
+    if (aError)
+      *aError = QStringLiteral("The events could not be read.");
+    return false;
+  }
+  QSaveFile file(aPath);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (aError)
+      *aError = QStringLiteral("Cannot write %1: %2").arg(aPath, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool ExportCalendar(QWidget *aParent, const TDataModules &aModules) {
+  if (!aModules.dmTolvRec)
+    return false;
+  QDialog dlg(aParent);
+  dlg.setWindowTitle(QStringLiteral("Export Calendar"));
+  auto *form = new QFormLayout(&dlg);
+  const QDate today = QDate::currentDate();
+  auto *from = new QDateEdit(QDate(today.year(), today.month(), 1), &dlg);
+  auto *to = new QDateEdit(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1), &dlg);
+  from->setObjectName(QStringLiteral("edtFrom"));
+  to->setObjectName(QStringLiteral("edtTo"));
+  for (QDateEdit *e : {from, to}) {
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  }
+  form->addRow(QStringLiteral("&From:"), from);
+  form->addRow(QStringLiteral("&To:"), to);
+  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  form->addRow(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  if (vlk::Ui().ExecDialog(&dlg) != QDialog::Accepted)
+    return false;
+  const QDate first = std::min(from->date(), to->date());
+  const QDate last = std::max(from->date(), to->date());
+  const QString path = vlk::Ui().GetSaveFileName(aParent, QStringLiteral("Export Calendar"), QString(),
+                                                 QStringLiteral("iCalendar files (*.ics)"));
+  if (path.isEmpty())
+    return false;
+  const QTimeZone zone = aModules.dmTolvRec->CalendarTimeZone();
+  QString error;
+  if (!WriteCalendarIcs(*aModules.dmTolvRec, QDateTime(first, QTime(0, 0), zone),
+                        QDateTime(last.addDays(1), QTime(0, 0), zone), path, &error)) {
+    vlk::Ui().ShowErrorMessage(error);
+    return false;
+  }
+  return true;
+}
 
 void PrintWeekAgenda(QWidget *, const TDataModules &, const QDate &, bool) {}

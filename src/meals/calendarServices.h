@@ -4,9 +4,11 @@
 #include "shell/unitDataModules.h"
 #include "storage/datamoduleTolvRecipesConst.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QTimeZone>
 
 class QWidget;
 
@@ -17,16 +19,43 @@ struct TEventOccurrence {
   int Index = -1;                 // the occurrence's recurrence index; -1: a single event
 };
 
+// Event types of a task row. A recurring event (a pattern) keeps its rule
+// in task_recurrence_info; an occurrence changed on its own is an exception
+// row naming the pattern (task_parent_id) and the occurrence
+// (task_recurrence_index, counted from 0).
+inline constexpr int kEventTypeSingle = 0;
+inline constexpr int kEventTypePattern = 1;
+inline constexpr int kEventTypeException = 3;
+// task_options bit of an exception that stands for a deleted occurrence.
+inline constexpr qint64 kOccurrenceDeleted = 0x10000;
+
 // The occurrences of aTasks (as FetchTasks reads them) overlapping
-// [aFrom, aTo), by start.
+// [aFrom, aTo), by start. Rules repeat in aZone's wall-clock time, so a
+// weekly 12:00 stays at 12:00 across a daylight-saving change. An exception
+// replaces its occurrence; a deleted one hides it.
 QList<TEventOccurrence> ExpandOccurrences(const QList<vlk::TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom,
-                                          const QDateTime &aTo);
+                                          const QDateTime &aTo,
+                                          const QTimeZone &aZone = QTimeZone::systemTimeZone());
+
+// Start (UTC) of occurrence aIndex of the pattern aTask; invalid when the
+// rule has no such occurrence.
+QDateTime OccurrenceStart(const vlk::TDM_Tolvane_Task_Rec &aTask, int aIndex,
+                          const QTimeZone &aZone = QTimeZone::systemTimeZone());
 
 // The event editor on aTask (a stored event, or a new one when task_id is
 // 0); aTabType is the tag base of the tab it was opened from (950000000 a
 // meal tab, 960000000 the calendar). True when accepted and stored.
 bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, vlk::TDM_Tolvane_Task_Rec &aTask,
                        qint64 aTabType);
+
+// The events of [aFrom, aTo) as an iCalendar text: SUMMARY the caption,
+// DTSTART/DTEND in UTC, RRULE kept, exceptions as RECURRENCE-ID/EXDATE,
+// DESCRIPTION the event meal's recipes with their portions and its serving
+// unit. False (and a message from the store) when the events cannot be read.
+bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, QByteArray &aText);
+// CalendarIcs written to aPath (replaced whole or left alone); aError tells why not.
+bool WriteCalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, const QString &aPath,
+                      QString *aError = nullptr);
 
 // "Export Calendar...": asks for a date range and a file, writes iCalendar.
 bool ExportCalendar(QWidget *aParent, const TDataModules &aModules);
