@@ -128,6 +128,72 @@ QList<TEventOccurrence> ExpandOccurrences(const QList<TDM_Tolvane_Task_Rec> &aTa
   return out;
 }
 
+namespace {
+
+// An occurrence of a series that has no row of its own yet.
+bool IsPlainOccurrence(const TEventOccurrence &aOcc) {
+  return aOcc.Index >= 0 && aOcc.Task.task_event_type != kEventTypeException;
+}
+
+TDM_Tolvane_Task_Rec NewException(const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aRow) {
+  aRow.task_id = 0;
+  aRow.task_event_type = kEventTypeException;
+  aRow.task_parent_id = aOcc.Task.task_id;
+  aRow.task_recurrence_index = aOcc.Index;
+  aRow.task_recurrence_info.clear();
+  aRow.task_mealid = 0;
+  return aRow;
+}
+
+} // namespace
+
+bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aEdited) {
+  if (!IsPlainOccurrence(aOcc))
+    return aDb.UpdateTask(aEdited);
+  vlk::TSqlTransaction trans(aDb);
+  if (!trans.Active())
+    return false;
+  TDM_Tolvane_Task_Rec row = NewException(aOcc, aEdited);
+  const qint64 meal = aOcc.Task.task_mealid;
+  if (meal > 0 && aDb.RecipeIDExists(meal)) {
+    row.task_mealid = aDb.DuplicateMeal(meal, aDb.MenuEventsID(), QString(), true);
+    if (row.task_mealid <= 0) {
+      trans.Rollback();
+      return false;
+    }
+  }
+  // The post hook writes the caption and times into the meal copy.
+  if (!aDb.NewTask(row, false) || !aDb.TaskAfterPost(row.task_id)) {
+    trans.Rollback();
+    return false;
+  }
+  return trans.Commit();
+}
+
+bool DeleteOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc) {
+  if (aOcc.Index < 0)
+    return aDb.DeleteTask(aOcc.Task.task_id);
+  vlk::TSqlTransaction trans(aDb);
+  if (!trans.Active())
+    return false;
+  TEventOccurrence of = aOcc;
+  if (!IsPlainOccurrence(aOcc)) {
+    // A changed occurrence goes with its own meal, and a mark takes its place.
+    if (!aDb.DeleteTask(aOcc.Task.task_id)) {
+      trans.Rollback();
+      return false;
+    }
+    of.Task.task_id = aOcc.Task.task_parent_id;
+  }
+  TDM_Tolvane_Task_Rec row = NewException(of, aOcc.Task);
+  row.task_options |= kOccurrenceDeleted;
+  if (!aDb.NewTask(row, false)) {
+    trans.Rollback();
+    return false;
+  }
+  return trans.Commit();
+}
+
 bool EditCalendarEvent(QWidget *, const TDataModules &, TDM_Tolvane_Task_Rec &, qint64) { return false; }
 
 namespace {

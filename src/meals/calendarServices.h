@@ -42,6 +42,16 @@ QList<TEventOccurrence> ExpandOccurrences(const QList<vlk::TDM_Tolvane_Task_Rec>
 QDateTime OccurrenceStart(const vlk::TDM_Tolvane_Task_Rec &aTask, int aIndex,
                           const QTimeZone &aZone = QTimeZone::systemTimeZone());
 
+// Stores aEdited (a copy of aOcc.Task with the user's changes) for that
+// one occurrence. A single event or an existing exception is updated; an
+// occurrence of a series becomes an exception with its own copy of the
+// event meal, so that editing it never changes the other occurrences' meal.
+bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, vlk::TDM_Tolvane_Task_Rec aEdited);
+// Deletes one occurrence: a single event is deleted (with its event meal
+// when no other event names it); an occurrence of a series becomes a
+// deleted exception, a changed one's own event meal going with it.
+bool DeleteOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc);
+
 // The event editor on aTask (a stored event, or a new one when task_id is
 // 0); aTabType is the tag base of the tab it was opened from (950000000 a
 // meal tab, 960000000 the calendar). True when accepted and stored.
