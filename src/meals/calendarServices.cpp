@@ -33,12 +33,39 @@ struct TComponentFree {
 };
 using TComponent = std::unique_ptr<icalcomponent, TComponentFree>;
 
+const QString kUtcStamp = QStringLiteral("yyyyMMdd'T'HHmmss'Z'");
+
+// The rule of a recurrence info: its RRULE line (the prefix optional).
 QByteArray RuleText(const QString &aInfo) {
-  QByteArray rule = aInfo.trimmed().toUtf8();
-  if (rule.startsWith("RRULE:"))
-    rule.remove(0, 6);
-  return rule;
+  for (const QString &line : aInfo.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString l = line.trimmed();
+    if (l.startsWith(QLatin1String("RRULE:")))
+      return l.mid(6).toUtf8();
+    if (!l.startsWith(QLatin1String("EXDATE:")))
+      return l.toUtf8();
+  }
+  return {};
 }
+
+// The original starts (UTC) of the occurrences a series no longer shows
+// itself: deleted, or replaced by an exception row.
+QList<QDateTime> ExcludedStarts(const QString &aInfo) {
+  QList<QDateTime> out;
+  for (const QString &line : aInfo.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString l = line.trimmed();
+    if (!l.startsWith(QLatin1String("EXDATE:")))
+      continue;
+    for (const QString &v : l.mid(7).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      QDateTime at = QDateTime::fromString(v.trimmed(), kUtcStamp);
+      at.setTimeSpec(Qt::UTC);
+      if (at.isValid())
+        out << at;
+    }
+  }
+  return out;
+}
+
+QDateTime WallClockToUtc(const QDate &aDate, const QTime &aTime, const QTimeZone &aZone);
 
 // Calls aVisit(index, start) for each occurrence of aTask's rule, in its
 // zone's wall-clock time, until aVisit returns false. The rule is read as
@@ -72,10 +99,26 @@ void ForEachOccurrence(const TDM_Tolvane_Task_Rec &aTask, const QTimeZone &aZone
     const icaltimetype next = icalrecur_iterator_next(it.get());
     if (icaltime_is_null_time(next))
       break;
-    const QDateTime at(QDate(next.year, next.month, next.day), QTime(next.hour, next.minute, next.second), aZone);
-    if (!aVisit(index, at.toUTC()))
+    const QDateTime at =
+        WallClockToUtc(QDate(next.year, next.month, next.day), QTime(next.hour, next.minute, next.second), aZone);
+    if (!aVisit(index, at))
       break;
   }
+}
+
+// The instant of a wall-clock time in aZone: in the repeated autumn hour
+// the first, in the spring gap the time moved on by the gap.
+QDateTime WallClockToUtc(const QDate &aDate, const QTime &aTime, const QTimeZone &aZone) {
+  const QDateTime naive(aDate, aTime, Qt::UTC);
+  const int before = aZone.offsetFromUtc(naive.addDays(-1));
+  const int after = aZone.offsetFromUtc(naive.addDays(1));
+  QDateTime best;
+  for (int offset : {before, after}) {
+    const QDateTime utc = naive.addSecs(-offset);
+    if (aZone.offsetFromUtc(utc) == offset && (!best.isValid() || utc < best))
+      best = utc;
+  }
+  return best.isValid() ? best : naive.addSecs(-before);
 }
 
 bool Overlaps(const QDateTime &aStart, const QDateTime &aFinish, const QDateTime &aFrom, const QDateTime &aTo) {
@@ -106,15 +149,17 @@ QList<TEventOccurrence> ExpandOccurrences(const QList<TDM_Tolvane_Task_Rec> &aTa
   QList<TEventOccurrence> out;
   for (const auto &t : aTasks) {
     if (t.task_event_type == kEventTypeException && t.task_parent_id > 0) {
-      if (!(t.task_options & kOccurrenceDeleted) && Overlaps(t.task_started, t.task_finished, aFrom, aTo))
+      if (Overlaps(t.task_started, t.task_finished, aFrom, aTo))
         out.append({t, t.task_started, t.task_finished, int(t.task_recurrence_index)});
     } else if (!t.task_recurrence_info.trimmed().isEmpty()) {
       const qint64 length = t.task_started.secsTo(t.task_finished);
+      const QList<QDateTime> excluded = ExcludedStarts(t.task_recurrence_info);
       ForEachOccurrence(t, aZone, [&](int aIndex, const QDateTime &aAt) {
         if (aAt >= aTo)
           return false;
         const QDateTime finish = aAt.addSecs(length);
-        if (Overlaps(aAt, finish, aFrom, aTo) && !exceptions.contains(ExceptionKey(t.task_id, aIndex)))
+        if (Overlaps(aAt, finish, aFrom, aTo) && !exceptions.contains(ExceptionKey(t.task_id, aIndex)) &&
+            !excluded.contains(aAt))
           out.append({t, aAt, finish, aIndex});
         return true;
       });
@@ -145,6 +190,22 @@ TDM_Tolvane_Task_Rec NewException(const TEventOccurrence &aOcc, TDM_Tolvane_Task
   return aRow;
 }
 
+// Marks the occurrence starting at aStart as no longer the series' own: the
+// series row is always read with its occurrences, so it hides the original
+// even when the exception row lies outside the range read.
+bool ExcludeFromSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID, const QDateTime &aStart) {
+  TDM_Tolvane_Task_Rec series;
+  if (!aDb.FetchTask(series, aSeriesID))
+    return false;
+  if (ExcludedStarts(series.task_recurrence_info).contains(aStart))
+    return true;
+  QString info = series.task_recurrence_info.trimmed();
+  if (!info.startsWith(QLatin1String("RRULE:")))
+    info.prepend(QLatin1String("RRULE:"));
+  series.task_recurrence_info = info + QStringLiteral("\nEXDATE:") + aStart.toUTC().toString(kUtcStamp);
+  return aDb.UpdateTask(series);
+}
+
 } // namespace
 
 bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aEdited) {
@@ -155,15 +216,15 @@ bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolv
     return false;
   TDM_Tolvane_Task_Rec row = NewException(aOcc, aEdited);
   const qint64 meal = aOcc.Task.task_mealid;
+  bool ok = true;
   if (meal > 0 && aDb.RecipeIDExists(meal)) {
     row.task_mealid = aDb.DuplicateMeal(meal, aDb.MenuEventsID(), QString(), true);
-    if (row.task_mealid <= 0) {
-      trans.Rollback();
-      return false;
-    }
+    ok = row.task_mealid > 0;
   }
   // The post hook writes the caption and times into the meal copy.
-  if (!aDb.NewTask(row, false) || !aDb.TaskAfterPost(row.task_id)) {
+  ok = ok && aDb.NewTask(row, false) && aDb.TaskAfterPost(row.task_id) &&
+       ExcludeFromSeries(aDb, aOcc.Task.task_id, aOcc.Start);
+  if (!ok) {
     trans.Rollback();
     return false;
   }
@@ -171,23 +232,29 @@ bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolv
 }
 
 bool DeleteOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc) {
-  if (aOcc.Index < 0)
+  // A changed occurrence's original is already hidden by its series.
+  if (!IsPlainOccurrence(aOcc))
     return aDb.DeleteTask(aOcc.Task.task_id);
+  return ExcludeFromSeries(aDb, aOcc.Task.task_id, aOcc.Start);
+}
+
+bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID) {
+  TDM_Tolvane_Task_Rec series;
+  if (!aDb.FetchTask(series, aSeriesID))
+    return false;
+  // Exceptions start at or after their series' start.
+  QList<TDM_Tolvane_Task_Rec> tasks;
+  if (!aDb.FetchTasks(tasks, series.task_started, QDateTime(QDate(9999, 1, 1), QTime(0, 0), Qt::UTC)))
+    return false;
   vlk::TSqlTransaction trans(aDb);
   if (!trans.Active())
     return false;
-  TEventOccurrence of = aOcc;
-  if (!IsPlainOccurrence(aOcc)) {
-    // A changed occurrence goes with its own meal, and a mark takes its place.
-    if (!aDb.DeleteTask(aOcc.Task.task_id)) {
+  for (const auto &t : tasks)
+    if (t.task_event_type == kEventTypeException && t.task_parent_id == aSeriesID && !aDb.DeleteTask(t.task_id)) {
       trans.Rollback();
       return false;
     }
-    of.Task.task_id = aOcc.Task.task_parent_id;
-  }
-  TDM_Tolvane_Task_Rec row = NewException(of, aOcc.Task);
-  row.task_options |= kOccurrenceDeleted;
-  if (!aDb.NewTask(row, false)) {
+  if (!aDb.DeleteTask(aSeriesID)) {
     trans.Rollback();
     return false;
   }
@@ -279,6 +346,7 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
   const icaltimetype stamp = IcalUtc(QDateTime::currentDateTimeUtc());
   TMealTexts meals(aDb);
   QHash<qint64, icalcomponent *> written;
+  QHash<qint64, QSet<qint64>> overridden; // series id: original starts replaced by an exception written
   for (const auto &t : tasks) {
     if (t.task_event_type == kEventTypeException && t.task_parent_id > 0)
       continue;
@@ -296,18 +364,25 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
     written.insert(t.task_id, ev);
   }
   for (const auto &t : tasks) {
-    if (t.task_event_type != kEventTypeException || !written.contains(t.task_parent_id))
+    if (t.task_event_type != kEventTypeException || !written.contains(t.task_parent_id) ||
+        !patterns.contains(t.task_parent_id))
       continue;
-    const QDateTime original = OccurrenceStart(*patterns.value(t.task_parent_id, &t), int(t.task_recurrence_index), zone);
+    const QDateTime original = OccurrenceStart(*patterns.value(t.task_parent_id), int(t.task_recurrence_index), zone);
     if (!original.isValid())
       continue;
-    if (t.task_options & kOccurrenceDeleted) {
-      icalcomponent_add_property(written.value(t.task_parent_id), icalproperty_new_exdate(IcalUtc(original)));
-    } else {
-      icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals);
-      icalcomponent_add_property(ev, icalproperty_new_recurrenceid(IcalUtc(original)));
-      icalcomponent_add_component(cal.get(), ev);
-    }
+    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals);
+    icalcomponent_add_property(ev, icalproperty_new_recurrenceid(IcalUtc(original)));
+    icalcomponent_add_component(cal.get(), ev);
+    overridden[t.task_parent_id].insert(original.toSecsSinceEpoch());
+  }
+  // Occurrences the series no longer shows and no exception here replaces.
+  for (auto it = written.cbegin(); it != written.cend(); ++it) {
+    const auto *pattern = patterns.value(it.key());
+    if (!pattern)
+      continue;
+    for (const QDateTime &at : ExcludedStarts(pattern->task_recurrence_info))
+      if (!overridden.value(it.key()).contains(at.toSecsSinceEpoch()))
+        icalcomponent_add_property(it.value(), icalproperty_new_exdate(IcalUtc(at)));
   }
   char *text = icalcomponent_as_ical_string_r(cal.get());
   aText = QByteArray(text);

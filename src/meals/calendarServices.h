@@ -20,14 +20,14 @@ struct TEventOccurrence {
 };
 
 // Event types of a task row. A recurring event (a pattern) keeps its rule
-// in task_recurrence_info; an occurrence changed on its own is an exception
-// row naming the pattern (task_parent_id) and the occurrence
-// (task_recurrence_index, counted from 0).
+// in task_recurrence_info as iCalendar lines: "RRULE:..." and one
+// "EXDATE:yyyyMMddTHHmmssZ" per occurrence it no longer shows itself
+// (deleted, or changed). A changed occurrence is an exception row naming
+// the pattern (task_parent_id) and the occurrence (task_recurrence_index,
+// counted from 0).
 inline constexpr int kEventTypeSingle = 0;
 inline constexpr int kEventTypePattern = 1;
 inline constexpr int kEventTypeException = 3;
-// task_options bit of an exception that stands for a deleted occurrence.
-inline constexpr qint64 kOccurrenceDeleted = 0x10000;
 
 // The occurrences of aTasks (as FetchTasks reads them) overlapping
 // [aFrom, aTo), by start. Rules repeat in aZone's wall-clock time, so a
@@ -48,9 +48,11 @@ QDateTime OccurrenceStart(const vlk::TDM_Tolvane_Task_Rec &aTask, int aIndex,
 // event meal, so that editing it never changes the other occurrences' meal.
 bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, vlk::TDM_Tolvane_Task_Rec aEdited);
 // Deletes one occurrence: a single event is deleted (with its event meal
-// when no other event names it); an occurrence of a series becomes a
-// deleted exception, a changed one's own event meal going with it.
+// when no other event names it); an occurrence of a series is left out of
+// it, a changed one's row and own event meal going with it.
 bool DeleteOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc);
+// Deletes a series with its exceptions (and their event meals, as above).
+bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID);
 
 // The event editor on aTask (a stored event, or a new one when task_id is
 // 0); aTabType is the tag base of the tab it was opened from (950000000 a
