@@ -1,7 +1,9 @@
 #include "meals/calendarServices.h"
 
 #include "model/classRecipe.h"
+#include "model/recipeHtml.h"
 #include "model/uiService.h"
+#include "shell/unitHtmlView.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include <QDateEdit>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+using vlk::HtmlEscape;
 using vlk::TDM_Tolvane_Task_Rec;
 
 namespace {
@@ -126,6 +129,41 @@ bool Overlaps(const QDateTime &aStart, const QDateTime &aFinish, const QDateTime
 }
 
 qint64 ExceptionKey(qint64 aParent, qint64 aIndex) { return aParent * 1000003 + aIndex; }
+
+QString Number(double aValue) { return QString::number(aValue, 'g', 10); }
+
+// The event meal's recipes with their portions, one a line, then its
+// serving unit; empty when the event has no meal or it is gone.
+class TMealTexts {
+public:
+  explicit TMealTexts(vlk::TdmTolvRec &aDb) : fDb(aDb) {}
+  QString Text(qint64 aMealID) {
+    if (aMealID <= 0)
+      return {};
+    const auto found = fCache.constFind(aMealID);
+    if (found != fCache.constEnd())
+      return *found;
+    QString text;
+    vlk::TTolvaneRecipeMenu meal;
+    if (fDb.RecipeIDExists(aMealID) && fDb.FetchMeal(meal, aMealID)) {
+      QStringList lines;
+      for (int i = 0; i < meal.Recipes().Count(); ++i) {
+        const vlk::TTolvaneRecipe *r = meal.Recipes().Items(i);
+        lines << QStringLiteral("%1: %2 portions").arg(r->Title(), Number(r->Yield()));
+      }
+      if (!meal.ServingUnitName.isEmpty())
+        lines << QStringLiteral("Serving unit: %1").arg(meal.ServingUnitName);
+      text = lines.join(QLatin1Char('\n'));
+    }
+    fCache.insert(aMealID, text);
+    return text;
+  }
+
+private:
+  vlk::TdmTolvRec &fDb;
+  QHash<qint64, QString> fCache;
+};
+
 
 } // namespace
 
@@ -268,40 +306,6 @@ namespace {
 icaltimetype IcalUtc(const QDateTime &aAt) {
   return icaltime_from_timet_with_zone(time_t(aAt.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
 }
-
-QString Number(double aValue) { return QString::number(aValue, 'g', 10); }
-
-// The event meal's recipes with their portions, one a line, then its
-// serving unit; empty when the event has no meal or it is gone.
-class TMealTexts {
-public:
-  explicit TMealTexts(vlk::TdmTolvRec &aDb) : fDb(aDb) {}
-  QString Text(qint64 aMealID) {
-    if (aMealID <= 0)
-      return {};
-    const auto found = fCache.constFind(aMealID);
-    if (found != fCache.constEnd())
-      return *found;
-    QString text;
-    vlk::TTolvaneRecipeMenu meal;
-    if (fDb.RecipeIDExists(aMealID) && fDb.FetchMeal(meal, aMealID)) {
-      QStringList lines;
-      for (int i = 0; i < meal.Recipes().Count(); ++i) {
-        const vlk::TTolvaneRecipe *r = meal.Recipes().Items(i);
-        lines << QStringLiteral("%1: %2 portions").arg(r->Title(), Number(r->Yield()));
-      }
-      if (!meal.ServingUnitName.isEmpty())
-        lines << QStringLiteral("Serving unit: %1").arg(meal.ServingUnitName);
-      text = lines.join(QLatin1Char('\n'));
-    }
-    fCache.insert(aMealID, text);
-    return text;
-  }
-
-private:
-  vlk::TdmTolvRec &fDb;
-  QHash<qint64, QString> fCache;
-};
 
 QString Uid(qint64 aTaskID) { return QStringLiteral("task-%1@tolvane").arg(aTaskID); }
 
@@ -446,4 +450,62 @@ bool ExportCalendar(QWidget *aParent, const TDataModules &aModules) {
   return true;
 }
 
-void PrintWeekAgenda(QWidget *, const TDataModules &, const QDate &, bool) {}
+QString WeekAgendaHtml(vlk::TdmTolvRec &aDb, const QDate &aDay) {
+  const QTimeZone zone = aDb.CalendarTimeZone();
+  const QDate monday = aDay.addDays(1 - aDay.dayOfWeek());
+  const QDateTime from(monday, QTime(0, 0), zone);
+  const QDateTime to(monday.addDays(7), QTime(0, 0), zone);
+  QList<TDM_Tolvane_Task_Rec> tasks;
+  aDb.FetchTasks(tasks, from, to); // a failed read is reported; the days then stand empty
+  const QList<TEventOccurrence> occs = ExpandOccurrences(tasks, from, to, zone);
+  TMealTexts meals(aDb);
+  const QString title = QStringLiteral("Week of %1").arg(monday.toString(Qt::ISODate));
+  QString html = QStringLiteral(
+                     "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style type=\"text/css\">\n"
+                     " body { font: 10pt Arial, sans-serif; }\n h1 { font-size: 14pt; }\n"
+                     " h2 { font-size: 11pt; border-bottom: 1px solid black; margin-bottom: 2px; }\n"
+                     " td { vertical-align: top; padding: 1px 6px 3px 0; }\n td.time { white-space: nowrap; }\n"
+                     " .meal { white-space: pre-line; color: #333; }\n .none { color: #777; }\n</style>\n</head>\n"
+                     "<body>\n<h1>%1</h1>\n")
+                     .arg(HtmlEscape(title));
+  const QLocale c = QLocale::c();
+  for (int d = 0; d < 7; ++d) {
+    const QDate day = monday.addDays(d);
+    const QDateTime dayFrom(day, QTime(0, 0), zone);
+    const QDateTime dayTo(day.addDays(1), QTime(0, 0), zone);
+    html += QStringLiteral("<h2>%1 %2</h2>\n").arg(c.dayName(day.dayOfWeek()), day.toString(Qt::ISODate));
+    QString rows;
+    for (const auto &o : occs) {
+      if (!(o.Start < dayTo && (o.Finish > dayFrom || o.Start >= dayFrom)))
+        continue;
+      const QString time = QStringLiteral("%1&ndash;%2").arg(o.Start.toTimeZone(zone).toString(QStringLiteral("HH:mm")),
+                                                                 o.Finish.toTimeZone(zone).toString(QStringLiteral("HH:mm")));
+      QString what = QStringLiteral("<b>%1</b>").arg(HtmlEscape(o.Task.task_caption));
+      if (!o.Task.task_location.isEmpty())
+        what += QStringLiteral(" (%1)").arg(HtmlEscape(o.Task.task_location));
+      const QString meal = meals.Text(o.Task.task_mealid);
+      if (!meal.isEmpty())
+        what += QStringLiteral("<div class=\"meal\">%1</div>").arg(HtmlEscape(meal));
+      rows += QStringLiteral("<tr><td class=\"time\">%1</td><td>%2</td></tr>\n").arg(time, what);
+    }
+    html += rows.isEmpty() ? QStringLiteral("<p class=\"none\">No events</p>\n")
+                           : QStringLiteral("<table>\n%1</table>\n").arg(rows);
+  }
+  return html + QStringLiteral("</body>\n</html>\n");
+}
+
+bool PrintWeekAgenda(QWidget *aParent, const TDataModules &aModules, const QDate &aDay, bool aPreview,
+                     const std::function<void(QPrinter &)> &aSetup) {
+  if (!aModules.dmTolvRec)
+    return false;
+  const QString html = WeekAgendaHtml(*aModules.dmTolvRec, aDay);
+  vlk::THtmlView view(aParent);
+  view.hide();
+  if (!vlk::LoadHtmlIntoBrowser(&view, html, QStringLiteral("Week Agenda")))
+    return false;
+  return aPreview ? vlk::PreviewBrowser(&view, aSetup) : vlk::PrintBrowserWithDialog(&view, aSetup);
+}
+
+void PrintWeekAgenda(QWidget *aParent, const TDataModules &aModules, const QDate &aDay, bool aPreview) {
+  PrintWeekAgenda(aParent, aModules, aDay, aPreview, {});
+}

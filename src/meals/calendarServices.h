@@ -9,7 +9,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QTimeZone>
+#include <functional>
 
+class QPrinter;
 class QWidget;
 
 struct TEventOccurrence {
@@ -72,5 +74,12 @@ bool WriteCalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateT
 // "Export Calendar...": asks for a date range and a file, writes iCalendar.
 bool ExportCalendar(QWidget *aParent, const TDataModules &aModules);
 
-// The week holding aDay with its events and meals, previewed or printed.
+// The page of the week (Monday to Sunday, in the calendar's zone) holding
+// aDay: each day with its events in local time and their meals' recipes.
+QString WeekAgendaHtml(vlk::TdmTolvRec &aDb, const QDate &aDay);
+
+// The week holding aDay with its events and meals, previewed or printed
+// (after the print dialog); aSetup may direct the printer (a PDF file).
 void PrintWeekAgenda(QWidget *aParent, const TDataModules &aModules, const QDate &aDay, bool aPreview);
+bool PrintWeekAgenda(QWidget *aParent, const TDataModules &aModules, const QDate &aDay, bool aPreview,
+                     const std::function<void(QPrinter &)> &aSetup);

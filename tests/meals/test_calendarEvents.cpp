@@ -1,12 +1,14 @@
 // Recurring events in wall-clock time, exceptions of one occurrence with
 // their own event meal, and the iCalendar export read back by libical.
 #include "mealPrintTestUtil.h"
+#include "pdfPrinter.h"
 #include "meals/calendarServices.h"
 #include "qstringPrint.h"
 #include "scratchKitchen.h"
 #include "scriptedUi.h"
 
 #include <QFile>
+#include <QWidget>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <libical/ical.h>
@@ -325,4 +327,46 @@ TEST_F(CalendarEvents, AFailedIcsWriteLeavesTheOldFileAndSaysWhy) {
   EXPECT_FALSE(WriteCalendarIcs(db(), Local("2024-05-01 00:00"), Local("2024-06-01 00:00"),
                                 kitchen.Path(QStringLiteral("no/such/dir/a.ics")), &error));
   EXPECT_TRUE(error.contains(QStringLiteral("no/such/dir"))) << error.toStdString();
+}
+
+// The week's page: Monday to Sunday, each occurrence on its local day with
+// its meal; texts escaped; other weeks left out. Printed to a PDF.
+TEST_F(CalendarEvents, WeekAgendaShowsEachDayWithItsEventsAndPrints) {
+  const qint64 meal = EventMeal(QStringLiteral("Party"), QStringLiteral("Hall <A>"));
+  TDM_Tolvane_Task_Rec party = Event(0, "2024-11-06 23:30", 60); // runs into Thursday
+  party.task_caption = QStringLiteral("Late <b>party</b>");
+  Store(party, meal);
+  Store(Event(0, "2024-10-28 12:00", 30, QStringLiteral("FREQ=WEEKLY"))); // Mondays, across the autumn change
+  Store(Event(0, "2024-11-11 08:00", 30));                                // next week
+  const QString html = WeekAgendaHtml(db(), QDate(2024, 11, 7));
+  EXPECT_TRUE(html.contains(QStringLiteral("<title>Week of 2024-11-04</title>")));
+  QStringList days;
+  for (const QString &line : html.split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("<h2>")))
+      days << line;
+  EXPECT_EQ(days, (QStringList{"<h2>Monday 2024-11-04</h2>", "<h2>Tuesday 2024-11-05</h2>",
+                               "<h2>Wednesday 2024-11-06</h2>", "<h2>Thursday 2024-11-07</h2>",
+                               "<h2>Friday 2024-11-08</h2>", "<h2>Saturday 2024-11-09</h2>",
+                               "<h2>Sunday 2024-11-10</h2>"}));
+  EXPECT_EQ(html.count(QStringLiteral("12:00&ndash;12:30")), 1);      // Monday, still at noon
+  EXPECT_EQ(html.count(QStringLiteral("23:30&ndash;00:30")), 2);      // Wednesday and Thursday
+  EXPECT_EQ(html.count(QStringLiteral("<b>Late &lt;b&gt;party&lt;/b&gt;</b>")), 2);
+  EXPECT_TRUE(html.contains(QStringLiteral("Soup: 40 portions\nBread: 25 portions\nServing unit: Hall &lt;A&gt;")));
+  EXPECT_FALSE(html.contains(QStringLiteral("08:00")));
+  EXPECT_EQ(html.count(QStringLiteral("No events")), 4);
+
+  QWidget parent;
+  TDataModules modules;
+  modules.dmTolvRec = &db();
+  const QString pdf = kitchen.Path(QStringLiteral("week.pdf"));
+  tolvtest::TScriptedUi::Instance().printAnswers.push_back(true);
+  ASSERT_TRUE(PrintWeekAgenda(&parent, modules, QDate(2024, 11, 7), false, tolvtest::PrintToPdf(pdf)));
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_GE(tolvtest::PdfPageCount(file.readAll()), 1);
+  // Cancelled at the print dialog: nothing printed.
+  tolvtest::TScriptedUi::Instance().printAnswers.push_back(false);
+  EXPECT_FALSE(PrintWeekAgenda(&parent, modules, QDate(2024, 11, 7), false,
+                               tolvtest::PrintToPdf(kitchen.Path(QStringLiteral("none.pdf")))));
+  EXPECT_FALSE(QFile::exists(kitchen.Path(QStringLiteral("none.pdf"))));
 }
