@@ -1,5 +1,6 @@
 #include "meals/calendarServices.h"
 
+#include "meals/unitDlgEventEditor.h"
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
 #include "model/uiService.h"
@@ -22,6 +23,21 @@
 
 using vlk::HtmlEscape;
 using vlk::TDM_Tolvane_Task_Rec;
+
+// The instant of a wall-clock time in aZone: in the repeated autumn hour
+// the first, in the spring gap the time moved on by the gap.
+QDateTime WallClockToUtc(const QDate &aDate, const QTime &aTime, const QTimeZone &aZone) {
+  const QDateTime naive(aDate, aTime, Qt::UTC);
+  const int before = aZone.offsetFromUtc(naive.addDays(-1));
+  const int after = aZone.offsetFromUtc(naive.addDays(1));
+  QDateTime best;
+  for (int offset : {before, after}) {
+    const QDateTime utc = naive.addSecs(-offset);
+    if (aZone.offsetFromUtc(utc) == offset && (!best.isValid() || utc < best))
+      best = utc;
+  }
+  return best.isValid() ? best : naive.addSecs(-before);
+}
 
 namespace {
 
@@ -68,8 +84,6 @@ QList<QDateTime> ExcludedStarts(const QString &aInfo) {
   return out;
 }
 
-QDateTime WallClockToUtc(const QDate &aDate, const QTime &aTime, const QTimeZone &aZone);
-
 // Calls aVisit(index, start) for each occurrence of aTask's rule, in its
 // zone's wall-clock time, until aVisit returns false. The rule is read as
 // floating time so that daylight saving never shifts the hour.
@@ -107,21 +121,6 @@ void ForEachOccurrence(const TDM_Tolvane_Task_Rec &aTask, const QTimeZone &aZone
     if (!aVisit(index, at))
       break;
   }
-}
-
-// The instant of a wall-clock time in aZone: in the repeated autumn hour
-// the first, in the spring gap the time moved on by the gap.
-QDateTime WallClockToUtc(const QDate &aDate, const QTime &aTime, const QTimeZone &aZone) {
-  const QDateTime naive(aDate, aTime, Qt::UTC);
-  const int before = aZone.offsetFromUtc(naive.addDays(-1));
-  const int after = aZone.offsetFromUtc(naive.addDays(1));
-  QDateTime best;
-  for (int offset : {before, after}) {
-    const QDateTime utc = naive.addSecs(-offset);
-    if (aZone.offsetFromUtc(utc) == offset && (!best.isValid() || utc < best))
-      best = utc;
-  }
-  return best.isValid() ? best : naive.addSecs(-before);
 }
 
 bool Overlaps(const QDateTime &aStart, const QDateTime &aFinish, const QDateTime &aFrom, const QDateTime &aTo) {
@@ -299,7 +298,42 @@ bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID) {
   return trans.Commit();
 }
 
-bool EditCalendarEvent(QWidget *, const TDataModules &, TDM_Tolvane_Task_Rec &, qint64) { return false; }
+namespace {
+TOpenEventMealHandler &OpenEventMealHandler() {
+  static TOpenEventMealHandler handler;
+  return handler;
+}
+} // namespace
+
+void SetOpenEventMealHandler(TOpenEventMealHandler aHandler) { OpenEventMealHandler() = std::move(aHandler); }
+
+bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, TDM_Tolvane_Task_Rec &aTask,
+                       qint64 aTabType) {
+  if (!aModules.dmTolvRec)
+    return false;
+  TdlgCustomMealScheduleEventEditor dlg(aParent, *aModules.dmTolvRec, aTask, aTabType);
+  vlk::Ui().ExecDialog(&dlg);
+  switch (dlg.Outcome()) {
+  case TdlgCustomMealScheduleEventEditor::Stored:
+    aTask = dlg.Task();
+    return true;
+  case TdlgCustomMealScheduleEventEditor::StoredOpenMeal:
+    aTask = dlg.Task();
+    if (OpenEventMealHandler())
+      OpenEventMealHandler()(aTask.task_id, dlg.MealID());
+    return true;
+  default:
+    return false;
+  }
+}
+
+void InstallEventEditor(const TDataModules &aModules) {
+  if (!aModules.dmTolvRec)
+    return;
+  aModules.dmTolvRec->SetTaskDialogHandler([aModules](TDM_Tolvane_Task_Rec &aTask) {
+    return EditCalendarEvent(nullptr, aModules, aTask, kMealTabType);
+  });
+}
 
 namespace {
 

@@ -31,6 +31,10 @@ inline constexpr int kEventTypeSingle = 0;
 inline constexpr int kEventTypePattern = 1;
 inline constexpr int kEventTypeException = 3;
 
+// The instant (UTC) of a wall-clock time in aZone: in the repeated autumn
+// hour the first, in the spring gap the time moved on by the gap.
+QDateTime WallClockToUtc(const QDate &aDate, const QTime &aTime, const QTimeZone &aZone);
+
 // The occurrences of aTasks (as FetchTasks reads them) overlapping
 // [aFrom, aTo), by start. Rules repeat in aZone's wall-clock time, so a
 // weekly 12:00 stays at 12:00 across a daylight-saving change. An exception
@@ -58,9 +62,16 @@ bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID);
 
 // The event editor on aTask (a stored event, or a new one when task_id is
 // 0); aTabType is the tag base of the tab it was opened from (950000000 a
-// meal tab, 960000000 the calendar). True when accepted and stored.
+// meal tab, 960000000 the calendar). True when accepted and stored (aTask
+// then as stored); " Open Meal " then calls the open-meal handler.
 bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, vlk::TDM_Tolvane_Task_Rec &aTask,
                        qint64 aTabType);
+// Who opens the meal-event tab (event id, meal id) for " Open Meal ".
+using TOpenEventMealHandler = std::function<void(qint64, qint64)>;
+void SetOpenEventMealHandler(TOpenEventMealHandler aHandler);
+// Makes the event editor the store's task dialog, so NewTask with the
+// editor flag ("Add Event" of a meal) opens it as from a meal tab.
+void InstallEventEditor(const TDataModules &aModules);
 
 // The events of [aFrom, aTo) as an iCalendar text: SUMMARY the caption,
 // DTSTART/DTEND in UTC, RRULE kept, exceptions as RECURRENCE-ID/EXDATE,
