@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QMimeData;
 class QObject;
 class QWidget;
 class TfrmTabs;
@@ -70,6 +71,11 @@ public:
   // the editor told); CloseCancelled when the tab stays after all.
   virtual void BeginClose() {}
   virtual void CloseCancelled() {}
+
+  // Something dragged out of this tab (rows of a meal's grid) and dropped on
+  // the recipe tree: with aDrop false only whether the tab takes it, with
+  // aDrop true the tab acts on it.
+  virtual bool TreeDrop(const QMimeData * /*aData*/, bool /*aDrop*/) { return false; }
 
   // The tree renamed or moved the stored item; nothing becomes unsaved.
   // ItemMoved: false when the item was already there.

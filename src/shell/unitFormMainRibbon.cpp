@@ -211,8 +211,11 @@ void TfrmMainRibbon::CreateActions() {
   });
 
   // Windows of later stages are not part of this build yet.
+  // New Meal waits for a library that provides meal tabs.
+  if (!TfrmTabs::Supports(TAB_MENU_ID))
+    Unavailable(actionFileNewMenu);
   for (QAction *a :
-       {actionFileNewMenu, actionFileNewSearch, actionViewCalendar, actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
+       {actionFileNewSearch, actionViewCalendar, actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
         actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
     Unavailable(a);
   ConnectExchangeCommands();
@@ -224,8 +227,8 @@ void TfrmMainRibbon::CreateActions() {
   } reasons[] = {
       {actionFileSave, "Nothing to save: the active tab has no unsaved changes."},
       {actionFileSaveAll, "Nothing to save: no open tab has unsaved changes."},
-      {actionFilePrint, "Open a recipe or document in a tab to print it."},
-      {actionFilePrintPreview, "Open a recipe or document in a tab to preview its printout."},
+      {actionFilePrint, "Open a recipe, document or meal in a tab to print it."},
+      {actionFilePrintPreview, "Open a recipe, document or meal in a tab to preview its printout."},
       {actionEditEditRecipe, "Open a recipe or document in a tab to edit it."},
       {actionEditAdjustRecipe, "Open a saved recipe in a tab to adjust it."},
       {actionEditEmptyTrash, "The Trash Can is empty."},
@@ -729,6 +732,10 @@ void TfrmMainRibbon::CreateChildForms() {
     if (TfrmTabs *tabs = Tabs()) {
       tabs->addMessageReciever(tree);
       tree->SetTabsForm(tabs);
+      // Rows dragged out of a tab (a meal's grid) go back to that tab.
+      tree->SetExternalDropHandler([tabs = QPointer<TfrmTabs>(tabs)](const QMimeData *aData, bool aDrop) {
+        return tabs && tabs->TakeTreeDrop(aData, aDrop);
+      });
     }
     tree->show();
   }

@@ -423,6 +423,11 @@ void TfrmTabs::CloseTabsOfDeleted(const QList<qint64> &aIDs) {
         CloseTab(k->TagBase + id, false);
 }
 
+bool TfrmTabs::TakeTreeDrop(const QMimeData *aData, bool aDrop) {
+  TTabPage *p = Page(pcMain->currentIndex());
+  return p && p->Content() && p->Content()->TreeDrop(aData, aDrop);
+}
+
 bool TfrmTabs::CanClose() { return CloseAllTabs(false); }
 
 void TfrmTabs::SetUseMetric(bool aValue) {

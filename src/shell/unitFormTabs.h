@@ -78,6 +78,9 @@ public:
   void UpdateRecObj(qint64 aTagID);
   bool UseMetric() const { return fUseMetric; }
   void SetUseMetric(bool aValue);
+  // A drop on the recipe tree that did not come from the tree: the active
+  // tab's content decides (see TTabContent::TreeDrop).
+  bool TakeTreeDrop(const QMimeData *aData, bool aDrop);
   // Whole-window close: asks about each changed tab in order; false keeps the window.
   bool CanClose();
 

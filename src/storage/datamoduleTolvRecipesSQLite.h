@@ -61,6 +61,14 @@ private:
 // the texts of the rows it shows and reads a description when one is asked for.
 enum class TTreeLoad { Full, Lean };
 
+// One member of the kitchen staff.
+struct TStaffMember {
+  qint64 staff_id = 0;
+  QString staff_last;
+  QString staff_first;
+  QString staff_title;
+};
+
 class TRecipeTreeStore;
 class TRecipeStore;
 class TMealStore;
@@ -243,6 +251,9 @@ public:
   QDateTime RecipePrepareForDate(qint64 aID); // null: no date
   QString FetchStaffLastName(qint64 aStaffID, bool aIncludeRank);
   QString FetchStaffRank(qint64 aStaffID);
+  // The staff list of the meal editor's drop-down, by last and first name;
+  // empty after an error (reported).
+  QList<TStaffMember> FetchStaff();
 
   // --- calendar tasks (times stored in universal time)
   // Without the dialog: stores caption, start, finish, state 2, meal link

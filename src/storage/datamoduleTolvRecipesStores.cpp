@@ -80,6 +80,7 @@ QString TdmTolvRec::FetchStaffLastName(qint64 aStaffID, bool aIncludeRank) {
   return fMealStore->FetchStaffLastName(aStaffID, aIncludeRank);
 }
 QString TdmTolvRec::FetchStaffRank(qint64 aStaffID) { return fMealStore->FetchStaffRank(aStaffID); }
+QList<TStaffMember> TdmTolvRec::FetchStaff() { return fMealStore->FetchStaff(); }
 QDateTime TdmTolvRec::RecipePrepareForDate(qint64 aID) { return fMealStore->RecipePrepareForDate(aID); }
 bool TdmTolvRec::SaveMeal(TTolvaneRecipeMenu &aMeal, qint64 aCategoryID) {
   return fMealStore->SaveMeal(aMeal, aCategoryID);

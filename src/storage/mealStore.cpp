@@ -258,4 +258,15 @@ QString TMealStore::FetchStaffRank(qint64 aStaffID) {
   return v ? v->toString() : QString();
 }
 
+QList<TStaffMember> TMealStore::FetchStaff() {
+  QList<TStaffMember> staff;
+  TSqlQuery q(fDb, QStringLiteral("SELECT [staff_id], [staff_last], [staff_first], [staff_title] FROM staff "
+                                  "ORDER BY [staff_last] ASC, [staff_first] ASC"));
+  while (q.Next())
+    staff.append({q.Int(0), q.Text(1), q.Text(2), q.Text(3)});
+  if (q.Failed())
+    fDb.ErrorMsg(q.ErrorText());
+  return staff;
+}
+
 } // namespace vlk

@@ -18,6 +18,7 @@ public:
   bool FetchMeal(TTolvaneRecipeMenu &aMeal, qint64 aID);
   QString FetchStaffLastName(qint64 aStaffID, bool aIncludeRank);
   QString FetchStaffRank(qint64 aStaffID);
+  QList<TStaffMember> FetchStaff();
   QDateTime RecipePrepareForDate(qint64 aID);
   bool SaveMeal(TTolvaneRecipeMenu &aMeal, qint64 aCategoryID = 0);
   bool UpdateMealData(TTolvaneRecipeMenu &aMeal);
