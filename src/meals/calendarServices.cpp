@@ -4,9 +4,12 @@
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
 #include "model/uiService.h"
+#include "shell/unitAppConst.h"
+#include "shell/unitFormTabs.h"
 #include "shell/unitHtmlView.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -309,6 +312,11 @@ void SetOpenEventMealHandler(TOpenEventMealHandler aHandler) { OpenEventMealHand
 
 bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, TDM_Tolvane_Task_Rec &aTask,
                        qint64 aTabType) {
+  return EditCalendarEvent(aParent, aModules, aTask, aTabType, nullptr);
+}
+
+bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, TDM_Tolvane_Task_Rec &aTask,
+                       qint64 aTabType, TfrmTabs *aTabs) {
   if (!aModules.dmTolvRec)
     return false;
   TdlgCustomMealScheduleEventEditor dlg(aParent, *aModules.dmTolvRec, aTask, aTabType);
@@ -319,7 +327,12 @@ bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, TDM_Tolva
     return true;
   case TdlgCustomMealScheduleEventEditor::StoredOpenMeal:
     aTask = dlg.Task();
-    if (OpenEventMealHandler())
+    // The stored event's messages first, so the tab reads the meal as saved.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    if (aTabs)
+      aTabs->NewTab(nullptr, TAB_MENUEVENT_ID, dlg.MealID(), 0, QString(), true, aTask.task_id);
+    else if (OpenEventMealHandler())
       OpenEventMealHandler()(aTask.task_id, dlg.MealID());
     return true;
   default:

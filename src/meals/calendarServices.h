@@ -12,6 +12,7 @@
 #include <functional>
 
 class QPrinter;
+class TfrmTabs;
 class QWidget;
 
 struct TEventOccurrence {
@@ -66,7 +67,11 @@ bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID);
 // then as stored); " Open Meal " then calls the open-meal handler.
 bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, vlk::TDM_Tolvane_Task_Rec &aTask,
                        qint64 aTabType);
-// Who opens the meal-event tab (event id, meal id) for " Open Meal ".
+// The same, " Open Meal " then opening the meal-event tab in aTabs.
+bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, vlk::TDM_Tolvane_Task_Rec &aTask,
+                       qint64 aTabType, TfrmTabs *aTabs);
+// Who opens the meal-event tab (event id, meal id) for " Open Meal " when
+// no tabs are given.
 using TOpenEventMealHandler = std::function<void(qint64, qint64)>;
 void SetOpenEventMealHandler(TOpenEventMealHandler aHandler);
 // Makes the event editor the store's task dialog, so NewTask with the
