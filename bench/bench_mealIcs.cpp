@@ -171,10 +171,12 @@ BENCHMARK(BM_IcsExportYearRaw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  benchdata::InstallConsoleUi();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
+  benchdata::InstallConsoleUi();
+  Calendar(); // made before any timing
+  std::fprintf(stderr, "calendar: %d events (%d weekly series), %d event meals\n", kEvents, kSeries, kMeals);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

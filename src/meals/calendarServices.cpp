@@ -301,14 +301,10 @@ bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID) {
   return trans.Commit();
 }
 
-namespace {
-TOpenEventMealHandler &OpenEventMealHandler() {
-  static TOpenEventMealHandler handler;
-  return handler;
-}
-} // namespace
+// Set at start-up or by a test; read only when " Open Meal " is pressed.
+static TOpenEventMealHandler gOpenEventMeal;
 
-void SetOpenEventMealHandler(TOpenEventMealHandler aHandler) { OpenEventMealHandler() = std::move(aHandler); }
+void SetOpenEventMealHandler(TOpenEventMealHandler aHandler) { gOpenEventMeal = std::move(aHandler); }
 
 bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, TDM_Tolvane_Task_Rec &aTask,
                        qint64 aTabType) {
@@ -332,8 +328,8 @@ bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, TDM_Tolva
     QCoreApplication::processEvents();
     if (aTabs)
       aTabs->NewTab(nullptr, TAB_MENUEVENT_ID, dlg.MealID(), 0, QString(), true, aTask.task_id);
-    else if (OpenEventMealHandler())
-      OpenEventMealHandler()(aTask.task_id, dlg.MealID());
+    else if (gOpenEventMeal)
+      gOpenEventMeal(aTask.task_id, dlg.MealID());
     return true;
   default:
     return false;
