@@ -7,6 +7,8 @@
 #include "scratchKitchen.h"
 #include "scriptedUi.h"
 
+#include <QDateTimeEdit>
+#include <QDialog>
 #include <QFile>
 #include <QWidget>
 #include <QTimeZone>
@@ -369,4 +371,38 @@ TEST_F(CalendarEvents, WeekAgendaShowsEachDayWithItsEventsAndPrints) {
   EXPECT_FALSE(PrintWeekAgenda(&parent, modules, QDate(2024, 11, 7), false,
                                tolvtest::PrintToPdf(kitchen.Path(QStringLiteral("none.pdf")))));
   EXPECT_FALSE(QFile::exists(kitchen.Path(QStringLiteral("none.pdf"))));
+}
+
+// "Export Calendar...": the range asked, then the file; a cancel at either
+// writes nothing.
+TEST_F(CalendarEvents, ExportCalendarAsksForTheRangeAndTheFile) {
+  Store(Event(0, "2024-05-10 18:00", 60));
+  Store(Event(0, "2024-05-31 23:30", 60)); // the last day of the range counts whole
+  Store(Event(0, "2024-06-01 00:30", 60));
+  TDataModules modules;
+  modules.dmTolvRec = &db();
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  const QString path = kitchen.Path(QStringLiteral("export.ics"));
+  const auto pickMay = [](QDialog *aDialog) {
+    // Given the wrong way round: the range is the same.
+    aDialog->findChild<QDateEdit *>(QStringLiteral("edtFrom"))->setDate(QDate(2024, 5, 31));
+    aDialog->findChild<QDateEdit *>(QStringLiteral("edtTo"))->setDate(QDate(2024, 5, 1));
+    return int(QDialog::Accepted);
+  };
+  ui.dialogScripts.push_back([](QDialog *) { return int(QDialog::Rejected); });
+  EXPECT_FALSE(ExportCalendar(nullptr, modules));
+  ui.dialogScripts.push_back(pickMay);
+  ui.fileNames.push_back(QString());
+  EXPECT_FALSE(ExportCalendar(nullptr, modules));
+  EXPECT_FALSE(QFile::exists(path));
+
+  ui.dialogScripts.push_back(pickMay);
+  ui.fileNames.push_back(path);
+  ASSERT_TRUE(ExportCalendar(nullptr, modules));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_EQ(text.count("BEGIN:VEVENT"), 2) << text.constData();
+  EXPECT_TRUE(text.contains("DTSTART:20240601T033000Z"));
+  EXPECT_TRUE(ui.errors.isEmpty());
 }
