@@ -160,13 +160,17 @@ void BM_FetchRecipe(benchmark::State &state) {
   state.counters["lines"] = r.Ingredients().Count();
 }
 
+// The raw twins prepare their statements once, as a bare program keeping
+// them would: the limit for a module that reuses its hot statements.
 void BM_FetchRecipeRaw(benchmark::State &state) {
   TOpenKitchen &k = Kitchen(int(state.range(0)));
+  TRaw row(k.Db->Handle(), kRecipeRowSql);
+  TRaw lines(k.Db->Handle(), kRecipeLinesSql);
   for (auto _ : state) {
-    TRaw row(k.Db->Handle(), kRecipeRowSql);
+    row.Reset();
     sqlite3_bind_int64(*row, 1, k.Info.SampleRecipe);
     benchmark::DoNotOptimize(row.Drain());
-    TRaw lines(k.Db->Handle(), kRecipeLinesSql);
+    lines.Reset();
     sqlite3_bind_int64(*lines, 1, k.Info.SampleRecipe);
     benchmark::DoNotOptimize(lines.Drain());
   }
@@ -191,16 +195,21 @@ void BM_SaveRecipeRaw(benchmark::State &state) {
   const QByteArray title = r.Title().toUtf8();
   const QByteArray method = r.Method().join("\r\n").toUtf8();
   sqlite3 *h = k.Db->Handle();
+  TRaw up(h, "UPDATE [recipe] SET [recipe_tolv_id] = ?, [recipe_title] = ?, [recipe_parent_id] = ?, "
+             "[recipe_type] = ?, [recipe_desc] = ?, [recipe_yield] = ?, [recipe_portion_amt] = ?, "
+             "[recipe_portion_isliquid] = ?, [recipe_portion_type] = ?, [recipe_calories] = ?, "
+             "[recipe_calcium] = ?, [recipe_carbs] = ?, [recipe_cholesterol] = ?, [recipe_fat] = ?, "
+             "[recipe_protein] = ?, [recipe_sodium] = ?, [recipe_method] = ?, [recipe_notes] = ?, "
+             "[recipe_mealtype] = ?, [recipe_serving_period] = ?, [recipe_unit_override] = ? WHERE "
+             "[recipe_id] = ?");
+  TRaw del(h, "DELETE FROM [rec_ingr] WHERE [recipe_id] = ?");
+  TRaw ins(h, "INSERT INTO [rec_ingr] ([recipe_id], [ingr_id], [rec_ingr_position], [rec_ingr_wt], "
+              "[rec_ingr_msr], [rec_ingr_msr_type], [rec_ingr_issue], [rec_ingr_process]) VALUES (?, ?, ?, ?, "
+              "?, ?, ?, ?)");
   for (auto _ : state) {
     RawExec(h, "BEGIN");
     {
-      TRaw up(h, "UPDATE [recipe] SET [recipe_tolv_id] = ?, [recipe_title] = ?, [recipe_parent_id] = ?, "
-                 "[recipe_type] = ?, [recipe_desc] = ?, [recipe_yield] = ?, [recipe_portion_amt] = ?, "
-                 "[recipe_portion_isliquid] = ?, [recipe_portion_type] = ?, [recipe_calories] = ?, "
-                 "[recipe_calcium] = ?, [recipe_carbs] = ?, [recipe_cholesterol] = ?, [recipe_fat] = ?, "
-                 "[recipe_protein] = ?, [recipe_sodium] = ?, [recipe_method] = ?, [recipe_notes] = ?, "
-                 "[recipe_mealtype] = ?, [recipe_serving_period] = ?, [recipe_unit_override] = ? WHERE "
-                 "[recipe_id] = ?");
+      up.Reset();
       sqlite3_bind_text(*up, 2, title.constData(), int(title.size()), SQLITE_STATIC);
       sqlite3_bind_int64(*up, 3, r.CategoryID());
       sqlite3_bind_int64(*up, 4, 1);
@@ -208,12 +217,9 @@ void BM_SaveRecipeRaw(benchmark::State &state) {
       sqlite3_bind_text(*up, 17, method.constData(), int(method.size()), SQLITE_STATIC);
       sqlite3_bind_int64(*up, 22, k.Info.SampleRecipe);
       up.Run();
-      TRaw del(h, "DELETE FROM [rec_ingr] WHERE [recipe_id] = ?");
+      del.Reset();
       sqlite3_bind_int64(*del, 1, k.Info.SampleRecipe);
       del.Run();
-      TRaw ins(h, "INSERT INTO [rec_ingr] ([recipe_id], [ingr_id], [rec_ingr_position], [rec_ingr_wt], "
-                  "[rec_ingr_msr], [rec_ingr_msr_type], [rec_ingr_issue], [rec_ingr_process]) VALUES (?, ?, ?, ?, "
-                  "?, ?, ?, ?)");
       for (int i = 0; i < r.Ingredients().Count(); ++i) {
         const TIngredient *l = r.Ingredients()[i];
         ins.Reset();
@@ -252,38 +258,49 @@ void BM_DuplicateSubtree(benchmark::State &state) {
   state.counters["nodes"] = double(created.size());
 }
 
+// The same rows and lines as bare SQL: the subtree read once, then per node
+// its row and its lines copied by INSERT ... SELECT (the old portion text
+// left empty, lines whose catalogue entry exists, in order), new ids
+// taken after a look for freed ones, all statements prepared once.
 void BM_DuplicateSubtreeRaw(benchmark::State &state) {
   TOpenKitchen &k = Kitchen(int(state.range(0)));
   sqlite3 *h = k.Db->Handle();
-  // Parents before children.
-  QList<QPair<qint64, qint64>> nodes; // (id, parent)
-  {
-    TRaw q(h, "WITH RECURSIVE sub(id, depth) AS (SELECT ?1, 0 UNION ALL SELECT r.recipe_id, sub.depth + 1 FROM "
-              "recipe r JOIN sub ON r.recipe_parent_id = sub.id) SELECT r.recipe_id, r.recipe_parent_id FROM "
-              "recipe r JOIN sub ON r.recipe_id = sub.id ORDER BY sub.depth, r.recipe_id");
-    sqlite3_bind_int64(*q, 1, k.Info.Subtree);
-    while (sqlite3_step(*q) == SQLITE_ROW)
-      nodes.append({sqlite3_column_int64(*q, 0), sqlite3_column_int64(*q, 1)});
-  }
   for (auto _ : state) {
     state.PauseTiming();
     RawExec(h, "BEGIN");
     state.ResumeTiming();
+    // Parents before children.
+    QList<QPair<qint64, qint64>> nodes; // (id, parent)
+    {
+      TRaw q(h, "WITH RECURSIVE sub(id, depth) AS (SELECT ?1, 0 UNION ALL SELECT r.recipe_id, sub.depth + 1 FROM "
+                "recipe r JOIN sub ON r.recipe_parent_id = sub.id) SELECT r.recipe_id, r.recipe_parent_id FROM "
+                "recipe r JOIN sub ON r.recipe_id = sub.id ORDER BY sub.depth, r.recipe_id");
+      sqlite3_bind_int64(*q, 1, k.Info.Subtree);
+      while (sqlite3_step(*q) == SQLITE_ROW)
+        nodes.append({sqlite3_column_int64(*q, 0), sqlite3_column_int64(*q, 1)});
+    }
+    {
+      // The kitchens have deleted nothing: no table of freed ids yet.
+      TRaw freed(h, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'available_ids'");
+      if (sqlite3_step(*freed) == SQLITE_ROW)
+        state.SkipWithError("the kitchen has freed ids: the raw copy does not take them");
+    }
     QHash<qint64, qint64> newID{{nodes.first().second, 1}};
     TRaw row(h, "INSERT INTO recipe (recipe_parent_id, recipe_tolv_id, recipe_title, recipe_type, recipe_desc, "
                 "recipe_yield, recipe_portion, recipe_portion_amt, recipe_portion_isliquid, recipe_portion_type, "
                 "recipe_calories, recipe_calcium, recipe_carbs, recipe_cholesterol, recipe_fat, recipe_protein, "
                 "recipe_sodium, recipe_method, recipe_notes, recipe_prepare_for_date, recipe_preptime, "
                 "recipe_mealtype, recipe_serving_period, recipe_unit_override) SELECT ?, recipe_tolv_id, "
-                "recipe_title, recipe_type, recipe_desc, recipe_yield, recipe_portion, recipe_portion_amt, "
+                "recipe_title, recipe_type, recipe_desc, recipe_yield, '', recipe_portion_amt, "
                 "recipe_portion_isliquid, recipe_portion_type, recipe_calories, recipe_calcium, recipe_carbs, "
                 "recipe_cholesterol, recipe_fat, recipe_protein, recipe_sodium, recipe_method, recipe_notes, "
                 "recipe_prepare_for_date, recipe_preptime, recipe_mealtype, recipe_serving_period, "
                 "recipe_unit_override FROM recipe WHERE recipe_id = ?");
     TRaw lines(h, "INSERT INTO rec_ingr (recipe_id, ingr_id, rec_ingr_position, rec_ingr_wt, rec_ingr_msr, "
-                  "rec_ingr_msr_type, rec_ingr_issue, rec_ingr_process) SELECT ?, ingr_id, rec_ingr_position, "
-                  "rec_ingr_wt, rec_ingr_msr, rec_ingr_msr_type, rec_ingr_issue, rec_ingr_process FROM rec_ingr "
-                  "WHERE recipe_id = ?");
+                  "rec_ingr_msr_type, rec_ingr_issue, rec_ingr_process) SELECT ?, l.ingr_id, l.rec_ingr_position, "
+                  "l.rec_ingr_wt, l.rec_ingr_msr, l.rec_ingr_msr_type, l.rec_ingr_issue, l.rec_ingr_process FROM "
+                  "rec_ingr l JOIN ingredients i ON i.ingr_id = l.ingr_id WHERE l.recipe_id = ? ORDER BY "
+                  "l.rec_ingr_position");
     for (const auto &[id, parent] : std::as_const(nodes)) {
       row.Reset();
       sqlite3_bind_int64(*row, 1, newID.value(parent));
@@ -299,8 +316,8 @@ void BM_DuplicateSubtreeRaw(benchmark::State &state) {
     state.PauseTiming();
     RawExec(h, "ROLLBACK");
     state.ResumeTiming();
+    state.counters["nodes"] = double(nodes.size());
   }
-  state.counters["nodes"] = double(nodes.size());
 }
 
 // ------------------------------------------------- empty a trash of 2,000 nodes
@@ -361,18 +378,20 @@ void BM_FetchMeal(benchmark::State &state) {
 void BM_FetchMealRaw(benchmark::State &state) {
   TOpenKitchen &k = Kitchen(int(state.range(0)));
   sqlite3 *h = k.Db->Handle();
+  TRaw head(h, kRecipeRowSql);
+  TRaw m(h, "SELECT [recipe_id], [recipe_yield], [meal_staff_assigned], [meal_prep_time_override], "
+            "[meal_special_instr] FROM [meal] WHERE [meal_id] = ? ORDER BY ROWID");
+  TRaw row(h, kRecipeRowSql);
+  TRaw lines(h, kRecipeLinesSql);
   for (auto _ : state) {
-    TRaw head(h, kRecipeRowSql);
+    head.Reset();
     sqlite3_bind_int64(*head, 1, k.Info.Meal40);
     benchmark::DoNotOptimize(head.Drain());
     QList<qint64> members;
-    TRaw m(h, "SELECT [recipe_id], [recipe_yield], [meal_staff_assigned], [meal_prep_time_override], "
-              "[meal_special_instr] FROM [meal] WHERE [meal_id] = ? ORDER BY ROWID");
+    m.Reset();
     sqlite3_bind_int64(*m, 1, k.Info.Meal40);
     while (sqlite3_step(*m) == SQLITE_ROW)
       members << sqlite3_column_int64(*m, 0);
-    TRaw row(h, kRecipeRowSql);
-    TRaw lines(h, kRecipeLinesSql);
     for (qint64 id : std::as_const(members)) {
       row.Reset();
       sqlite3_bind_int64(*row, 1, id);

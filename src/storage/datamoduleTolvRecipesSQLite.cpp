@@ -353,15 +353,24 @@ std::optional<qint64> TdmTolvRec::NextAvailableID(int aIDType) {
                            "AND NOT EXISTS (SELECT 1 FROM [ingredients] i WHERE i.[ingr_id] = a.[recipe_id]) ORDER "
                            "BY a.[recipe_id] LIMIT 1");
   // An error is no "no freed id": the insert would go on without it.
-  QVariant v;
-  if (!FetchScalarChecked(sql, {aIDType}, v))
+  TSqlQuery q(*this, sql, {aIDType}, TSqlQuery::Cached);
+  if (q.Next())
+    return q.Int(0);
+  if (q.Failed()) {
+    ErrorMsg(q.ErrorText());
     return std::nullopt;
-  return v.isValid() ? v.toLongLong() : 0;
+  }
+  return 0;
 }
 
 bool TdmTolvRec::DeleteAvailableID(int aIDType, qint64 aID) {
-  return ExecQuery(QStringLiteral("DELETE FROM [available_ids] WHERE [id_type] = ? AND [recipe_id] = ?"),
-                   {aIDType, aID});
+  TSqlQuery q(*this, QStringLiteral("DELETE FROM [available_ids] WHERE [id_type] = ? AND [recipe_id] = ?"),
+              {aIDType, aID}, TSqlQuery::Cached);
+  if (!q.Exec()) {
+    ErrorMsg(q.ErrorText());
+    return false;
+  }
+  return true;
 }
 
 bool TdmTolvRec::ResetAvailableIDs() {
@@ -475,8 +484,9 @@ bool TdmTolvRec::EnsureAvailableIDsTable() {
              "CREATE INDEX IF NOT EXISTS [idx_available_ids_type] ON [available_ids] ([id_type], [recipe_id])"));
 }
 
-bool TdmTolvRec::ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat) {
-  TSqlQuery q(*this, aSql, aParams);
+bool TdmTolvRec::ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat,
+                              TSqlQuery::TReuse aReuse) {
+  TSqlQuery q(*this, aSql, aParams, aReuse);
   if (!q.Exec()) {
     ErrorMsg(q.ErrorText());
     return false;

@@ -348,7 +348,8 @@ private:
 
   // Helpers the stores share.
   void EnsureExtraIndexes();
-  bool ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat);
+  bool ExecChanging(const QString &aSql, const QVariantList &aParams, const QString &aWhat,
+                    TSqlQuery::TReuse aReuse = TSqlQuery::OneOff);
   // Ends a tree write: rolls back on failure, else commits; the outermost
   // write then posts the trash state.
   bool FinishTreeWrite(TSqlTransaction &aTrans, bool aOk);

@@ -79,8 +79,8 @@ int OpenKeyed(const QString &aFile, int aFlags, const QByteArray &aKey,
 
 // ---------------------------------------------------------------- TSqlQuery
 
-TSqlQuery::TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantList &aParams)
-    : fOwner(&aDb), fDb(aDb.fDb) {
+TSqlQuery::TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantList &aParams, TReuse aReuse)
+    : fOwner(&aDb), fDb(aDb.fDb), fConnection(aDb.fConnectionSerial) {
   if (!fDb) {
     fError = TdmUniSQLiteBase::ErrorText(TdmUniSQLiteBase::errNotConnected);
     fErrorCode = SQLITE_MISUSE;
@@ -88,6 +88,15 @@ TSqlQuery::TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantL
   }
   if (Refused())
     return;
+  if (aReuse == Cached) {
+    fStmt = aDb.TakeCachedStatement(aSql);
+    if (fStmt) {
+      fCacheKey = aSql;
+      if (!aParams.isEmpty())
+        BindAll(aParams);
+      return;
+    }
+  }
   const QByteArray sql = aSql.trimmed().toUtf8();
   const char *tail = nullptr;
   const int rc = sqlite3_prepare_v2(fDb, sql.constData(), int(sql.size()), &fStmt, &tail);
@@ -110,28 +119,41 @@ TSqlQuery::TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantL
     fStmt = nullptr;
     return;
   }
+  if (aReuse == Cached)
+    fCacheKey = aSql;
   if (!aParams.isEmpty())
     BindAll(aParams);
 }
 
-TSqlQuery::~TSqlQuery() {
-  if (fStmt)
-    sqlite3_finalize(fStmt);
+TSqlQuery::~TSqlQuery() { Release(); }
+
+void TSqlQuery::Release() {
+  if (!fStmt)
+    return;
+  sqlite3_stmt *stmt = fStmt;
+  fStmt = nullptr;
+  // Only to the connection it was prepared on: after a close or reopen the
+  // owner has another handle (or none).
+  if (!fCacheKey.isEmpty() && fOwner && fOwner->fDb == fDb && fOwner->fConnectionSerial == fConnection)
+    fOwner->ReturnCachedStatement(fCacheKey, stmt);
+  else
+    sqlite3_finalize(stmt);
 }
 
 TSqlQuery::TSqlQuery(TSqlQuery &&aOther) noexcept
-    : fOwner(aOther.fOwner), fDb(aOther.fDb), fStmt(aOther.fStmt), fError(std::move(aOther.fError)),
-      fErrorCode(aOther.fErrorCode) {
+    : fOwner(aOther.fOwner), fDb(aOther.fDb), fStmt(aOther.fStmt), fCacheKey(std::move(aOther.fCacheKey)),
+      fConnection(aOther.fConnection), fError(std::move(aOther.fError)), fErrorCode(aOther.fErrorCode) {
   aOther.fStmt = nullptr;
 }
 
 TSqlQuery &TSqlQuery::operator=(TSqlQuery &&aOther) noexcept {
   if (this != &aOther) {
-    if (fStmt)
-      sqlite3_finalize(fStmt);
+    Release();
     fOwner = aOther.fOwner;
     fDb = aOther.fDb;
     fStmt = aOther.fStmt;
+    fCacheKey = std::move(aOther.fCacheKey);
+    fConnection = aOther.fConnection;
     fError = std::move(aOther.fError);
     fErrorCode = aOther.fErrorCode;
     aOther.fStmt = nullptr;
@@ -547,6 +569,57 @@ void TdmUniSQLiteBase::SetEnableForeignKeys(bool aValue) {
 
 bool TdmUniSQLiteBase::ExecRaw(const char *aSql, QString *aError) { return ExecRawOn(fDb, aSql, aError); }
 
+namespace {
+// Hot statements are a handful; a caller that caches text it builds anew
+// each time must not grow the cache without end.
+constexpr int kMaxCachedStatements = 64;
+} // namespace
+
+sqlite3_stmt *TdmUniSQLiteBase::TakeCachedStatement(const QString &aSql) {
+  const auto it = fStatementCache.find(aSql);
+  if (it == fStatementCache.end())
+    return nullptr;
+  sqlite3_stmt *stmt = it.value();
+  fStatementCache.erase(it);
+  return stmt;
+}
+
+void TdmUniSQLiteBase::ReturnCachedStatement(const QString &aSql, sqlite3_stmt *aStmt) {
+  // Reset ends the statement's read (no lock held, no VACUUM refused), and
+  // the next user binds its own values. An error of this use stays here.
+  sqlite3_reset(aStmt);
+  sqlite3_clear_bindings(aStmt);
+  // A nested use of the same text returns a second statement: one is kept.
+  if (fStatementCache.contains(aSql) || fStatementCache.size() >= kMaxCachedStatements) {
+    sqlite3_finalize(aStmt);
+    return;
+  }
+  fStatementCache.insert(aSql, aStmt);
+}
+
+void TdmUniSQLiteBase::FinalizeCachedStatements() {
+  for (sqlite3_stmt *stmt : std::as_const(fStatementCache))
+    sqlite3_finalize(stmt);
+  fStatementCache.clear();
+}
+
+void TdmUniSQLiteBase::SetHandle(sqlite3 *aDb) {
+  FinalizeCachedStatements();
+  fDb = aDb;
+  ++fConnectionSerial;
+}
+
+void TdmUniSQLiteBase::CloseHandle(sqlite3 *aDb) {
+  if (aDb == fDb)
+    FinalizeCachedStatements();
+  if (sqlite3_close(aDb) == SQLITE_OK)
+    return;
+  // A query that outlives its connection: the handle is freed with its
+  // last statement.
+  qWarning("Database %s closed with statements still open: %s", qPrintable(fDatabaseFile), sqlite3_errmsg(aDb));
+  sqlite3_close_v2(aDb);
+}
+
 bool TdmUniSQLiteBase::IsPlainSQLiteFile(const QString &aFileName) {
   QFile f(aFileName);
   if (!f.open(QIODevice::ReadOnly))
@@ -610,7 +683,7 @@ bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
   sqlite3_exec(db, kCacheSizePragma, nullptr, nullptr, nullptr);
   if (QString err; !ExecRawOn(db, kSynchronousPragma, &err))
     return fail(err);
-  fDb = db;
+  SetHandle(db);
   return true;
 }
 
@@ -938,8 +1011,8 @@ bool TdmUniSQLiteBase::CheckOpenedFile() {
 }
 
 bool TdmUniSQLiteBase::ReopenReadOnly() {
-  sqlite3_close_v2(fDb);
-  fDb = nullptr;
+  CloseHandle(fDb);
+  SetHandle(nullptr);
   sqlite3 *db = nullptr;
   QString err;
   const auto apply = [this](sqlite3 *aDb, const QByteArray &aKey) { return ApplyKey(aDb, aKey); };
@@ -951,7 +1024,7 @@ bool TdmUniSQLiteBase::ReopenReadOnly() {
     return false;
   }
   sqlite3_exec(db, kCacheSizePragma, nullptr, nullptr, nullptr);
-  fDb = db;
+  SetHandle(db);
   return true;
 }
 
@@ -959,8 +1032,8 @@ void TdmUniSQLiteBase::AbortConnection() {
   for (TdmDataSet *s : std::as_const(fDataSets))
     s->Close();
   if (fDb) {
-    sqlite3_close_v2(fDb);
-    fDb = nullptr;
+    CloseHandle(fDb);
+    SetHandle(nullptr);
   }
   // Whatever a transaction still open here changed is gone with it.
   if (fTransDepth > 0)
@@ -1081,7 +1154,7 @@ bool TdmUniSQLiteBase::TableExists(const QString &aTable, bool *aOk) {
   if (aTable.trimmed().isEmpty())
     return false;
   TSqlQuery q(*this, QStringLiteral("SELECT [name] FROM [sqlite_master] WHERE [type]='table' and [name]=?;"),
-              {aTable});
+              {aTable}, TSqlQuery::Cached);
   if (q.Next())
     return true;
   if (q.Failed()) {

@@ -6,6 +6,7 @@
 #include "model/messageBus.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,14 @@ using TMessageSink = std::function<void(TMessageKind aKind, const QString &aText
 // the text. Errors are recorded, not shown: the caller decides how to report.
 class TSqlQuery {
 public:
-  TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantList &aParams = {});
+  // OneOff statements are finalized with the query. Cached ones (hot
+  // statements of fixed text) are kept by the connection when the query
+  // ends, reset and unbound, and handed to the next query of the same text;
+  // a query of that text while one is running gets a fresh statement.
+  enum TReuse { OneOff, Cached };
+
+  TSqlQuery(TdmUniSQLiteBase &aDb, const QString &aSql, const QVariantList &aParams = {},
+            TReuse aReuse = OneOff);
   ~TSqlQuery();
   TSqlQuery(TSqlQuery &&aOther) noexcept;
   TSqlQuery &operator=(TSqlQuery &&aOther) noexcept;
@@ -66,9 +74,12 @@ public:
 private:
   void SetError(int aCode);
   bool Refused(); // the owner's transaction was ended by an earlier error
+  void Release(); // finalizes the statement or hands it back to the cache
   TdmUniSQLiteBase *fOwner = nullptr;
   sqlite3 *fDb = nullptr;
   sqlite3_stmt *fStmt = nullptr;
+  QString fCacheKey;        // the SQL text of a cached statement; empty for one-off ones
+  quint64 fConnection = 0;  // the owner's connection the statement was prepared on
   QString fError;
   int fErrorCode = 0;
 };
@@ -234,6 +245,8 @@ public:
   // invalid).
   bool FetchScalarChecked(const QString &aQry, const QVariantList &aParams, QVariant &aValue);
   bool InTransaction() const { return fTransDepth > 0; }
+  // Statements kept for reuse (TSqlQuery::Cached) and not in use now.
+  int CachedStatementCount() const { return int(fStatementCache.size()); }
   // A transaction is open here but SQLite has already rolled it back.
   bool TransactionLost() const;
 
@@ -336,11 +349,21 @@ private:
   void RegisterDataSet(TdmDataSet *aSet);
   void UnregisterDataSet(TdmDataSet *aSet);
   bool ExecRaw(const char *aSql, QString *aError);
+  // The prepared-statement cache of this connection (see TSqlQuery::Cached).
+  sqlite3_stmt *TakeCachedStatement(const QString &aSql);
+  void ReturnCachedStatement(const QString &aSql, sqlite3_stmt *aStmt);
+  void FinalizeCachedStatements();
+  // Closes a handle once its cached statements are gone; a statement still
+  // open elsewhere keeps it alive until that is finalized (and is warned of).
+  void CloseHandle(sqlite3 *aDb);
+  void SetHandle(sqlite3 *aDb); // a new connection: statements of the old one are not reused
   // VACUUM with a small page cache, the usual one put back afterwards; the
   // date is recorded when it ran.
   bool RunVacuum();
 
   sqlite3 *fDb = nullptr;
+  quint64 fConnectionSerial = 0; // counts the connections made
+  QHash<QString, sqlite3_stmt *> fStatementCache;
   QString fDatabaseFile;
   QString fClientLibrary;
   QString fPassword;

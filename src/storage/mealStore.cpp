@@ -49,7 +49,7 @@ bool TMealStore::FetchMeal(TTolvaneRecipeMenu &aMeal, qint64 aID) {
           fDb,
           QStringLiteral("SELECT [recipe_id], [recipe_yield], [meal_staff_assigned], [meal_prep_time_override], "
                          "[meal_special_instr] FROM [meal] WHERE [meal_id] = ? ORDER BY ROWID"),
-          {aID});
+          {aID}, TSqlQuery::Cached);
       while (q.Next())
         rows.append({q.Int(0), q.Double(1), q.Int(2), StoredDateTime(q, 3), q.Text(4)});
       if (q.Failed())
@@ -58,9 +58,10 @@ bool TMealStore::FetchMeal(TTolvaneRecipeMenu &aMeal, qint64 aID) {
     // Every member recipe is read once, with two statements for the whole
     // meal rather than two per member.
     std::unordered_map<qint64, std::unique_ptr<TTolvaneRecipe>> loaded;
-    const QString members = QStringLiteral(" IN (SELECT [recipe_id] FROM [meal] WHERE [meal_id] = ?)");
+    static const QString members = QStringLiteral(" IN (SELECT [recipe_id] FROM [meal] WHERE [meal_id] = ?)");
     {
-      TSqlQuery q(fDb, kRecipeRowSelect + QStringLiteral(" WHERE r.[recipe_id]") + members, {aID});
+      static const QString sql = kRecipeRowSelect + QStringLiteral(" WHERE r.[recipe_id]") + members;
+      TSqlQuery q(fDb, sql, {aID}, TSqlQuery::Cached);
       while (q.Next()) {
         auto r = std::make_unique<TTolvaneRecipe>();
         ReadRecipeRow(*r, q);
@@ -70,10 +71,9 @@ bool TMealStore::FetchMeal(TTolvaneRecipeMenu &aMeal, qint64 aID) {
         fDb.ErrorMsg(q.ErrorText());
     }
     {
-      TSqlQuery q(fDb,
-                  kIngredientRowSelect + QStringLiteral(" WHERE [rec_ingr].[recipe_id]") + members +
-                      QStringLiteral(" ORDER BY [rec_ingr].[recipe_id], [rec_ingr_position]"),
-                  {aID});
+      static const QString sql = kIngredientRowSelect + QStringLiteral(" WHERE [rec_ingr].[recipe_id]") + members +
+                                 QStringLiteral(" ORDER BY [rec_ingr].[recipe_id], [rec_ingr_position]");
+      TSqlQuery q(fDb, sql, {aID}, TSqlQuery::Cached);
       while (q.Next()) {
         const auto it = loaded.find(q.Int(0));
         if (it != loaded.end())
@@ -186,9 +186,11 @@ bool TMealStore::WriteMealMembers(const TTolvaneRecipeMenu &aMeal) {
   }
   if (!DeleteMealRecipes(aMeal.MenuID))
     return false;
-  TSqlQuery ins(fDb, QStringLiteral("INSERT INTO [meal] ([meal_id], [recipe_id], [recipe_yield], "
-                                    "[meal_staff_assigned], [meal_prep_time_override], [meal_special_instr]) "
-                                    "VALUES (?, ?, ?, ?, ?, ?)"));
+  TSqlQuery ins(fDb,
+                QStringLiteral("INSERT INTO [meal] ([meal_id], [recipe_id], [recipe_yield], "
+                               "[meal_staff_assigned], [meal_prep_time_override], [meal_special_instr]) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {}, TSqlQuery::Cached);
   for (const TTolvaneRecipe *r : aMeal.Recipes()) {
     if (!ins.Reset() ||
         !ins.BindAll({qint64(aMeal.MenuID), qint64(r->RecipeID()), r->Yield(), qint64(r->StaffID),
@@ -204,7 +206,12 @@ bool TMealStore::WriteMealMembers(const TTolvaneRecipeMenu &aMeal) {
 bool TMealStore::DeleteMealRecipes(qint64 aMealID) {
   if (aMealID <= 0)
     return false;
-  return fDb.ExecQuery(QStringLiteral("DELETE FROM [meal] WHERE [meal_id] = ?"), {aMealID});
+  TSqlQuery q(fDb, QStringLiteral("DELETE FROM [meal] WHERE [meal_id] = ?"), {aMealID}, TSqlQuery::Cached);
+  if (!q.Exec()) {
+    fDb.ErrorMsg(q.ErrorText());
+    return false;
+  }
+  return true;
 }
 
 qint64 TMealStore::DuplicateMeal(qint64 aID, qint64 aNewCategoryID, const QString &aNewTitle, bool aAsEvent) {

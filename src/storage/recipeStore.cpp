@@ -58,7 +58,8 @@ bool TRecipeStore::FetchRecipeData(TTolvaneRecipe &aRecipe, qint64 aID) {
   aRecipe.SetMethod({});
   aRecipe.SetNotes({});
 
-  TSqlQuery q(fDb, kRecipeRowSelect + QStringLiteral(" WHERE r.[recipe_id] = ?"), {aID});
+  static const QString sql = kRecipeRowSelect + QStringLiteral(" WHERE r.[recipe_id] = ?");
+  TSqlQuery q(fDb, sql, {aID}, TSqlQuery::Cached);
   if (!q.Next()) {
     if (q.Failed())
       fDb.ErrorMsg(q.ErrorText());
@@ -72,10 +73,9 @@ bool TRecipeStore::FetchIngredientData(TTolvaneRecipe &aRecipe, qint64 aID) {
   if (aID <= 0)
     return false;
   aRecipe.Ingredients().Clear();
-  TSqlQuery q(fDb,
-              kIngredientRowSelect + QStringLiteral(" WHERE [rec_ingr].[recipe_id] = ? ORDER BY "
-                                                    "[rec_ingr_position]"),
-              {aID});
+  static const QString sql =
+      kIngredientRowSelect + QStringLiteral(" WHERE [rec_ingr].[recipe_id] = ? ORDER BY [rec_ingr_position]");
+  TSqlQuery q(fDb, sql, {aID}, TSqlQuery::Cached);
   while (q.Next())
     ReadIngredientRow(aRecipe, q);
   if (q.Failed()) {
@@ -101,23 +101,9 @@ bool TRecipeStore::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
   // A category deleted since the object was loaded would leave the row under
   // no visible node, or under whatever item later took the freed id.
   const qint64 parent = aRecipe.CategoryID();
-  if (parent > 0 && aRecipe.RecipeType() != rtEventMeal) {
-    TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {parent});
-    const bool found = q.Next();
-    QString why;
-    if (q.Failed()) // a read error says nothing about the category
-      why = QStringLiteral("\"%1\" was not saved: its category could not be read (%2). Nothing was changed; save "
-                           "again.")
-                .arg(aRecipe.Title(), q.ErrorText());
-    else if (!found || q.Int(0) != rtCategory)
-      why = QStringLiteral("\"%1\" was not saved: its category no longer exists. Choose another category and "
-                           "save again.")
-                .arg(aRecipe.Title());
-    if (!why.isEmpty()) {
-      fDb.ErrorMsg(why);
-      aRecipe.SetNeedToSave(true);
-      return false;
-    }
+  if (parent > 0 && aRecipe.RecipeType() != rtEventMeal && !CategoryAccepts(parent, aRecipe.Title())) {
+    aRecipe.SetNeedToSave(true);
+    return false;
   }
 
   TDM_Tolvane_Recipe_Rec rec;
@@ -172,6 +158,29 @@ bool TRecipeStore::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
   return true;
 }
 
+QString TRecipeStore::CategoryGoneText(const QString &aTitle) {
+  return QStringLiteral("\"%1\" was not saved: its category no longer exists. Choose another category and save "
+                        "again.")
+      .arg(aTitle);
+}
+
+bool TRecipeStore::CategoryAccepts(qint64 aParent, const QString &aTitle) {
+  TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {aParent},
+              TSqlQuery::Cached);
+  const bool found = q.Next();
+  QString why;
+  if (q.Failed()) // a read error says nothing about the category
+    why = QStringLiteral("\"%1\" was not saved: its category could not be read (%2). Nothing was changed; save "
+                         "again.")
+              .arg(aTitle, q.ErrorText());
+  else if (!found || q.Int(0) != rtCategory)
+    why = CategoryGoneText(aTitle);
+  if (why.isEmpty())
+    return true;
+  fDb.ErrorMsg(why);
+  return false;
+}
+
 bool TRecipeStore::UpdateRecipeData(TDM_Tolvane_Recipe_Rec &aRec) {
   if (aRec.recipe_id <= 0)
     return InsertRecipeData(aRec);
@@ -212,7 +221,8 @@ bool TRecipeStore::UpdateRecipeData(TDM_Tolvane_Recipe_Rec &aRec) {
   sql += QStringLiteral(", [recipe_mealtype] = ?, [recipe_serving_period] = ?, [recipe_unit_override] = ? WHERE "
                         "[recipe_id] = ?");
   p << aRec.recipe_mealtype << aRec.serving_period << aRec.recipe_unit_override << aRec.recipe_id;
-  return fDb.ExecChanging(sql, p, QStringLiteral("\"%1\"").arg(aRec.recipe_title));
+  // One text per combination of dates written: each is kept for reuse.
+  return fDb.ExecChanging(sql, p, QStringLiteral("\"%1\"").arg(aRec.recipe_title), TSqlQuery::Cached);
 }
 
 bool TRecipeStore::InsertRecipeData(TDM_Tolvane_Recipe_Rec &aRec) {
@@ -294,9 +304,11 @@ bool TRecipeStore::UpdateIngredientsData(TTolvaneRecipe &aRecipe) {
     return false;
   bool ok = DeleteRecipeIngredients(aRecipe.RecipeID());
   if (ok) {
-    TSqlQuery ins(fDb, QStringLiteral("INSERT INTO [rec_ingr] ([recipe_id], [ingr_id], [rec_ingr_position], "
-                                      "[rec_ingr_wt], [rec_ingr_msr], [rec_ingr_msr_type], [rec_ingr_issue], "
-                                      "[rec_ingr_process]) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    TSqlQuery ins(fDb,
+                  QStringLiteral("INSERT INTO [rec_ingr] ([recipe_id], [ingr_id], [rec_ingr_position], "
+                                 "[rec_ingr_wt], [rec_ingr_msr], [rec_ingr_msr_type], [rec_ingr_issue], "
+                                 "[rec_ingr_process]) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {}, TSqlQuery::Cached);
     for (int i = 0; ok && i < aRecipe.Ingredients().Count(); ++i) {
       const TIngredient *line = aRecipe.Ingredients()[i];
       if (line->Ingr_ID() <= 0) {
@@ -326,7 +338,12 @@ bool TRecipeStore::UpdateIngredientsData(TTolvaneRecipe &aRecipe) {
 bool TRecipeStore::DeleteRecipeIngredients(qint64 aRecipeID) {
   if (aRecipeID <= 0)
     return false;
-  return fDb.ExecQuery(QStringLiteral("DELETE FROM [rec_ingr] WHERE [recipe_id] = ?"), {aRecipeID});
+  TSqlQuery q(fDb, QStringLiteral("DELETE FROM [rec_ingr] WHERE [recipe_id] = ?"), {aRecipeID}, TSqlQuery::Cached);
+  if (!q.Exec()) {
+    fDb.ErrorMsg(q.ErrorText());
+    return false;
+  }
+  return true;
 }
 
 bool TRecipeStore::InsertIngredientLink(TDM_Tolvane_Recipe_Ingr_Rec &aRec) {

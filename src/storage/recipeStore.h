@@ -27,6 +27,10 @@ public:
   explicit TRecipeStore(TdmTolvRec &aDb);
   Q_DISABLE_COPY_MOVE(TRecipeStore)
 
+  // Whether a save may file the item titled aTitle under aParent (> 0): only
+  // a category holds items. The reason is reported when not.
+  bool CategoryAccepts(qint64 aParent, const QString &aTitle);
+  static QString CategoryGoneText(const QString &aTitle);
   bool DeleteRecipeIngredients(qint64 aRecipeID);
   qint64 DuplicateRecipe(qint64 aID, qint64 aNewCategoryID, const QString &aNewTitle);
   bool FetchIngredient(TDM_Tolvane_Ingr_Rec &aRec, qint64 aID);

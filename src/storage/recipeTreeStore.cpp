@@ -3,10 +3,12 @@
 
 #include "storage/datamoduleTolvRecipesInternal.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/recipeStore.h"
 
 #include <QAnyStringView>
 #include <QHash>
 #include <algorithm>
+#include <optional>
 #include <sqlcipher/sqlite3.h>
 
 namespace vlk {
@@ -825,9 +827,8 @@ qint64 TRecipeTreeStore::DuplicateTree(qint64 aID, qint64 aNewParent, const QStr
   TSqlTransaction trans(fDb);
   if (!trans.Active())
     return 0;
-  QSet<qint64> visited;
   QList<qint64> created;
-  const qint64 id = DuplicateNode(aID, aNewParent, aNewTitle, &created, visited);
+  const qint64 id = CopySubtree(aID, aNewParent, aNewTitle, created);
   if (!fDb.FinishTreeWrite(trans, id > 0))
     return 0;
   if (aNewIDs)
@@ -835,45 +836,289 @@ qint64 TRecipeTreeStore::DuplicateTree(qint64 aID, qint64 aNewParent, const QStr
   return id;
 }
 
-qint64 TRecipeTreeStore::DuplicateNode(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs,
-                                       QSet<qint64> &aVisited) {
-  aVisited.insert(aID);
-  int type = -1;
-  QList<qint64> kids;
+namespace {
+
+// SQL giving, from a stored column, the value a copy through the recipe
+// objects stores (ReadRecipeRow, then InsertRecipeData): what is missing
+// reads as 0 or an empty text, numbers as doubles.
+QString Real(const char *aCol) { return QStringLiteral("CAST(IFNULL(%1, 0) AS REAL)").arg(QLatin1String(aCol)); }
+QString Txt(const char *aCol) { return QStringLiteral("IFNULL(%1, '')").arg(QLatin1String(aCol)); }
+// A date in the stored form ("yyyy-mm-dd hh:nn:ss" after the zero date), or
+// surely none (0, empty, missing): copied as it is, or as 0. Any other form
+// is left to the objects (see Plain).
+QString DateAsStored(const char *aCol) {
+  return QStringLiteral("(%1 IS NULL OR %1 = 0 OR %1 = '' OR (typeof(%1) = 'text' AND length(%1) = 19 AND %1 > "
+                        "'1899-12-30 00:00:00' AND datetime(%1) = %1))")
+      .arg(QLatin1String(aCol));
+}
+QString Date(const char *aCol) {
+  return QStringLiteral("CASE WHEN typeof(%1) = 'text' AND %1 <> '' THEN %1 ELSE 0 END").arg(QLatin1String(aCol));
+}
+// Rounded to a whole number, halves to even (RoundHalfEven).
+QString HalfEven(const QString &aValue) {
+  return QStringLiteral("CASE WHEN abs(%1 - CAST(%1 AS INTEGER)) = 0.5 THEN 2.0 * round(%1 / 2.0) ELSE round(%1) "
+                        "END")
+      .arg(aValue);
+}
+// Eight "Y"/"N" flags read from the text, trimmed, ignoring case.
+QString MealTypes(const char *aCol) {
+  const QString t = QStringLiteral("upper(trim(IFNULL(%1, ''), ' ' || char(9, 10, 11, 12, 13)))").arg(QLatin1String(aCol));
+  QStringList flags;
+  for (int i = 1; i <= 8; ++i)
+    flags << QStringLiteral("CASE WHEN substr(%1, %2, 1) = 'Y' THEN 'Y' ELSE 'N' END").arg(t).arg(i);
+  return flags.join(QStringLiteral(" || "));
+}
+
+const char *const kRowColumns =
+    "[recipe_tolv_id], [recipe_title], [recipe_parent_id], [recipe_type], [recipe_desc], "
+    "[recipe_yield], [recipe_portion], [recipe_portion_amt], [recipe_portion_isliquid], [recipe_portion_type], "
+    "[recipe_calories], [recipe_calcium], [recipe_carbs], [recipe_cholesterol], [recipe_fat], [recipe_protein], "
+    "[recipe_sodium], [recipe_method], [recipe_notes], [recipe_prepare_for_date], [recipe_preptime], "
+    "[recipe_mealtype], [recipe_serving_period], [recipe_unit_override]";
+
+// The statements of a copy, made once.
+struct TCopySql {
+  // [0] takes a new id, [1] the freed id ?1: naming the id costs every
+  // insert a search where a new one is appended.
+  QString ItemRow[2], MealRow[2];
+  QString Lines, Members, Subtree;
+};
+
+// The row insert as a new row and at a given id.
+void RowInserts(QString (&aSql)[2], const QString &aSelectList) {
+  aSql[0] = QStringLiteral("INSERT INTO [recipe] (%1) SELECT %2").arg(QLatin1String(kRowColumns), aSelectList);
+  aSql[1] = QStringLiteral("INSERT INTO [recipe] ([recipe_id], %1) SELECT ?1, %2")
+                .arg(QLatin1String(kRowColumns), aSelectList);
+}
+
+const TCopySql &CopySql() {
+  static const TCopySql sql = [] {
+    TCopySql c;
+    // A recipe, document or category: ?1 id, ?2 title, ?3 parent, ?4 kind,
+    // ?5 source. The old portion text is not carried.
+    RowInserts(
+        c.ItemRow,
+        QStringLiteral("%1, ?2, ?3, ?4, %2, %3, '', %4, CASE WHEN CAST(s.[recipe_portion_isliquid] AS INTEGER) = 1 "
+                       "THEN 1 ELSE 0 END, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, %17, %18, %19 FROM "
+                       "[recipe] s WHERE s.[recipe_id] = ?5")
+            .arg(Txt("s.[recipe_tolv_id]"), Txt("s.[recipe_desc]"),
+                 Real("s.[recipe_yield]"), Real("s.[recipe_portion_amt]"), Txt("s.[recipe_portion_type]"),
+                 Real("s.[recipe_calories]"), Real("s.[recipe_calcium]"), Real("s.[recipe_carbs]"))
+            .arg(Real("s.[recipe_cholesterol]"), Real("s.[recipe_fat]"), Real("s.[recipe_protein]"),
+                 Real("s.[recipe_sodium]"), Txt("s.[recipe_method]"), Txt("s.[recipe_notes]"),
+                 Date("s.[recipe_prepare_for_date]"), Date("s.[recipe_preptime]"), Txt("s.[recipe_mealtype]"))
+            .arg(Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]")));
+    // A meal keeps what its object carries: title, yield (whole, halves to
+    // even), notes, date, meal types, serving period and unit; the rest
+    // starts empty. Same parameters.
+    RowInserts(c.MealRow,
+               QStringLiteral("'', ?2, ?3, ?4, '', max(min(%1, 2147483647.0), -2147483648.0), '', 0.0, 0, '', 0.0, "
+                              "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, '', %2, %3, 0, %4, %5, %6 FROM [recipe] s WHERE "
+                              "s.[recipe_id] = ?5")
+                   .arg(HalfEven(Real("s.[recipe_yield]")), Txt("s.[recipe_notes]"),
+                        Date("s.[recipe_prepare_for_date]"), MealTypes("s.[recipe_mealtype]"),
+                        Txt("s.[recipe_serving_period]"), Txt("s.[recipe_unit_override]")));
+    // Lines whose catalogue entry exists, in order: ?1 copy, ?2 source.
+    // Plain sources are numbered 1 to n already.
+    c.Lines =
+        QStringLiteral("INSERT INTO [rec_ingr] ([recipe_id], [ingr_id], [rec_ingr_position], [rec_ingr_wt], "
+                       "[rec_ingr_msr], [rec_ingr_msr_type], [rec_ingr_issue], [rec_ingr_process]) SELECT ?1, "
+                       "l.[ingr_id], l.[rec_ingr_position], %1, %2, %3, %4, %5 FROM [rec_ingr] l JOIN [ingredients] "
+                       "i ON i.[ingr_id] = l.[ingr_id] WHERE l.[recipe_id] = ?2 ORDER BY l.[rec_ingr_position]")
+            .arg(Real("l.[rec_ingr_wt]"), Real("l.[rec_ingr_msr]"), Txt("l.[rec_ingr_msr_type]"),
+                 Txt("l.[rec_ingr_issue]"), Txt("l.[rec_ingr_process]"));
+    // Meal members in their order; a member recipe that is gone is kept as
+    // 0 (the member recipes themselves are shared, not copied). ?1 copy, ?2
+    // source.
+    c.Members =
+        QStringLiteral("INSERT INTO [meal] ([meal_id], [recipe_id], [recipe_yield], [meal_staff_assigned], "
+                       "[meal_prep_time_override], [meal_special_instr]) SELECT ?1, CASE WHEN EXISTS (SELECT 1 FROM "
+                       "[recipe] x WHERE x.[recipe_id] = m.[recipe_id]) THEN m.[recipe_id] ELSE 0 END, %1, "
+                       "CAST(IFNULL(m.[meal_staff_assigned], 0) AS INTEGER), %2, %3 FROM [meal] m WHERE "
+                       "m.[meal_id] = ?2 ORDER BY m.ROWID")
+            .arg(HalfEven(Real("m.[recipe_yield]")), Date("m.[meal_prep_time_override]"),
+                 Txt("m.[meal_special_instr]"));
+    // Every node below ?1 (itself included) with what decides how it is
+    // copied: kind, title, whether its dates and members are in the stored
+    // forms and its lines numbered 1 to n (checked on the index alone), the
+    // number of its lines, and its two texts.
+    const QString type = QStringLiteral("CAST(IFNULL(r.[recipe_type], 0) AS INTEGER)");
+    c.Subtree =
+        kSubtreeCte +
+        QStringLiteral("SELECT r.[recipe_id], r.[recipe_parent_id], %1, IFNULL(r.[recipe_title], ''), CASE WHEN %1 "
+                       "IN (%2, %3) THEN %4 AND NOT EXISTS (SELECT 1 FROM [meal] m WHERE m.[meal_id] = r.[recipe_id] "
+                       "AND NOT %5) ELSE %4 AND %6 AND (SELECT count(*) = 0 OR (min(l.[ingr_id]) > 0 AND "
+                       "min(l.[rec_ingr_position]) = 1 AND max(l.[rec_ingr_position]) = count(*) AND count(DISTINCT "
+                       "l.[rec_ingr_position]) = count(*)) FROM [rec_ingr] l WHERE l.[recipe_id] = r.[recipe_id]) "
+                       "END, CASE WHEN %1 IN (%2, %3) THEN 0 ELSE (SELECT count(*) FROM [rec_ingr] l WHERE "
+                       "l.[recipe_id] = r.[recipe_id]) END, r.[recipe_method], r.[recipe_notes] FROM [recipe] r WHERE "
+                       "r.[recipe_id] IN (SELECT [id] FROM [sub]) ORDER BY r.[recipe_id]")
+            .arg(type)
+            .arg(int(rtMeal))
+            .arg(int(rtEventMeal))
+            .arg(DateAsStored("r.[recipe_prepare_for_date]"), DateAsStored("m.[meal_prep_time_override]"),
+                 DateAsStored("r.[recipe_preptime]"));
+    return c;
+  }();
+  return sql;
+}
+
+// Whether a stored text reads back as lines unchanged: every line ends in
+// CR LF (what LinesToText writes), or the text is empty.
+bool LinesAsStored(const QByteArray &aText) {
+  const qsizetype n = aText.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = aText[i];
+    if (c == '\r') {
+      if (i + 1 >= n || aText[i + 1] != '\n')
+        return false;
+      ++i;
+    } else if (c == '\n') {
+      return false;
+    }
+  }
+  return n == 0 || aText.endsWith("\r\n");
+}
+
+} // namespace
+
+bool TRecipeTreeStore::SubtreeInCopyOrder(qint64 aID, QVector<TCopyNode> &aOrder) {
+  aOrder.clear();
+  QVector<TCopyNode> nodes;
   {
-    TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_type] FROM [recipe] WHERE [recipe_id] = ?"), {aID});
-    if (!q.Next()) {
-      fDb.ErrorMsg(q.Failed() ? q.ErrorText() : QStringLiteral("The item no longer exists in the database."));
-      return 0;
-    }
-    type = int(q.Int(0));
-    // Children are read before the copy exists, so a copy placed inside its
-    // own source is never copied again.
-    TSqlQuery c(fDb,
-                QStringLiteral("SELECT [recipe_id] FROM [recipe] WHERE [recipe_parent_id] = ? ORDER BY "
-                               "[recipe_id]"),
-                {aID});
-    while (c.Next())
-      kids.append(c.Int(0));
-    if (c.Failed()) {
-      fDb.ErrorMsg(c.ErrorText());
-      return 0;
+    TSqlQuery q(fDb, CopySql().Subtree, {aID});
+    while (q.Next())
+      nodes.append({q.Int(0), q.Int(1), int(q.Int(2)), q.Text(3),
+                    q.Int(4) != 0 && LinesAsStored(q.Blob(6)) && LinesAsStored(q.Blob(7)), q.Int(5)});
+    if (q.Failed()) {
+      fDb.ErrorMsg(q.ErrorText());
+      return false;
     }
   }
-  const qint64 newID = (type == rtMeal || type == rtEventMeal)
-                           ? fDb.DuplicateMeal(aID, aNewParent, aNewTitle, type == rtEventMeal)
-                           : fDb.DuplicateRecipe(aID, aNewParent, aNewTitle);
-  if (newID <= 0)
-    return 0;
-  aVisited.insert(newID);
-  aNewIDs->append(newID);
-  for (qint64 kid : std::as_const(kids)) {
-    if (aVisited.contains(kid))
+  QHash<qint64, QList<int>> children; // by id, as read
+  int top = -1;
+  for (int i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].ID == aID)
+      top = i;
+    else
+      children[nodes[i].Parent].append(i);
+  }
+  if (top < 0)
+    return true;
+  // Depth first; a cycle in the file meets a node already taken.
+  QSet<qint64> seen{aID};
+  QVector<QPair<int, int>> stack{{top, 0}}; // (node, next child)
+  aOrder.reserve(nodes.size());
+  aOrder.append(nodes[top]);
+  while (!stack.isEmpty()) {
+    auto &[node, next] = stack.last();
+    const auto it = children.constFind(nodes[node].ID);
+    if (it == children.cend() || next >= it->size()) {
+      stack.removeLast();
       continue;
-    if (DuplicateNode(kid, newID, QString(), aNewIDs, aVisited) <= 0)
-      return 0;
+    }
+    const int child = it->at(next++);
+    if (seen.contains(nodes[child].ID))
+      continue;
+    seen.insert(nodes[child].ID);
+    aOrder.append(nodes[child]);
+    stack.append({child, 0});
   }
-  return newID;
+  return true;
+}
+
+// Rows, lines and members are copied inside SQL, each statement prepared once
+// per copy. A node holding values in other forms (older data) is copied
+// through its objects, as single items are, so the copy stays the same.
+qint64 TRecipeTreeStore::CopySubtree(qint64 aID, qint64 aNewParent, const QString &aNewTitle,
+                                     QList<qint64> &aCreated) {
+  QVector<TCopyNode> order;
+  if (!SubtreeInCopyOrder(aID, order))
+    return 0;
+  if (order.isEmpty()) {
+    fDb.ErrorMsg(QStringLiteral("The item no longer exists in the database."));
+    return 0;
+  }
+  std::optional<TSqlQuery> itemRow[2], mealRow[2], lines, members, oldLines, oldMembers;
+  const auto run = [this](std::optional<TSqlQuery> &aQuery, const QString &aSql, const QVariantList &aParams) {
+    if (aQuery)
+      aQuery->Reset();
+    else
+      aQuery.emplace(fDb, aSql);
+    if (aQuery->BindAll(aParams) && aQuery->Exec())
+      return true;
+    fDb.ErrorMsg(aQuery->ErrorText());
+    return false;
+  };
+  QHash<qint64, QPair<qint64, int>> copyOf; // source -> (copy, kind)
+  bool freedLeft = true;                    // a copy takes freed ids while there are any
+  for (int i = 0; i < order.size(); ++i) {
+    const TCopyNode &n = order[i];
+    const bool top = i == 0;
+    const bool meal = n.Type == rtMeal || n.Type == rtEventMeal;
+    const qint64 given = top ? aNewParent : copyOf.value(n.Parent).first;
+    const QString title = top && !aNewTitle.trimmed().isEmpty() ? aNewTitle : n.Title;
+    qint64 newID = 0;
+    if (!n.Plain) {
+      newID = meal ? fDb.DuplicateMeal(n.ID, given, top ? aNewTitle : QString(), n.Type == rtEventMeal)
+                   : fDb.DuplicateRecipe(n.ID, given, top ? aNewTitle : QString());
+      if (newID <= 0)
+        return 0;
+    } else {
+      // Where saving the item's object files it: event meals under "Event
+      // Meals", meals without a place under "Meals", the rest in a category.
+      qint64 parent = given;
+      if (n.Type == rtEventMeal && fDb.MenuEventsID() > 0)
+        parent = fDb.MenuEventsID();
+      else if (meal && parent <= 0)
+        parent = fDb.MenusID();
+      if (parent > 0 && n.Type != rtEventMeal) {
+        if (top ? !fDb.Recipes().CategoryAccepts(parent, title) : copyOf.value(n.Parent).second != rtCategory) {
+          if (!top)
+            fDb.ErrorMsg(TRecipeStore::CategoryGoneText(title));
+          return 0;
+        }
+      }
+      qint64 freed = 0; // categories always take a new id
+      if (n.Type != rtCategory && freedLeft) {
+        const auto next = fDb.NextAvailableID(AVAILABLE_ID_RECIPE);
+        if (!next)
+          return 0;
+        freed = *next;
+        freedLeft = freed > 0;
+      }
+      const int at = freed > 0 ? 1 : 0;
+      if (!run(meal ? mealRow[at] : itemRow[at], meal ? CopySql().MealRow[at] : CopySql().ItemRow[at],
+               {freed, title, parent, n.Type, n.ID}))
+        return 0;
+      newID = freed > 0 ? freed : sqlite3_last_insert_rowid(fDb.Handle());
+      // A freed id is taken, with anything a former owner left under it.
+      if (freed > 0 && (!fDb.DeleteAvailableID(AVAILABLE_ID_RECIPE, freed) ||
+                        !(meal ? run(oldMembers, QStringLiteral("DELETE FROM [meal] WHERE [meal_id] = ?"), {freed})
+                               : run(oldLines, QStringLiteral("DELETE FROM [rec_ingr] WHERE [recipe_id] = ?"),
+                                     {freed}))))
+        return 0;
+      if (!(meal ? run(members, CopySql().Members, {newID, n.ID}) : run(lines, CopySql().Lines, {newID, n.ID})))
+        return 0;
+      // A line whose catalogue entry is gone was left out: the others are
+      // numbered anew, as a save of the recipe's object numbers them.
+      if (!meal && sqlite3_changes(fDb.Handle()) != n.Lines) {
+        TTolvaneRecipe held;
+        held.SetRecipeID(newID);
+        if (!fDb.FetchIngredientData(held, n.ID) || !fDb.UpdateIngredientsData(held))
+          return 0;
+      }
+      fDb.Announce([&](TChangeBatch &aBatch) {
+        aBatch.Created << newID;
+        aBatch.RecipesSaved << newID;
+        if (meal)
+          aBatch.MealsSaved << newID;
+      });
+    }
+    copyOf.insert(n.ID, {newID, n.Type});
+    aCreated.append(newID);
+  }
+  return aCreated.first();
 }
 
 bool TRecipeTreeStore::HasContent(qint64 aCategory) {

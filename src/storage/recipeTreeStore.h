@@ -50,8 +50,20 @@ public:
 private:
   bool CheckMovable(qint64 aID, qint64 aNewParent);
   bool CollectSubtree(qint64 aID, QList<qint64> &aPostOrder);
-  qint64 DuplicateNode(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs,
-                       QSet<qint64> &aVisited);
+  // One node of a subtree to copy. Plain: its stored values are in the
+  // forms this program writes, so SQL copies them as its objects would.
+  struct TCopyNode {
+    qint64 ID = 0;
+    qint64 Parent = 0;
+    int Type = 0;
+    QString Title;
+    bool Plain = true;
+    qint64 Lines = 0; // ingredient lines stored
+  };
+  // The subtree of aID in copy order: parents first, children by id, each
+  // node once.
+  bool SubtreeInCopyOrder(qint64 aID, QVector<TCopyNode> &aOrder);
+  qint64 CopySubtree(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> &aCreated);
   bool IsCategoryRow(qint64 aID, bool *aFound = nullptr);
   int NodeKind(qint64 aID);
   // The nodes directly in the trash with their restore targets, by id.
