@@ -1,16 +1,554 @@
 #include "meals/calendarServices.h"
 
-QList<TEventOccurrence> ExpandOccurrences(const QList<vlk::TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom,
-                                          const QDateTime &aTo) {
-  QList<TEventOccurrence> out;
-  for (const auto &t : aTasks)
-    if (t.task_started < aTo && (t.task_finished > aFrom || t.task_started >= aFrom))
-      out.append({t, t.task_started, t.task_finished, -1});
+#include "meals/unitDlgEventEditor.h"
+#include "model/classRecipe.h"
+#include "model/recipeHtml.h"
+#include "model/uiService.h"
+#include "shell/unitAppConst.h"
+#include "shell/unitFormTabs.h"
+#include "shell/unitHtmlView.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using vlk::HtmlEscape;
+using vlk::TDM_Tolvane_Task_Rec;
+
+// The instant of a wall-clock time in aZone: in the repeated autumn hour
+// the first, in the spring gap the time moved on by the gap.
+QDateTime WallClockToUtc(const QDate &aDate, const QTime &aTime, const QTimeZone &aZone) {
+  const QDateTime naive(aDate, aTime, Qt::UTC);
+  const int before = aZone.offsetFromUtc(naive.addDays(-1));
+  const int after = aZone.offsetFromUtc(naive.addDays(1));
+  QDateTime best;
+  for (int offset : {before, after}) {
+    const QDateTime utc = naive.addSecs(-offset);
+    if (aZone.offsetFromUtc(utc) == offset && (!best.isValid() || utc < best))
+      best = utc;
+  }
+  return best.isValid() ? best : naive.addSecs(-before);
+}
+
+namespace {
+
+// A runaway rule (FREQ=SECONDLY without an end) stops here.
+constexpr int kMaxOccurrences = 100000;
+
+struct TIterFree {
+  void operator()(icalrecur_iterator *aIt) const { icalrecur_iterator_free(aIt); }
+};
+struct TComponentFree {
+  void operator()(icalcomponent *aComp) const { icalcomponent_free(aComp); }
+};
+using TComponent = std::unique_ptr<icalcomponent, TComponentFree>;
+
+const QString kUtcStamp = QStringLiteral("yyyyMMdd'T'HHmmss'Z'");
+
+// The rule of a recurrence info: its RRULE line (the prefix optional).
+QByteArray RuleText(const QString &aInfo) {
+  for (const QString &line : aInfo.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString l = line.trimmed();
+    if (l.startsWith(QLatin1String("RRULE:")))
+      return l.mid(6).toUtf8();
+    if (!l.startsWith(QLatin1String("EXDATE:")))
+      return l.toUtf8();
+  }
+  return {};
+}
+
+// The original starts (UTC) of the occurrences a series no longer shows
+// itself: deleted, or replaced by an exception row.
+QList<QDateTime> ExcludedStarts(const QString &aInfo) {
+  QList<QDateTime> out;
+  for (const QString &line : aInfo.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString l = line.trimmed();
+    if (!l.startsWith(QLatin1String("EXDATE:")))
+      continue;
+    for (const QString &v : l.mid(7).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      QDateTime at = QDateTime::fromString(v.trimmed(), kUtcStamp);
+      at.setTimeSpec(Qt::UTC);
+      if (at.isValid())
+        out << at;
+    }
+  }
   return out;
 }
 
-bool EditCalendarEvent(QWidget *, const TDataModules &, vlk::TDM_Tolvane_Task_Rec &, qint64) { return false; }
+// Calls aVisit(index, start) for each occurrence of aTask's rule, in its
+// zone's wall-clock time, until aVisit returns false. The rule is read as
+// floating time so that daylight saving never shifts the hour.
+void ForEachOccurrence(const TDM_Tolvane_Task_Rec &aTask, const QTimeZone &aZone,
+                       const std::function<bool(int, const QDateTime &)> &aVisit) {
+  const QByteArray rule = RuleText(aTask.task_recurrence_info);
+  if (rule.isEmpty() || !aTask.task_started.isValid())
+    return;
+  const icalrecurrencetype recur = icalrecurrencetype_from_string(rule.constData());
+  if (recur.freq == ICAL_NO_RECURRENCE) {
+    icalerror_clear_errno();
+    aVisit(0, aTask.task_started.toUTC()); // an unreadable rule leaves a single event
+    return;
+  }
+  const QDateTime local = aTask.task_started.toTimeZone(aZone);
+  icaltimetype start = icaltime_null_time();
+  start.year = local.date().year();
+  start.month = local.date().month();
+  start.day = local.date().day();
+  start.hour = local.time().hour();
+  start.minute = local.time().minute();
+  start.second = local.time().second();
+  std::unique_ptr<icalrecur_iterator, TIterFree> it(icalrecur_iterator_new(recur, start));
+  if (!it) {
+    icalerror_clear_errno();
+    aVisit(0, aTask.task_started.toUTC());
+    return;
+  }
+  for (int index = 0; index < kMaxOccurrences; ++index) {
+    const icaltimetype next = icalrecur_iterator_next(it.get());
+    if (icaltime_is_null_time(next))
+      break;
+    const QDateTime at =
+        WallClockToUtc(QDate(next.year, next.month, next.day), QTime(next.hour, next.minute, next.second), aZone);
+    if (!aVisit(index, at))
+      break;
+  }
+}
 
-bool ExportCalendar(QWidget *, const TDataModules &) { return false; }
+bool Overlaps(const QDateTime &aStart, const QDateTime &aFinish, const QDateTime &aFrom, const QDateTime &aTo) {
+  return aStart < aTo && (aFinish > aFrom || aStart >= aFrom);
+}
 
-void PrintWeekAgenda(QWidget *, const TDataModules &, const QDate &, bool) {}
+qint64 ExceptionKey(qint64 aParent, qint64 aIndex) { return aParent * 1000003 + aIndex; }
+
+QString Number(double aValue) { return QString::number(aValue, 'g', 10); }
+
+// The event meal's recipes with their portions, one a line, then its
+// serving unit; empty when the event has no meal or it is gone.
+class TMealTexts {
+public:
+  explicit TMealTexts(vlk::TdmTolvRec &aDb) : fDb(aDb) {}
+  QString Text(qint64 aMealID) {
+    if (aMealID <= 0)
+      return {};
+    const auto found = fCache.constFind(aMealID);
+    if (found != fCache.constEnd())
+      return *found;
+    QString text;
+    vlk::TTolvaneRecipeMenu meal;
+    if (fDb.RecipeIDExists(aMealID) && fDb.FetchMeal(meal, aMealID)) {
+      QStringList lines;
+      for (int i = 0; i < meal.Recipes().Count(); ++i) {
+        const vlk::TTolvaneRecipe *r = meal.Recipes().Items(i);
+        lines << QStringLiteral("%1: %2 portions").arg(r->Title(), Number(r->Yield()));
+      }
+      if (!meal.ServingUnitName.isEmpty())
+        lines << QStringLiteral("Serving unit: %1").arg(meal.ServingUnitName);
+      text = lines.join(QLatin1Char('\n'));
+    }
+    fCache.insert(aMealID, text);
+    return text;
+  }
+
+private:
+  vlk::TdmTolvRec &fDb;
+  QHash<qint64, QString> fCache;
+};
+
+
+} // namespace
+
+QDateTime OccurrenceStart(const TDM_Tolvane_Task_Rec &aTask, int aIndex, const QTimeZone &aZone) {
+  QDateTime found;
+  ForEachOccurrence(aTask, aZone, [&](int aI, const QDateTime &aAt) {
+    if (aI == aIndex)
+      found = aAt;
+    return aI < aIndex;
+  });
+  return found;
+}
+
+QList<TEventOccurrence> ExpandOccurrences(const QList<TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom,
+                                          const QDateTime &aTo, const QTimeZone &aZone) {
+  QSet<qint64> exceptions;
+  for (const auto &t : aTasks)
+    if (t.task_event_type == kEventTypeException && t.task_parent_id > 0)
+      exceptions.insert(ExceptionKey(t.task_parent_id, t.task_recurrence_index));
+
+  QList<TEventOccurrence> out;
+  for (const auto &t : aTasks) {
+    if (t.task_event_type == kEventTypeException && t.task_parent_id > 0) {
+      if (Overlaps(t.task_started, t.task_finished, aFrom, aTo))
+        out.append({t, t.task_started, t.task_finished, int(t.task_recurrence_index)});
+    } else if (!t.task_recurrence_info.trimmed().isEmpty()) {
+      const qint64 length = t.task_started.secsTo(t.task_finished);
+      const QList<QDateTime> excluded = ExcludedStarts(t.task_recurrence_info);
+      ForEachOccurrence(t, aZone, [&](int aIndex, const QDateTime &aAt) {
+        if (aAt >= aTo)
+          return false;
+        const QDateTime finish = aAt.addSecs(length);
+        if (Overlaps(aAt, finish, aFrom, aTo) && !exceptions.contains(ExceptionKey(t.task_id, aIndex)) &&
+            !excluded.contains(aAt))
+          out.append({t, aAt, finish, aIndex});
+        return true;
+      });
+    } else if (Overlaps(t.task_started, t.task_finished, aFrom, aTo)) {
+      out.append({t, t.task_started, t.task_finished, -1});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const TEventOccurrence &a, const TEventOccurrence &b) {
+    return a.Start != b.Start ? a.Start < b.Start : a.Task.task_id < b.Task.task_id;
+  });
+  return out;
+}
+
+namespace {
+
+// An occurrence of a series that has no row of its own yet.
+bool IsPlainOccurrence(const TEventOccurrence &aOcc) {
+  return aOcc.Index >= 0 && aOcc.Task.task_event_type != kEventTypeException;
+}
+
+TDM_Tolvane_Task_Rec NewException(const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aRow) {
+  aRow.task_id = 0;
+  aRow.task_event_type = kEventTypeException;
+  aRow.task_parent_id = aOcc.Task.task_id;
+  aRow.task_recurrence_index = aOcc.Index;
+  aRow.task_recurrence_info.clear();
+  aRow.task_mealid = 0;
+  return aRow;
+}
+
+// Marks the occurrence starting at aStart as no longer the series' own: the
+// series row is always read with its occurrences, so it hides the original
+// even when the exception row lies outside the range read.
+bool ExcludeFromSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID, const QDateTime &aStart) {
+  TDM_Tolvane_Task_Rec series;
+  if (!aDb.FetchTask(series, aSeriesID))
+    return false;
+  if (ExcludedStarts(series.task_recurrence_info).contains(aStart))
+    return true;
+  QString info = series.task_recurrence_info.trimmed();
+  if (!info.startsWith(QLatin1String("RRULE:")))
+    info.prepend(QLatin1String("RRULE:"));
+  series.task_recurrence_info = info + QStringLiteral("\nEXDATE:") + aStart.toUTC().toString(kUtcStamp);
+  return aDb.UpdateTask(series);
+}
+
+} // namespace
+
+bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aEdited) {
+  if (!IsPlainOccurrence(aOcc))
+    return aDb.UpdateTask(aEdited);
+  vlk::TSqlTransaction trans(aDb);
+  if (!trans.Active())
+    return false;
+  TDM_Tolvane_Task_Rec row = NewException(aOcc, aEdited);
+  const qint64 meal = aOcc.Task.task_mealid;
+  bool ok = true;
+  if (meal > 0 && aDb.RecipeIDExists(meal)) {
+    row.task_mealid = aDb.DuplicateMeal(meal, aDb.MenuEventsID(), QString(), true);
+    ok = row.task_mealid > 0;
+  }
+  // The post hook writes the caption and times into the meal copy.
+  ok = ok && aDb.NewTask(row, false) && aDb.TaskAfterPost(row.task_id) &&
+       ExcludeFromSeries(aDb, aOcc.Task.task_id, aOcc.Start);
+  if (!ok) {
+    trans.Rollback();
+    return false;
+  }
+  return trans.Commit();
+}
+
+bool DeleteOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc) {
+  // A changed occurrence's original is already hidden by its series.
+  if (!IsPlainOccurrence(aOcc))
+    return aDb.DeleteTask(aOcc.Task.task_id);
+  return ExcludeFromSeries(aDb, aOcc.Task.task_id, aOcc.Start);
+}
+
+bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID) {
+  TDM_Tolvane_Task_Rec series;
+  if (!aDb.FetchTask(series, aSeriesID))
+    return false;
+  // Exceptions start at or after their series' start.
+  QList<TDM_Tolvane_Task_Rec> tasks;
+  if (!aDb.FetchTasks(tasks, series.task_started, QDateTime(QDate(9999, 1, 1), QTime(0, 0), Qt::UTC)))
+    return false;
+  vlk::TSqlTransaction trans(aDb);
+  if (!trans.Active())
+    return false;
+  for (const auto &t : tasks)
+    if (t.task_event_type == kEventTypeException && t.task_parent_id == aSeriesID && !aDb.DeleteTask(t.task_id)) {
+      trans.Rollback();
+      return false;
+    }
+  if (!aDb.DeleteTask(aSeriesID)) {
+    trans.Rollback();
+    return false;
+  }
+  return trans.Commit();
+}
+
+// Set at start-up or by a test; read only when " Open Meal " is pressed.
+static TOpenEventMealHandler gOpenEventMeal;
+
+void SetOpenEventMealHandler(TOpenEventMealHandler aHandler) { gOpenEventMeal = std::move(aHandler); }
+
+bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, TDM_Tolvane_Task_Rec &aTask,
+                       qint64 aTabType) {
+  return EditCalendarEvent(aParent, aModules, aTask, aTabType, nullptr);
+}
+
+bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, TDM_Tolvane_Task_Rec &aTask,
+                       qint64 aTabType, TfrmTabs *aTabs) {
+  if (!aModules.dmTolvRec)
+    return false;
+  TdlgCustomMealScheduleEventEditor dlg(aParent, *aModules.dmTolvRec, aTask, aTabType);
+  vlk::Ui().ExecDialog(&dlg);
+  switch (dlg.Outcome()) {
+  case TdlgCustomMealScheduleEventEditor::Stored:
+    aTask = dlg.Task();
+    return true;
+  case TdlgCustomMealScheduleEventEditor::StoredOpenMeal:
+    aTask = dlg.Task();
+    // The stored event's messages first, so the tab reads the meal as saved.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    if (aTabs)
+      aTabs->NewTab(nullptr, TAB_MENUEVENT_ID, dlg.MealID(), 0, QString(), true, aTask.task_id);
+    else if (gOpenEventMeal)
+      gOpenEventMeal(aTask.task_id, dlg.MealID());
+    return true;
+  default:
+    return false;
+  }
+}
+
+void InstallEventEditor(const TDataModules &aModules) {
+  if (!aModules.dmTolvRec)
+    return;
+  aModules.dmTolvRec->SetTaskDialogHandler([aModules](TDM_Tolvane_Task_Rec &aTask) {
+    return EditCalendarEvent(nullptr, aModules, aTask, kMealTabType);
+  });
+}
+
+namespace {
+
+icaltimetype IcalUtc(const QDateTime &aAt) {
+  return icaltime_from_timet_with_zone(time_t(aAt.toSecsSinceEpoch()), 0, icaltimezone_get_utc_timezone());
+}
+
+QString Uid(qint64 aTaskID) { return QStringLiteral("task-%1@tolvane").arg(aTaskID); }
+
+icalcomponent *NewEvent(const TDM_Tolvane_Task_Rec &aTask, const QDateTime &aStart, const QDateTime &aFinish,
+                        const icaltimetype &aStamp, TMealTexts &aMeals) {
+  icalcomponent *ev = icalcomponent_new_vevent();
+  const qint64 owner = aTask.task_event_type == kEventTypeException ? aTask.task_parent_id : aTask.task_id;
+  icalcomponent_add_property(ev, icalproperty_new_uid(Uid(owner).toUtf8().constData()));
+  icalcomponent_add_property(ev, icalproperty_new_dtstamp(aStamp));
+  icalcomponent_add_property(ev, icalproperty_new_summary(aTask.task_caption.toUtf8().constData()));
+  icalcomponent_add_property(ev, icalproperty_new_dtstart(IcalUtc(aStart)));
+  icalcomponent_add_property(ev, icalproperty_new_dtend(IcalUtc(aFinish)));
+  if (!aTask.task_location.isEmpty())
+    icalcomponent_add_property(ev, icalproperty_new_location(aTask.task_location.toUtf8().constData()));
+  const QString meal = aMeals.Text(aTask.task_mealid);
+  if (!meal.isEmpty())
+    icalcomponent_add_property(ev, icalproperty_new_description(meal.toUtf8().constData()));
+  return ev;
+}
+
+} // namespace
+
+bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, QByteArray &aText) {
+  aText.clear();
+  QList<TDM_Tolvane_Task_Rec> tasks;
+  if (!aDb.FetchTasks(tasks, aFrom, aTo))
+    return false;
+  const QTimeZone zone = aDb.CalendarTimeZone();
+  // A series is written whole (its rule) once any of its occurrences falls
+  // in the range; its exceptions name it by UID.
+  QSet<qint64> wanted;
+  for (const auto &occ : ExpandOccurrences(tasks, aFrom, aTo, zone))
+    wanted.insert(occ.Task.task_event_type == kEventTypeException ? occ.Task.task_parent_id : occ.Task.task_id);
+  QHash<qint64, const TDM_Tolvane_Task_Rec *> patterns;
+  for (const auto &t : tasks)
+    if (!t.task_recurrence_info.trimmed().isEmpty())
+      patterns.insert(t.task_id, &t);
+
+  TComponent cal(icalcomponent_new_vcalendar());
+  icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
+  icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Tolvane//Meal calendar//EN"));
+  const icaltimetype stamp = IcalUtc(QDateTime::currentDateTimeUtc());
+  TMealTexts meals(aDb);
+  QHash<qint64, icalcomponent *> written;
+  QHash<qint64, QSet<qint64>> overridden; // series id: original starts replaced by an exception written
+  for (const auto &t : tasks) {
+    if (t.task_event_type == kEventTypeException && t.task_parent_id > 0)
+      continue;
+    if (!wanted.contains(t.task_id))
+      continue;
+    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals);
+    if (patterns.contains(t.task_id)) {
+      const QByteArray rule = RuleText(t.task_recurrence_info);
+      const icalrecurrencetype recur = icalrecurrencetype_from_string(rule.constData());
+      if (recur.freq != ICAL_NO_RECURRENCE)
+        icalcomponent_add_property(ev, icalproperty_new_rrule(recur));
+      icalerror_clear_errno();
+    }
+    icalcomponent_add_component(cal.get(), ev);
+    written.insert(t.task_id, ev);
+  }
+  for (const auto &t : tasks) {
+    if (t.task_event_type != kEventTypeException || !written.contains(t.task_parent_id) ||
+        !patterns.contains(t.task_parent_id))
+      continue;
+    const QDateTime original = OccurrenceStart(*patterns.value(t.task_parent_id), int(t.task_recurrence_index), zone);
+    if (!original.isValid())
+      continue;
+    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals);
+    icalcomponent_add_property(ev, icalproperty_new_recurrenceid(IcalUtc(original)));
+    icalcomponent_add_component(cal.get(), ev);
+    overridden[t.task_parent_id].insert(original.toSecsSinceEpoch());
+  }
+  // Occurrences the series no longer shows and no exception here replaces.
+  for (auto it = written.cbegin(); it != written.cend(); ++it) {
+    const auto *pattern = patterns.value(it.key());
+    if (!pattern)
+      continue;
+    for (const QDateTime &at : ExcludedStarts(pattern->task_recurrence_info))
+      if (!overridden.value(it.key()).contains(at.toSecsSinceEpoch()))
+        icalcomponent_add_property(it.value(), icalproperty_new_exdate(IcalUtc(at)));
+  }
+  char *text = icalcomponent_as_ical_string_r(cal.get());
+  aText = QByteArray(text);
+  icalmemory_free_buffer(text);
+  return true;
+}
+
+bool WriteCalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, const QString &aPath,
+                      QString *aError) {
+  QByteArray text;
+  if (!CalendarIcs(aDb, aFrom, aTo, text)) {
+    if (aError)
+      *aError = QStringLiteral("The events could not be read.");
+    return false;
+  }
+  QSaveFile file(aPath);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (aError)
+      *aError = QStringLiteral("Cannot write %1: %2").arg(aPath, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool ExportCalendar(QWidget *aParent, const TDataModules &aModules) {
+  if (!aModules.dmTolvRec)
+    return false;
+  QDialog dlg(aParent);
+  dlg.setWindowTitle(QStringLiteral("Export Calendar"));
+  auto *form = new QFormLayout(&dlg);
+  const QDate today = QDate::currentDate();
+  auto *from = new QDateEdit(QDate(today.year(), today.month(), 1), &dlg);
+  auto *to = new QDateEdit(QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1), &dlg);
+  from->setObjectName(QStringLiteral("edtFrom"));
+  to->setObjectName(QStringLiteral("edtTo"));
+  for (QDateEdit *e : {from, to}) {
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  }
+  form->addRow(QStringLiteral("&From:"), from);
+  form->addRow(QStringLiteral("&To:"), to);
+  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  form->addRow(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  if (vlk::Ui().ExecDialog(&dlg) != QDialog::Accepted)
+    return false;
+  const QDate first = std::min(from->date(), to->date());
+  const QDate last = std::max(from->date(), to->date());
+  const QString path = vlk::Ui().GetSaveFileName(aParent, QStringLiteral("Export Calendar"), QString(),
+                                                 QStringLiteral("iCalendar files (*.ics)"));
+  if (path.isEmpty())
+    return false;
+  const QTimeZone zone = aModules.dmTolvRec->CalendarTimeZone();
+  QString error;
+  if (!WriteCalendarIcs(*aModules.dmTolvRec, QDateTime(first, QTime(0, 0), zone),
+                        QDateTime(last.addDays(1), QTime(0, 0), zone), path, &error)) {
+    vlk::Ui().ShowErrorMessage(error);
+    return false;
+  }
+  return true;
+}
+
+QString WeekAgendaHtml(vlk::TdmTolvRec &aDb, const QDate &aDay) {
+  const QTimeZone zone = aDb.CalendarTimeZone();
+  const QDate monday = aDay.addDays(1 - aDay.dayOfWeek());
+  const QDateTime from(monday, QTime(0, 0), zone);
+  const QDateTime to(monday.addDays(7), QTime(0, 0), zone);
+  QList<TDM_Tolvane_Task_Rec> tasks;
+  aDb.FetchTasks(tasks, from, to); // a failed read is reported; the days then stand empty
+  const QList<TEventOccurrence> occs = ExpandOccurrences(tasks, from, to, zone);
+  TMealTexts meals(aDb);
+  const QString title = QStringLiteral("Week of %1").arg(monday.toString(Qt::ISODate));
+  QString html = QStringLiteral(
+                     "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style type=\"text/css\">\n"
+                     " body { font: 10pt Arial, sans-serif; }\n h1 { font-size: 14pt; }\n"
+                     " h2 { font-size: 11pt; border-bottom: 1px solid black; margin-bottom: 2px; }\n"
+                     " td { vertical-align: top; padding: 1px 6px 3px 0; }\n td.time { white-space: nowrap; }\n"
+                     " .meal { white-space: pre-line; color: #333; }\n .none { color: #777; }\n</style>\n</head>\n"
+                     "<body>\n<h1>%1</h1>\n")
+                     .arg(HtmlEscape(title));
+  const QLocale c = QLocale::c();
+  for (int d = 0; d < 7; ++d) {
+    const QDate day = monday.addDays(d);
+    const QDateTime dayFrom(day, QTime(0, 0), zone);
+    const QDateTime dayTo(day.addDays(1), QTime(0, 0), zone);
+    html += QStringLiteral("<h2>%1 %2</h2>\n").arg(c.dayName(day.dayOfWeek()), day.toString(Qt::ISODate));
+    QString rows;
+    for (const auto &o : occs) {
+      if (!(o.Start < dayTo && (o.Finish > dayFrom || o.Start >= dayFrom)))
+        continue;
+      const QString time = QStringLiteral("%1&ndash;%2").arg(o.Start.toTimeZone(zone).toString(QStringLiteral("HH:mm")),
+                                                                 o.Finish.toTimeZone(zone).toString(QStringLiteral("HH:mm")));
+      QString what = QStringLiteral("<b>%1</b>").arg(HtmlEscape(o.Task.task_caption));
+      if (!o.Task.task_location.isEmpty())
+        what += QStringLiteral(" (%1)").arg(HtmlEscape(o.Task.task_location));
+      const QString meal = meals.Text(o.Task.task_mealid);
+      if (!meal.isEmpty())
+        what += QStringLiteral("<div class=\"meal\">%1</div>").arg(HtmlEscape(meal));
+      rows += QStringLiteral("<tr><td class=\"time\">%1</td><td>%2</td></tr>\n").arg(time, what);
+    }
+    html += rows.isEmpty() ? QStringLiteral("<p class=\"none\">No events</p>\n")
+                           : QStringLiteral("<table>\n%1</table>\n").arg(rows);
+  }
+  return html + QStringLiteral("</body>\n</html>\n");
+}
+
+bool PrintWeekAgenda(QWidget *aParent, const TDataModules &aModules, const QDate &aDay, bool aPreview,
+                     const std::function<void(QPrinter &)> &aSetup) {
+  if (!aModules.dmTolvRec)
+    return false;
+  const QString html = WeekAgendaHtml(*aModules.dmTolvRec, aDay);
+  vlk::THtmlView view(aParent);
+  view.hide();
+  if (!vlk::LoadHtmlIntoBrowser(&view, html, QStringLiteral("Week Agenda")))
+    return false;
+  return aPreview ? vlk::PreviewBrowser(&view, aSetup) : vlk::PrintBrowserWithDialog(&view, aSetup);
+}
+
+void PrintWeekAgenda(QWidget *aParent, const TDataModules &aModules, const QDate &aDay, bool aPreview) {
+  PrintWeekAgenda(aParent, aModules, aDay, aPreview, {});
+}

@@ -4,10 +4,15 @@
 #include "shell/unitDataModules.h"
 #include "storage/datamoduleTolvRecipesConst.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QTimeZone>
+#include <functional>
 
+class QPrinter;
+class TfrmTabs;
 class QWidget;
 
 struct TEventOccurrence {
@@ -17,19 +22,80 @@ struct TEventOccurrence {
   int Index = -1;                 // the occurrence's recurrence index; -1: a single event
 };
 
+// Event types of a task row. A recurring event (a pattern) keeps its rule
+// in task_recurrence_info as iCalendar lines: "RRULE:..." and one
+// "EXDATE:yyyyMMddTHHmmssZ" per occurrence it no longer shows itself
+// (deleted, or changed). A changed occurrence is an exception row naming
+// the pattern (task_parent_id) and the occurrence (task_recurrence_index,
+// counted from 0).
+inline constexpr int kEventTypeSingle = 0;
+inline constexpr int kEventTypePattern = 1;
+inline constexpr int kEventTypeException = 3;
+
+// The instant (UTC) of a wall-clock time in aZone: in the repeated autumn
+// hour the first, in the spring gap the time moved on by the gap.
+QDateTime WallClockToUtc(const QDate &aDate, const QTime &aTime, const QTimeZone &aZone);
+
 // The occurrences of aTasks (as FetchTasks reads them) overlapping
-// [aFrom, aTo), by start.
+// [aFrom, aTo), by start. Rules repeat in aZone's wall-clock time, so a
+// weekly 12:00 stays at 12:00 across a daylight-saving change. An exception
+// replaces its occurrence; a deleted one hides it.
 QList<TEventOccurrence> ExpandOccurrences(const QList<vlk::TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom,
-                                          const QDateTime &aTo);
+                                          const QDateTime &aTo,
+                                          const QTimeZone &aZone = QTimeZone::systemTimeZone());
+
+// Start (UTC) of occurrence aIndex of the pattern aTask; invalid when the
+// rule has no such occurrence.
+QDateTime OccurrenceStart(const vlk::TDM_Tolvane_Task_Rec &aTask, int aIndex,
+                          const QTimeZone &aZone = QTimeZone::systemTimeZone());
+
+// Stores aEdited (a copy of aOcc.Task with the user's changes) for that
+// one occurrence. A single event or an existing exception is updated; an
+// occurrence of a series becomes an exception with its own copy of the
+// event meal, so that editing it never changes the other occurrences' meal.
+bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, vlk::TDM_Tolvane_Task_Rec aEdited);
+// Deletes one occurrence: a single event is deleted (with its event meal
+// when no other event names it); an occurrence of a series is left out of
+// it, a changed one's row and own event meal going with it.
+bool DeleteOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc);
+// Deletes a series with its exceptions (and their event meals, as above).
+bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID);
 
 // The event editor on aTask (a stored event, or a new one when task_id is
 // 0); aTabType is the tag base of the tab it was opened from (950000000 a
-// meal tab, 960000000 the calendar). True when accepted and stored.
+// meal tab, 960000000 the calendar). True when accepted and stored (aTask
+// then as stored); " Open Meal " then calls the open-meal handler.
 bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, vlk::TDM_Tolvane_Task_Rec &aTask,
                        qint64 aTabType);
+// The same, " Open Meal " then opening the meal-event tab in aTabs.
+bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, vlk::TDM_Tolvane_Task_Rec &aTask,
+                       qint64 aTabType, TfrmTabs *aTabs);
+// Who opens the meal-event tab (event id, meal id) for " Open Meal " when
+// no tabs are given.
+using TOpenEventMealHandler = std::function<void(qint64, qint64)>;
+void SetOpenEventMealHandler(TOpenEventMealHandler aHandler);
+// Makes the event editor the store's task dialog, so NewTask with the
+// editor flag ("Add Event" of a meal) opens it as from a meal tab.
+void InstallEventEditor(const TDataModules &aModules);
+
+// The events of [aFrom, aTo) as an iCalendar text: SUMMARY the caption,
+// DTSTART/DTEND in UTC, RRULE kept, exceptions as RECURRENCE-ID/EXDATE,
+// DESCRIPTION the event meal's recipes with their portions and its serving
+// unit. False (and a message from the store) when the events cannot be read.
+bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, QByteArray &aText);
+// CalendarIcs written to aPath (replaced whole or left alone); aError tells why not.
+bool WriteCalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, const QString &aPath,
+                      QString *aError = nullptr);
 
 // "Export Calendar...": asks for a date range and a file, writes iCalendar.
 bool ExportCalendar(QWidget *aParent, const TDataModules &aModules);
 
-// The week holding aDay with its events and meals, previewed or printed.
+// The page of the week (Monday to Sunday, in the calendar's zone) holding
+// aDay: each day with its events in local time and their meals' recipes.
+QString WeekAgendaHtml(vlk::TdmTolvRec &aDb, const QDate &aDay);
+
+// The week holding aDay with its events and meals, previewed or printed
+// (after the print dialog); aSetup may direct the printer (a PDF file).
 void PrintWeekAgenda(QWidget *aParent, const TDataModules &aModules, const QDate &aDay, bool aPreview);
+bool PrintWeekAgenda(QWidget *aParent, const TDataModules &aModules, const QDate &aDay, bool aPreview,
+                     const std::function<void(QPrinter &)> &aSetup);

@@ -1,5 +1,6 @@
 #include "meals/mealsRegistry.h"
 
+#include "meals/calendarServices.h"
 #include "meals/mealRecipesModel.h"
 #include "meals/unitFormCalendar.h"
 #include "meals/unitFormMenu.h"
@@ -105,7 +106,9 @@ std::unique_ptr<TTabContent> MakeMealContent(const TTabRequest &aRequest, bool a
 
 } // namespace
 
-void RegisterMealWindows(const TDataModules &) {
+void RegisterMealWindows(const TDataModules &aModules) {
+  // "Add Event" of a meal editor opens the event editor through the store.
+  InstallEventEditor(aModules);
   struct TMealKind {
     int Kind;
     bool Event;

@@ -1,0 +1,265 @@
+#include "meals/unitDlgEventEditor.h"
+
+#include "meals/calendarServices.h"
+#include "model/uiService.h"
+#include "storage/datamoduleTolvRecipesSQLite.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace vlk;
+
+namespace {
+
+constexpr qint64 kAllDayOption = 0x1;
+const char *const kFrequencies[] = {"", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+
+QDateTime Wall(const QDateTime &aUtc, const QTimeZone &aZone) {
+  const QDateTime local = aUtc.toTimeZone(aZone);
+  return QDateTime(local.date(), local.time()); // shown as it reads on the wall
+}
+QDateTime Utc(const QDateTime &aWall, const QTimeZone &aZone) {
+  return WallClockToUtc(aWall.date(), aWall.time(), aZone);
+}
+
+QString RuleOf(const QString &aInfo) {
+  for (const QString &line : aInfo.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    if (!line.trimmed().startsWith(QLatin1String("EXDATE:")))
+      return line.trimmed().remove(QRegularExpression(QStringLiteral("^RRULE:")));
+  return {};
+}
+
+} // namespace
+
+TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aParent, TdmTolvRec &aDb,
+                                                                     const TDM_Tolvane_Task_Rec &aTask,
+                                                                     qint64 aTabType)
+    : QDialog(aParent), fDb(aDb), fTask(aTask), fZone(aDb.CalendarTimeZone()), fTabType(aTabType) {
+  setWindowTitle(aTask.task_id > 0 ? QStringLiteral("Event") : QStringLiteral("New Event"));
+  auto *form = new QFormLayout;
+  edtCaption = new QLineEdit(fTask.task_caption, this);
+  edtCaption->setObjectName(QStringLiteral("edtCaption"));
+  edtCaption->setMaxLength(255);
+  edtLocation = new QLineEdit(fTask.task_location, this);
+  edtLocation->setObjectName(QStringLiteral("edtLocation"));
+  edtLocation->setMaxLength(255);
+  const QDateTime start = fTask.task_started.isValid() ? fTask.task_started : QDateTime::currentDateTimeUtc();
+  const QDateTime finish = fTask.task_finished.isValid() ? fTask.task_finished : start.addSecs(30 * 60);
+  edtStart = new QDateTimeEdit(Wall(start, fZone), this);
+  edtFinish = new QDateTimeEdit(Wall(finish, fZone), this);
+  edtStart->setObjectName(QStringLiteral("edtStart"));
+  edtFinish->setObjectName(QStringLiteral("edtFinish"));
+  for (QDateTimeEdit *e : {edtStart, edtFinish}) {
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+  }
+  chkAllDay = new QCheckBox(QStringLiteral("A&ll day event"), this);
+  chkAllDay->setObjectName(QStringLiteral("chkAllDay"));
+  chkAllDay->setChecked(fTask.task_options & kAllDayOption);
+  cbxState = new QComboBox(this);
+  cbxState->setObjectName(QStringLiteral("cbxState"));
+  cbxState->addItems({QStringLiteral("Free"), QStringLiteral("Tentative"), QStringLiteral("Busy"),
+                      QStringLiteral("Out of Office")});
+  cbxState->setCurrentIndex(qBound(0, fTask.task_state, 3));
+  cbxLabel = new QComboBox(this);
+  cbxLabel->setObjectName(QStringLiteral("cbxLabel"));
+  const QStringList labels{QStringLiteral("None"),  QStringLiteral("Red"),    QStringLiteral("Orange"),
+                           QStringLiteral("Yellow"), QStringLiteral("Green"), QStringLiteral("Blue"),
+                           QStringLiteral("Purple"), QStringLiteral("Grey")};
+  for (int i = 0; i < labels.size(); ++i)
+    cbxLabel->addItem(labels[i], i);
+  if (fTask.task_label_color < 0 || fTask.task_label_color >= labels.size())
+    cbxLabel->addItem(QStringLiteral("Other"), fTask.task_label_color); // kept as it is
+  cbxLabel->setCurrentIndex(cbxLabel->findData(fTask.task_label_color));
+
+  chkReminder = new QCheckBox(QStringLiteral("&Reminder"), this);
+  chkReminder->setObjectName(QStringLiteral("chkReminder"));
+  chkReminder->setChecked(fTask.task_reminder_date.isValid());
+  spnReminder = new QSpinBox(this);
+  spnReminder->setObjectName(QStringLiteral("spnReminder"));
+  spnReminder->setRange(0, 14 * 24 * 60);
+  spnReminder->setSuffix(QStringLiteral(" minutes before"));
+  spnReminder->setValue(int(fTask.task_reminder_mbs > 0 ? fTask.task_reminder_mbs : 15));
+  spnReminder->setEnabled(chkReminder->isChecked());
+  connect(chkReminder, &QCheckBox::toggled, spnReminder, &QWidget::setEnabled);
+  auto *reminder = new QHBoxLayout;
+  reminder->addWidget(chkReminder);
+  reminder->addWidget(spnReminder, 1);
+
+  cbxRecurrence = new QComboBox(this);
+  cbxRecurrence->setObjectName(QStringLiteral("cbxRecurrence"));
+  cbxRecurrence->addItems({QStringLiteral("None"), QStringLiteral("Daily"), QStringLiteral("Weekly"),
+                           QStringLiteral("Monthly"), QStringLiteral("Yearly")});
+  spnCount = new QSpinBox(this);
+  spnCount->setObjectName(QStringLiteral("spnCount"));
+  spnCount->setRange(0, 9999);
+  spnCount->setSpecialValueText(QStringLiteral("No end"));
+  spnCount->setSuffix(QStringLiteral(" times"));
+  const QString rule = RuleOf(fTask.task_recurrence_info);
+  for (int i = 1; i < 5; ++i)
+    if (rule.contains(QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[i]))))
+      cbxRecurrence->setCurrentIndex(i);
+  const auto count = QRegularExpression(QStringLiteral("COUNT=(\\d+)")).match(rule);
+  spnCount->setValue(count.hasMatch() ? count.captured(1).toInt() : 0);
+  // One occurrence changed on its own keeps its series' rule.
+  const bool exception = fTask.task_event_type == kEventTypeException;
+  cbxRecurrence->setEnabled(!exception);
+  spnCount->setEnabled(!exception && cbxRecurrence->currentIndex() > 0);
+  connect(cbxRecurrence, &QComboBox::currentIndexChanged, this,
+          [this](int aIndex) { spnCount->setEnabled(aIndex > 0); });
+  auto *recurrence = new QHBoxLayout;
+  recurrence->addWidget(cbxRecurrence, 1);
+  recurrence->addWidget(spnCount, 1);
+
+  memMessage = new QPlainTextEdit(fTask.task_message, this);
+  memMessage->setObjectName(QStringLiteral("memMessage"));
+  memMessage->setTabChangesFocus(true);
+
+  form->addRow(QStringLiteral("&Subject:"), edtCaption);
+  form->addRow(QStringLiteral("L&ocation:"), edtLocation);
+  form->addRow(QStringLiteral("S&tart:"), edtStart);
+  form->addRow(QStringLiteral("&End:"), edtFinish);
+  form->addRow(QString(), chkAllDay);
+  form->addRow(QStringLiteral("Sho&w time as:"), cbxState);
+  form->addRow(QStringLiteral("L&abel:"), cbxLabel);
+  form->addRow(QString(), reminder);
+  form->addRow(QStringLiteral("Re&currence:"), recurrence);
+  form->addRow(QStringLiteral("&Message:"), memMessage);
+
+  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  btnDelete = buttons->addButton(QStringLiteral("&Delete"), QDialogButtonBox::DestructiveRole);
+  btnDelete->setObjectName(QStringLiteral("btnDelete"));
+  btnDelete->setEnabled(fTask.task_id > 0);
+  btnShowMeal = buttons->addButton(QStringLiteral(" Open Meal "), QDialogButtonBox::ActionRole);
+  btnShowMeal->setObjectName(QStringLiteral("btnShowMeal"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(btnDelete, &QPushButton::clicked, this, &TdlgCustomMealScheduleEventEditor::DeleteEvent);
+  connect(btnShowMeal, &QPushButton::clicked, this, &TdlgCustomMealScheduleEventEditor::OpenMeal);
+  connect(chkAllDay, &QCheckBox::toggled, this, &TdlgCustomMealScheduleEventEditor::AllDayChanged);
+  AllDayChanged();
+
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+
+  fMealMasterID = fTask.task_meallink;
+  SetMealID(fTask.task_mealid);
+}
+
+void TdlgCustomMealScheduleEventEditor::SetMealID(qint64 aID) {
+  fMealID = aID;
+  // A meal id naming a meal that is gone opens nothing.
+  btnShowMeal->setEnabled(fMealID > 0 && fDb.RecipeIDExists(fMealID));
+  btnShowMeal->setVisible(fTabType != kMealTabType);
+}
+
+void TdlgCustomMealScheduleEventEditor::AllDayChanged() {
+  const QString format = chkAllDay->isChecked() ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm");
+  edtStart->setDisplayFormat(format);
+  edtFinish->setDisplayFormat(format);
+}
+
+void TdlgCustomMealScheduleEventEditor::ReadControls() {
+  fTask.task_caption = edtCaption->text();
+  fTask.task_location = edtLocation->text();
+  fTask.task_message = memMessage->toPlainText();
+  if (chkAllDay->isChecked()) {
+    fTask.task_options |= kAllDayOption;
+    const QDate first = edtStart->date();
+    const QDate last = std::max(first, edtFinish->date());
+    fTask.task_started = WallClockToUtc(first, QTime(0, 0), fZone);
+    fTask.task_finished = WallClockToUtc(last.addDays(1), QTime(0, 0), fZone);
+  } else {
+    fTask.task_options &= ~kAllDayOption;
+    fTask.task_started = Utc(edtStart->dateTime(), fZone);
+    fTask.task_finished = Utc(edtFinish->dateTime(), fZone);
+  }
+  fTask.task_state = cbxState->currentIndex();
+  fTask.task_label_color = cbxLabel->currentData().toLongLong();
+  fTask.task_reminder_mbs = chkReminder->isChecked() ? spnReminder->value() : 0;
+  fTask.task_reminder_date =
+      chkReminder->isChecked() ? fTask.task_started.addSecs(-60LL * spnReminder->value()) : QDateTime();
+  if (fTask.task_event_type == kEventTypeException)
+    return;
+  const int freq = cbxRecurrence->currentIndex();
+  if (freq == 0) {
+    fTask.task_recurrence_info.clear();
+    fTask.task_event_type = kEventTypeSingle;
+    return;
+  }
+  QString rule = QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[freq]));
+  if (spnCount->value() > 0)
+    rule += QStringLiteral(";COUNT=%1").arg(spnCount->value());
+  // A rule left as it was keeps its other parts and its left-out occurrences.
+  const QString old = RuleOf(fTask.task_recurrence_info);
+  const bool same = old.contains(QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[freq]))) &&
+                    (spnCount->value() > 0 ? old.contains(QStringLiteral("COUNT=%1").arg(spnCount->value()))
+                                           : !old.contains(QLatin1String("COUNT=")));
+  if (!same)
+    fTask.task_recurrence_info = QStringLiteral("RRULE:") + rule;
+  fTask.task_event_type = kEventTypePattern;
+}
+
+bool TdlgCustomMealScheduleEventEditor::Store() {
+  ReadControls();
+  if (fTask.task_finished < fTask.task_started) {
+    Ui().ShowErrorMessage(QStringLiteral("The event ends before it starts."));
+    return false;
+  }
+  // Scheduled from a meal: the event gets its own copy of that meal.
+  if (fTabType == kMealTabType && fMealID == 0 && fMealMasterID > 0) {
+    const qint64 copy = fDb.DuplicateMeal(fMealMasterID, fDb.MenuEventsID(), QString(), true);
+    if (copy > 0) {
+      fTask.task_mealid = copy;
+      SetMealID(copy);
+    }
+  }
+  fTask.task_meallink = fMealMasterID;
+  // The post hook writes caption, date and serving period into the event meal.
+  if (fTask.task_id > 0)
+    return fDb.UpdateTask(fTask);
+  const int state = fTask.task_state; // NewTask marks every new event busy
+  if (!fDb.NewTask(fTask, false))
+    return false;
+  fTask.task_state = state;
+  return fDb.UpdateTask(fTask);
+}
+
+void TdlgCustomMealScheduleEventEditor::accept() {
+  if (!Store())
+    return;
+  if (fOutcome != StoredOpenMeal)
+    fOutcome = Stored;
+  QDialog::accept();
+}
+
+void TdlgCustomMealScheduleEventEditor::DeleteEvent() {
+  if (fTask.task_id <= 0)
+    return;
+  if (Ui().AskYesNo(QStringLiteral("Delete the event \"%1\"?").arg(fTask.task_caption)) != TModalResult::Yes)
+    return;
+  const bool ok = fTask.task_event_type == kEventTypePattern ? DeleteSeries(fDb, fTask.task_id)
+                                                              : fDb.DeleteTask(fTask.task_id);
+  if (!ok)
+    return;
+  fOutcome = Deleted;
+  QDialog::reject();
+}
+
+void TdlgCustomMealScheduleEventEditor::OpenMeal() {
+  fOutcome = StoredOpenMeal;
+  accept();
+  if (result() != QDialog::Accepted)
+    fOutcome = Cancelled;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The calendar's event editor: the event's own fields, its recurrence, and
+// the meal it schedules (" Open Meal " shows the event meal in its tab).
+#include "storage/datamoduleTolvRecipesConst.h"
+
+#include <QDialog>
+#include <QTimeZone>
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace vlk {
+class TdmTolvRec;
+}
+
+// Tag bases of the tabs the editor can be opened from.
+inline constexpr qint64 kMealTabType = 950000000;
+inline constexpr qint64 kCalendarTabType = 960000000;
+
+class TdlgCustomMealScheduleEventEditor : public QDialog {
+  Q_OBJECT
+public:
+  // What closed the editor besides Cancel.
+  enum TOutcome { Cancelled, Stored, StoredOpenMeal, Deleted };
+
+  TdlgCustomMealScheduleEventEditor(QWidget *aParent, vlk::TdmTolvRec &aDb, const vlk::TDM_Tolvane_Task_Rec &aTask,
+                                    qint64 aTabType);
+
+  qint64 MealID() const { return fMealID; }
+  qint64 MealMasterID() const { return fMealMasterID; }
+  qint64 iTabType() const { return fTabType; }
+  TOutcome Outcome() const { return fOutcome; }
+  // The event as stored (its id set for a new one).
+  const vlk::TDM_Tolvane_Task_Rec &Task() const { return fTask; }
+
+  void accept() override;
+
+private:
+  void SetMealID(qint64 aID);
+  void ReadControls();
+  bool Store();
+  void DeleteEvent();
+  void OpenMeal();
+  void AllDayChanged();
+
+  vlk::TdmTolvRec &fDb;
+  vlk::TDM_Tolvane_Task_Rec fTask;
+  QTimeZone fZone;
+  qint64 fTabType = 0;
+  qint64 fMealID = 0;
+  qint64 fMealMasterID = 0;
+  TOutcome fOutcome = Cancelled;
+
+  QLineEdit *edtCaption = nullptr;
+  QLineEdit *edtLocation = nullptr;
+  QDateTimeEdit *edtStart = nullptr;
+  QDateTimeEdit *edtFinish = nullptr;
+  QCheckBox *chkAllDay = nullptr;
+  QComboBox *cbxState = nullptr;
+  QComboBox *cbxLabel = nullptr;
+  QCheckBox *chkReminder = nullptr;
+  QSpinBox *spnReminder = nullptr;
+  QComboBox *cbxRecurrence = nullptr;
+  QSpinBox *spnCount = nullptr;
+  QPlainTextEdit *memMessage = nullptr;
+  QPushButton *btnDelete = nullptr;
+  QPushButton *btnShowMeal = nullptr;
+};

@@ -1,0 +1,62 @@
+// The meal editor's "Add Event" through the installed event editor, and
+// " Open Meal " opening the event meal's tab.
+#include "mealTestFixture.h"
+#include "meals/calendarServices.h"
+#include "meals/unitDlgEventEditor.h"
+
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace vlk;
+using namespace mealtest;
+
+TEST_F(MealEditorTest, AddEventSchedulesACopyAndOpenMealShowsIt) {
+  const qint64 master = Meal(QStringLiteral("Roast"), 100, {});
+  TfrmMenu *form = Open(master);
+  ASSERT_NE(form, nullptr);
+  form->editSrvDate->setDate(QDate(2026, 5, 9));
+  form->editServiceStart->setTime(QTime(10, 0));
+  form->editServiceStop->setTime(QTime(11, 30));
+  ui().answers = {TModalResult::Yes}; // the changed meal is saved first
+  ui().dialogScripts.push_back([](QDialog *aDialog) {
+    auto *dlg = qobject_cast<TdlgCustomMealScheduleEventEditor *>(aDialog);
+    EXPECT_TRUE(dlg);
+    if (!dlg)
+      return 0;
+    EXPECT_EQ(dlg->iTabType(), kMealTabType);
+    EXPECT_TRUE(dlg->findChild<QPushButton *>(QStringLiteral("btnShowMeal"))->isHidden());
+    EXPECT_EQ(dlg->findChild<QLineEdit *>(QStringLiteral("edtCaption"))->text(), QStringLiteral("Roast"));
+    dlg->accept();
+    return dlg->result();
+  });
+  form->btnAddEvent->click();
+  ASSERT_TRUE(ui().dialogScripts.empty());
+  ui().questions.clear();
+
+  QList<TDM_Tolvane_Task_Rec> tasks;
+  const QTimeZone zone = rec.CalendarTimeZone();
+  ASSERT_TRUE(rec.FetchTasks(tasks, QDateTime(QDate(2026, 5, 9), QTime(0, 0), zone),
+                             QDateTime(QDate(2026, 5, 10), QTime(0, 0), zone)));
+  ASSERT_EQ(tasks.size(), 1);
+  TDM_Tolvane_Task_Rec event = tasks[0];
+  EXPECT_EQ(event.task_meallink, master);
+  ASSERT_GT(event.task_mealid, 0);
+  EXPECT_NE(event.task_mealid, master);
+  EXPECT_EQ(event.task_started, QDateTime(QDate(2026, 5, 9), QTime(10, 0), zone).toUTC());
+
+  // From the calendar, " Open Meal " stores the event and opens its meal's tab.
+  ui().dialogScripts.push_back([](QDialog *aDialog) {
+    aDialog->findChild<QLineEdit *>(QStringLiteral("edtCaption"))->setText(QStringLiteral("Roast for the board"));
+    aDialog->findChild<QPushButton *>(QStringLiteral("btnShowMeal"))->click();
+    return aDialog->result();
+  });
+  ASSERT_TRUE(EditCalendarEvent(nullptr, modules, event, kCalendarTabType, tabs.get()));
+  Deliver();
+  EXPECT_EQ(tabs->Page(tabs->ActiveIndex())->Tag, TAG_MENUEVENT + event.task_mealid);
+  TfrmMenu *eventForm = Editor();
+  ASSERT_NE(eventForm, nullptr);
+  EXPECT_EQ(eventForm->Meal().MenuID, event.task_mealid);
+  EXPECT_EQ(eventForm->GetTitle(), QStringLiteral("Roast for the board"));
+  tabs->CloseAllTabs(true);
+}

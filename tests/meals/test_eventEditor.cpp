@@ -1,0 +1,241 @@
+// The event editor: " Open Meal " rules, the event meal it makes or
+// rewrites, and its place as the store's task dialog.
+#include "mealPrintTestUtil.h"
+#include "meals/calendarServices.h"
+#include "meals/unitDlgEventEditor.h"
+#include "qstringPrint.h"
+#include "scratchKitchen.h"
+#include "scriptedUi.h"
+
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace vlk;
+
+namespace {
+
+const QTimeZone kNewYork("America/New_York");
+
+tolvtest::TScriptedUi &ui() { return tolvtest::TScriptedUi::Instance(); }
+
+QDateTime Utc(int aMonth, int aDay, int aHour, int aMinute) {
+  return QDateTime(QDate(2024, aMonth, aDay), QTime(aHour, aMinute), Qt::UTC);
+}
+
+class EventEditor : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ui().Reset();
+    ASSERT_NO_FATAL_FAILURE(kitchen.OpenKitchen());
+    db().SetCalendarTimeZone(kNewYork);
+    modules.dmTolvRec = &db();
+    SetOpenEventMealHandler([this](qint64 aEvent, qint64 aMeal) { opened << qMakePair(aEvent, aMeal); });
+  }
+  void TearDown() override { SetOpenEventMealHandler({}); }
+  TdmTolvRec &db() { return kitchen.rec; }
+
+  qint64 Meal(const QString &aTitle, int aKind) {
+    TTolvaneRecipeMenu meal;
+    meal.Title = aTitle;
+    meal.RecordType = aKind;
+    meal.Recipes().Add(mealtest::Member(kitchen.StoreRecipe(QStringLiteral("Stew")), QStringLiteral("Stew"), 60));
+    EXPECT_TRUE(db().SaveMeal(meal));
+    return meal.MenuID;
+  }
+  qint64 Task(qint64 aMeal, const QDateTime &aStart, qint64 aLink = 0) {
+    TDM_Tolvane_Task_Rec t;
+    t.task_caption = QStringLiteral("Lunch");
+    t.task_started = aStart;
+    t.task_finished = aStart.addSecs(3600);
+    t.task_mealid = aMeal;
+    t.task_meallink = aLink;
+    EXPECT_TRUE(db().NewTask(t, false));
+    return t.task_id;
+  }
+  QString MealText(qint64 aID) {
+    TTolvaneRecipeMenu meal;
+    if (!db().RecipeIDExists(aID) || !db().FetchMeal(meal, aID))
+      return QStringLiteral("(none)");
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(meal.Title, meal.PrepareForDate.date().toString(Qt::ISODate), meal.ServingPeriod)
+        .arg(meal.RecordType)
+        .arg(meal.Recipes().Count());
+  }
+  // Runs the editor on aTask with aEdit applied to it, then presses aButton
+  // ("ok", "meal", "delete" or "cancel").
+  bool Edit(TDM_Tolvane_Task_Rec &aTask, qint64 aTabType, const char *aButton,
+            const std::function<void(TdlgCustomMealScheduleEventEditor &)> &aEdit = {}) {
+    ui().dialogScripts.push_back([aEdit, aButton](QDialog *aDialog) {
+      auto *dlg = qobject_cast<TdlgCustomMealScheduleEventEditor *>(aDialog);
+      EXPECT_TRUE(dlg);
+      if (!dlg)
+        return 0;
+      if (aEdit)
+        aEdit(*dlg);
+      const QString b = QString::fromLatin1(aButton);
+      if (b == QLatin1String("ok"))
+        dlg->accept();
+      else if (b == QLatin1String("meal"))
+        dlg->findChild<QPushButton *>(QStringLiteral("btnShowMeal"))->click();
+      else if (b == QLatin1String("delete"))
+        dlg->findChild<QPushButton *>(QStringLiteral("btnDelete"))->click();
+      else
+        dlg->reject();
+      return dlg->result();
+    });
+    return EditCalendarEvent(nullptr, modules, aTask, aTabType);
+  }
+  static void Set(TdlgCustomMealScheduleEventEditor &aDlg, const char *aName, const QString &aText) {
+    aDlg.findChild<QLineEdit *>(QString::fromLatin1(aName))->setText(aText);
+  }
+  static void SetTime(TdlgCustomMealScheduleEventEditor &aDlg, const char *aName, const QDateTime &aWall) {
+    aDlg.findChild<QDateTimeEdit *>(QString::fromLatin1(aName))->setDateTime(aWall);
+  }
+
+  tolvtest::TScratchKitchen kitchen;
+  TDataModules modules;
+  QList<QPair<qint64, qint64>> opened;
+};
+
+} // namespace
+
+TEST_F(EventEditor, OpenMealIsEnabledForAnExistingMealAndHiddenFromAMealTab) {
+  const qint64 meal = Meal(QStringLiteral("Event meal"), rtEventMeal);
+  const struct {
+    qint64 mealID, tabType;
+    bool enabled, visible;
+  } cases[] = {
+      {meal, kCalendarTabType, true, true},    {0, kCalendarTabType, false, true},
+      {987654, kCalendarTabType, false, true}, // names a meal that is gone
+      {meal, kMealTabType, true, false},       {0, kMealTabType, false, false},
+      {meal, 0, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mealID << " " << c.tabType);
+    TDM_Tolvane_Task_Rec t;
+    t.task_id = 1;
+    t.task_mealid = c.mealID;
+    t.task_started = Utc(5, 1, 16, 0);
+    t.task_finished = Utc(5, 1, 17, 0);
+    TdlgCustomMealScheduleEventEditor dlg(nullptr, db(), t, c.tabType);
+    auto *button = dlg.findChild<QPushButton *>(QStringLiteral("btnShowMeal"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral(" Open Meal "));
+    EXPECT_EQ(button->isEnabled(), c.enabled);
+    EXPECT_EQ(!button->isHidden(), c.visible);
+    EXPECT_EQ(dlg.MealID(), c.mealID);
+  }
+}
+
+// "Add Event" of a meal: the store's task dialog is the editor, and OK
+// schedules a private copy of the meal, never the meal itself.
+TEST_F(EventEditor, OkFromAMealTabSchedulesACopyOfTheMasterMeal) {
+  InstallEventEditor(modules);
+  const qint64 master = Meal(QStringLiteral("Roast dinner"), rtMeal);
+  const QString masterBefore = MealText(master);
+  TDM_Tolvane_Task_Rec t;
+  t.task_caption = QStringLiteral("Roast dinner");
+  t.task_meallink = master;
+  t.task_started = Utc(3, 10, 21, 0); // 17:00 on the day daylight saving begins
+  t.task_finished = Utc(3, 10, 22, 30);
+  ui().dialogScripts.push_back([](QDialog *aDialog) {
+    auto *dlg = qobject_cast<TdlgCustomMealScheduleEventEditor *>(aDialog);
+    EXPECT_TRUE(dlg);
+    EXPECT_EQ(dlg->iTabType(), kMealTabType);
+    dlg->findChild<QLineEdit *>(QStringLiteral("edtLocation"))->setText(QStringLiteral("Hall"));
+    dlg->accept();
+    return dlg->result();
+  });
+  ASSERT_TRUE(db().NewTask(t, true));
+  ASSERT_GT(t.task_id, 0);
+
+  TDM_Tolvane_Task_Rec stored;
+  ASSERT_TRUE(db().FetchTask(stored, t.task_id));
+  EXPECT_EQ(stored.task_location, QStringLiteral("Hall"));
+  EXPECT_EQ(stored.task_started, Utc(3, 10, 21, 0)); // wall-clock 17:00 kept, no shift
+  EXPECT_EQ(stored.task_meallink, master);
+  ASSERT_GT(stored.task_mealid, 0);
+  EXPECT_NE(stored.task_mealid, master);
+  EXPECT_EQ(MealText(stored.task_mealid), QStringLiteral("Roast dinner|2024-03-10|1700-1830|4|1"));
+  EXPECT_EQ(MealText(master), masterBefore);
+  const auto parent = db().FetchScalar(QStringLiteral("SELECT recipe_parent_id FROM recipe WHERE recipe_id = ?"),
+                                       {stored.task_mealid});
+  ASSERT_TRUE(parent);
+  EXPECT_EQ(parent->toLongLong(), db().MenuEventsID());
+}
+
+// OK from the calendar rewrites the event meal's title, date and period;
+// an event whose meal is gone still edits.
+TEST_F(EventEditor, OkFromTheCalendarRewritesTheEventMeal) {
+  const qint64 meal = Meal(QStringLiteral("Old"), rtEventMeal);
+  const struct {
+    qint64 mealID;
+    const char *mealAfter;
+  } cases[] = {{meal, "Graduation lunch|2024-06-30|2330-0100|4|1"}, {987654, "(none)"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mealID);
+    TDM_Tolvane_Task_Rec t;
+    ASSERT_TRUE(db().FetchTask(t, Task(c.mealID, Utc(6, 1, 16, 0))));
+    ASSERT_TRUE(Edit(t, kCalendarTabType, "ok", [](TdlgCustomMealScheduleEventEditor &aDlg) {
+      Set(aDlg, "edtCaption", QStringLiteral("Graduation lunch"));
+      SetTime(aDlg, "edtStart", QDateTime(QDate(2024, 6, 30), QTime(23, 30)));
+      SetTime(aDlg, "edtFinish", QDateTime(QDate(2024, 7, 1), QTime(1, 0)));
+    }));
+    TDM_Tolvane_Task_Rec stored;
+    ASSERT_TRUE(db().FetchTask(stored, t.task_id));
+    EXPECT_EQ(stored.task_caption, QStringLiteral("Graduation lunch"));
+    EXPECT_EQ(stored.task_started, Utc(7, 1, 3, 30));
+    EXPECT_EQ(stored.task_finished, Utc(7, 1, 5, 0));
+    EXPECT_EQ(MealText(c.mealID), QString::fromLatin1(c.mealAfter));
+  }
+  EXPECT_TRUE(ui().errors.isEmpty()) << ui().errors.join('\n').toStdString();
+}
+
+TEST_F(EventEditor, OpenMealStoresTheEventAndOpensItsMealTab) {
+  const qint64 meal = Meal(QStringLiteral("Brunch"), rtEventMeal);
+  TDM_Tolvane_Task_Rec t;
+  ASSERT_TRUE(db().FetchTask(t, Task(meal, Utc(6, 2, 14, 0))));
+  ASSERT_TRUE(Edit(t, kCalendarTabType, "meal",
+                   [](TdlgCustomMealScheduleEventEditor &aDlg) { Set(aDlg, "edtCaption", QStringLiteral("Late brunch")); }));
+  EXPECT_EQ(opened, (QList<QPair<qint64, qint64>>{{t.task_id, meal}}));
+  EXPECT_EQ(MealText(meal).section(QLatin1Char('|'), 0, 0), QStringLiteral("Late brunch"));
+
+  // An end before the start is refused with nothing stored or opened.
+  opened.clear();
+  ui().dialogScripts.push_back([](QDialog *aDialog) {
+    auto *dlg = qobject_cast<TdlgCustomMealScheduleEventEditor *>(aDialog);
+    SetTime(*dlg, "edtFinish", QDateTime(QDate(2024, 6, 1), QTime(8, 0)));
+    dlg->findChild<QPushButton *>(QStringLiteral("btnShowMeal"))->click();
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    dlg->reject();
+    return dlg->result();
+  });
+  EXPECT_FALSE(EditCalendarEvent(nullptr, modules, t, kCalendarTabType));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(ui().errors, QStringList{QStringLiteral("The event ends before it starts.")});
+}
+
+// Delete asks; the event meal goes only with the last event naming it.
+TEST_F(EventEditor, DeleteAsksAndKeepsASharedMeal) {
+  const qint64 meal = Meal(QStringLiteral("Shared"), rtEventMeal);
+  TDM_Tolvane_Task_Rec a, b;
+  ASSERT_TRUE(db().FetchTask(a, Task(meal, Utc(6, 3, 16, 0))));
+  ASSERT_TRUE(db().FetchTask(b, Task(meal, Utc(6, 4, 16, 0))));
+  ui().answers.push_back(TModalResult::No);
+  EXPECT_FALSE(Edit(a, kCalendarTabType, "delete"));
+  TDM_Tolvane_Task_Rec check;
+  EXPECT_TRUE(db().FetchTask(check, a.task_id));
+  for (TDM_Tolvane_Task_Rec *t : {&a, &b}) {
+    ui().answers.push_back(TModalResult::Yes);
+    ui().dialogScripts.push_back([](QDialog *aDialog) {
+      aDialog->findChild<QPushButton *>(QStringLiteral("btnDelete"))->click();
+      return aDialog->result();
+    });
+    EXPECT_FALSE(EditCalendarEvent(nullptr, modules, *t, kCalendarTabType));
+    EXPECT_FALSE(db().FetchTask(check, t->task_id));
+    EXPECT_EQ(db().RecipeIDExists(meal), t == &a);
+  }
+  EXPECT_EQ(ui().questions.size(), 3);
+}
