@@ -41,7 +41,8 @@ const TRecipeTreeModel *TreeModelOf(QObject *aSource) {
 
 } // namespace
 
-TfrmCalendar::TfrmCalendar(const TDataModules &aModules, QWidget *aParent) : QWidget(aParent), fModules(aModules) {
+TfrmCalendar::TfrmCalendar(const TDataModules &aModules, QWidget *aParent, TfrmTabs *aTabs)
+    : QWidget(aParent), fModules(aModules), fTabs(aTabs) {
   setObjectName(QStringLiteral("frmCalendar"));
   auto *outer = new QVBoxLayout(this);
   auto *bar = new QHBoxLayout;
@@ -168,7 +169,13 @@ void TfrmCalendar::DeleteEvent(qint64 aTaskID) {
   const QString question = QStringLiteral("Delete the event \"%1\"?").arg(task.task_caption);
   if (Ui().AskYesNo(question, true, TModalResult::No) != TModalResult::Yes)
     return;
-  db->DeleteTask(aTaskID);
+  // One occurrence of a series goes alone; the rest of the series stays.
+  const QList<TEventOccurrence> &events = dayView->Events();
+  const int sel = dayView->SelectedIndex();
+  if (sel >= 0 && sel < events.size() && events[sel].Task.task_id == aTaskID && events[sel].Index >= 0)
+    DeleteOccurrence(*db, events[sel]);
+  else
+    db->DeleteTask(aTaskID);
   Refresh();
 }
 
@@ -177,7 +184,7 @@ void TfrmCalendar::EditEvent(int aIndex) {
   if (aIndex < 0 || aIndex >= events.size())
     return;
   TDM_Tolvane_Task_Rec task = events[aIndex].Task;
-  EditCalendarEvent(this, fModules, task, TAG_CALENDAR);
+  EditCalendarEvent(this, fModules, task, TAG_CALENDAR, fTabs);
   Refresh();
 }
 
@@ -226,7 +233,7 @@ private:
 void RegisterCalendarTab() {
   TTabKind kind;
   kind.Make = [](const TTabRequest &aRequest) -> std::unique_ptr<TTabContent> {
-    return std::make_unique<TCalendarTabContent>(new TfrmCalendar(aRequest.Modules, aRequest.Page));
+    return std::make_unique<TCalendarTabContent>(new TfrmCalendar(aRequest.Modules, aRequest.Page, aRequest.Tabs));
   };
   kind.TagBase = TAG_CALENDAR;
   kind.Image = IMG_CALENDAR;

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QWidget>
 
+class TfrmTabs;
+
 class QLabel;
 class QMimeData;
 class QPushButton;
@@ -21,7 +23,8 @@ protected:
   void showEvent(QShowEvent *aEvent) override;
 
 public:
-  explicit TfrmCalendar(const TDataModules &aModules, QWidget *aParent = nullptr);
+  // aTabs: where " Open Meal " of the event editor opens the event meal.
+  explicit TfrmCalendar(const TDataModules &aModules, QWidget *aParent = nullptr, TfrmTabs *aTabs = nullptr);
 
   // Reads the day's events again (also each time the form is shown).
   void Refresh();
@@ -48,6 +51,7 @@ private:
   void MoveEvent(qint64 aTaskID, const QDateTime &aStart, const QDateTime &aFinish);
   void ShowDayCaption();
   TDataModules fModules;
+  TfrmTabs *fTabs = nullptr;
   bool fScrolled = false;
 };
 

@@ -10,6 +10,8 @@
 #include "shell/recipeTreeModel.h"
 #include "shell/tabContent.h"
 #include "shell/unitAppConst.h"
+
+#include <QDialog>
 #include "storage/recipeTreeStore.h"
 
 #include <QCalendarWidget>
@@ -221,6 +223,7 @@ TEST_F(CalendarForm, KeyboardSelectsDeletesWithAQuestionAndOpensTheEditor) {
   EXPECT_EQ(view().SelectedTaskID(), b);
 
   QSignalSpy edit(&view(), &TCalendarDayView::editRequested);
+  ui().dialogScripts.push_back([](QDialog *) { return 0; }); // the event editor, cancelled
   Key(Qt::Key_Return);
   ASSERT_EQ(edit.count(), 1);
   EXPECT_EQ(edit.first().first().toInt(), 1);
@@ -345,3 +348,26 @@ TEST_F(CalendarForm, TheCalendarTabKindIsRegistered) {
 }
 
 } // namespace
+
+// Delete on one occurrence of a series takes that day out of it, nothing more.
+TEST_F(CalendarForm, DeletingOneOccurrenceOfASeriesKeepsTheOthers) {
+  const qint64 id = Task(QStringLiteral("Weekly"), Local(2026, 6, 3, 12, 0), Local(2026, 6, 3, 12, 30));
+  vlk::TDM_Tolvane_Task_Rec t = FetchTask(id);
+  t.task_event_type = kEventTypePattern;
+  t.task_recurrence_info = QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=3");
+  ASSERT_TRUE(db().UpdateTask(t));
+  const auto shown = [this](const QDate &aDay) {
+    form->SetDay(aDay);
+    form->Refresh();
+    return view().Events().size();
+  };
+  ASSERT_EQ(shown(QDate(2026, 6, 10)), 1);
+  view().setFocus();
+  Key(Qt::Key_Down);
+  ui().answers = {TModalResult::Yes};
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(view().Events().size(), 0);
+  EXPECT_EQ(shown(QDate(2026, 6, 3)), 1);
+  EXPECT_EQ(shown(QDate(2026, 6, 10)), 0);
+  EXPECT_EQ(shown(QDate(2026, 6, 17)), 1);
+}
