@@ -383,6 +383,15 @@ TEST_F(Tree, NestedOperationsShareTheOutermostTransaction) {
   EXPECT_EQ(Dump(), before);
 }
 
+// The columns every tree load reads, compared row by row.
+static void ExpectSameTreeRow(const TRecipeTreeNode &a, const TRecipeTreeNode &b) {
+  EXPECT_EQ(a.recipe_id, b.recipe_id);
+  EXPECT_EQ(a.recipe_parent_id, b.recipe_parent_id) << b.recipe_id;
+  EXPECT_EQ(a.recipe_title, b.recipe_title) << b.recipe_id;
+  EXPECT_EQ(a.recipe_tolv_id, b.recipe_tolv_id) << b.recipe_id;
+  EXPECT_EQ(a.content_count, b.content_count) << b.recipe_id;
+}
+
 TEST_F(Tree, ARefreshGivesWhatAFreshLoadGives) {
   const qint64 c = Cat("Soups", 1);
   const qint64 r = Node("Stew", c);
@@ -410,13 +419,9 @@ TEST_F(Tree, ARefreshGivesWhatAFreshLoadGives) {
     EXPECT_EQ(cached[i].recipe_display, fresh[i].recipe_display) << fresh[i].recipe_id;
   for (int i = 0; i < fresh.size(); ++i) {
     const TRecipeTreeNode &a = kept[i], &b = fresh[i];
-    EXPECT_EQ(a.recipe_id, b.recipe_id);
-    EXPECT_EQ(a.recipe_parent_id, b.recipe_parent_id) << b.recipe_id;
-    EXPECT_EQ(a.recipe_title, b.recipe_title) << b.recipe_id;
-    EXPECT_EQ(a.recipe_tolv_id, b.recipe_tolv_id) << b.recipe_id;
+    ExpectSameTreeRow(a, b);
     EXPECT_EQ(a.recipe_desc, b.recipe_desc) << b.recipe_id;
     EXPECT_EQ(a.recipe_display, b.recipe_display) << b.recipe_id;
-    EXPECT_EQ(a.content_count, b.content_count) << b.recipe_id;
   }
   QHash<qint64, QString> display;
   for (const TRecipeTreeNode &n : kept)
@@ -444,12 +449,8 @@ TEST_F(Tree, ALeanLoadGivesTheFullLoadsRowsWithTextsThatStandAlone) {
     ASSERT_EQ(aLean.size(), aFull.size());
     for (int i = 0; i < aFull.size(); ++i) {
       const TRecipeTreeNode &a = aLean[i], &b = aFull[i];
-      EXPECT_EQ(a.recipe_id, b.recipe_id);
-      EXPECT_EQ(a.recipe_parent_id, b.recipe_parent_id) << b.recipe_id;
-      EXPECT_EQ(a.recipe_title, b.recipe_title) << b.recipe_id;
-      EXPECT_EQ(a.recipe_tolv_id, b.recipe_tolv_id) << b.recipe_id;
+      ExpectSameTreeRow(a, b);
       EXPECT_EQ(a.recipe_type, b.recipe_type) << b.recipe_id;
-      EXPECT_EQ(a.content_count, b.content_count) << b.recipe_id;
       EXPECT_EQ(std::tuple(a.can_delete, a.can_move, a.restore_to), std::tuple(b.can_delete, b.can_move, b.restore_to));
       EXPECT_TRUE(a.recipe_desc.isEmpty() && a.recipe_display.isEmpty()) << b.recipe_id;
     }
