@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 
@@ -35,6 +36,7 @@ const QString MSG_SHOW_FAIL = QStringLiteral("The page could not be shown.");
 
 constexpr int PrintDpi = 300;
 constexpr qreal PrintMarginMm = 15.0;
+const QString PrintMarginStyleId = QStringLiteral("tolv-print-margins");
 
 QString gDefaultTemplatesFolder;
 QString gTempFolder;
@@ -364,14 +366,48 @@ bool THtmlView::WaitForLoad(int aTimeoutMs) {
 }
 
 void THtmlView::StartPrint(QPrinter *aPrinter) {
-  fPrinting = true;
   // A PDF file is written by the engine itself: vector text that can be
   // searched and copied, on the printer's page and margins. Paper gets the
   // page as images at the printer's resolution.
-  if (aPrinter->outputFormat() == QPrinter::PdfFormat && !aPrinter->outputFileName().isEmpty())
+  if (aPrinter->outputFormat() == QPrinter::PdfFormat && !aPrinter->outputFileName().isEmpty()) {
+    fPrinting = true;
     fPage->printToPdf(aPrinter->outputFileName(), aPrinter->pageLayout());
-  else
-    print(aPrinter);
+  } else {
+    StartImagePrint(aPrinter);
+  }
+}
+
+void THtmlView::StartImagePrint(QPrinter *aPrinter) {
+  fPrinting = true;
+  // The engine lays the page out on the printer's paint rect but scales each
+  // page image to the paper's width and draws it at the margin: with side
+  // margins the page grows past the paper's right edge. Without side
+  // margins the image is the paper's width at its true size, so the side
+  // margins go into the page itself while it prints.
+  const QPageLayout::Unit units = aPrinter->pageLayout().units();
+  const QMarginsF margins = aPrinter->pageLayout().margins();
+  const QMarginsF mm = aPrinter->pageLayout().margins(QPageLayout::Millimeter);
+  aPrinter->setPageMargins(QMarginsF(0, margins.top(), 0, margins.bottom()), units);
+  const QString script =
+      QStringLiteral("(function() { var s = document.createElement('style'); s.id = '%1';"
+                     " s.textContent = '@media print { html { padding-left: %2mm !important;"
+                     " padding-right: %3mm !important; } }';"
+                     " (document.head || document.documentElement).appendChild(s); })()")
+          .arg(PrintMarginStyleId, QString::number(mm.left(), 'f', 3), QString::number(mm.right(), 'f', 3));
+  auto restore = std::make_shared<QMetaObject::Connection>();
+  *restore = connect(this, &QWebEngineView::printFinished, this, [this, aPrinter, margins, units, restore] {
+    disconnect(*restore);
+    aPrinter->setPageMargins(margins, units);
+    fPage->runJavaScript(QStringLiteral("(function() { var s = document.getElementById('%1');"
+                                        " if (s) s.remove(); })()")
+                             .arg(PrintMarginStyleId),
+                         QWebEngineScript::ApplicationWorld);
+  });
+  fPage->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                       [view = QPointer<THtmlView>(this), aPrinter](const QVariant &) {
+                         if (view)
+                           view->print(aPrinter);
+                       });
 }
 
 void THtmlView::LoadFinished(bool aOk) {

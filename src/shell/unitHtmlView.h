@@ -100,6 +100,9 @@ public:
 
   // Renders the page to a printer; the printer must live until printFinished.
   void StartPrint(QPrinter *aPrinter);
+  // Renders the page as images at the printer's resolution (paper, preview),
+  // each page at its true size inside the printer's margins.
+  void StartImagePrint(QPrinter *aPrinter);
 
   // The right-click menu: copying only (no back, forward, reload or source view).
   QMenu *CreateContextMenu();
