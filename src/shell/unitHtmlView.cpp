@@ -136,7 +136,8 @@ enum class TPrintResult { Ok, Failed, TimedOut };
 
 // Renders the page into aPrinter and waits for the end. aKeep keeps the
 // printer alive until the view is done with it, even after a timeout.
-TPrintResult PrintAndWait(THtmlView *aView, QPrinter *aPrinter, std::shared_ptr<void> aKeep) {
+TPrintResult PrintAndWait(THtmlView *aView, QPrinter *aPrinter, std::shared_ptr<void> aKeep,
+                          bool aRestoreMargins = true) {
   struct TState {
     bool done = false;
     bool ok = false;
@@ -153,7 +154,7 @@ TPrintResult PrintAndWait(THtmlView *aView, QPrinter *aPrinter, std::shared_ptr<
                              if (loopRef)
                                loopRef->quit();
                            });
-  aView->StartPrint(aPrinter);
+  aView->StartPrint(aPrinter, aRestoreMargins);
   if (!state->done) {
     QTimer::singleShot(THtmlView::PrintTimeoutMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -365,7 +366,7 @@ bool THtmlView::WaitForLoad(int aTimeoutMs) {
   return self && !fLoading && fLoaded;
 }
 
-void THtmlView::StartPrint(QPrinter *aPrinter) {
+void THtmlView::StartPrint(QPrinter *aPrinter, bool aRestoreMargins) {
   // A PDF file is written by the engine itself: vector text that can be
   // searched and copied, on the printer's page and margins. Paper gets the
   // page as images at the printer's resolution.
@@ -373,11 +374,11 @@ void THtmlView::StartPrint(QPrinter *aPrinter) {
     fPrinting = true;
     fPage->printToPdf(aPrinter->outputFileName(), aPrinter->pageLayout());
   } else {
-    StartImagePrint(aPrinter);
+    StartImagePrint(aPrinter, aRestoreMargins);
   }
 }
 
-void THtmlView::StartImagePrint(QPrinter *aPrinter) {
+void THtmlView::StartImagePrint(QPrinter *aPrinter, bool aRestoreMargins) {
   fPrinting = true;
   // The engine lays the page out on the printer's paint rect but scales each
   // page image to the paper's width and draws it at the margin: with side
@@ -395,9 +396,11 @@ void THtmlView::StartImagePrint(QPrinter *aPrinter) {
                      " (document.head || document.documentElement).appendChild(s); })()")
           .arg(PrintMarginStyleId, QString::number(mm.left(), 'f', 3), QString::number(mm.right(), 'f', 3));
   auto restore = std::make_shared<QMetaObject::Connection>();
-  *restore = connect(this, &QWebEngineView::printFinished, this, [this, aPrinter, margins, units, restore] {
+  *restore = connect(this, &QWebEngineView::printFinished, this, [this, aPrinter, margins, units, restore,
+                                                                        aRestoreMargins] {
     disconnect(*restore);
-    aPrinter->setPageMargins(margins, units);
+    if (aRestoreMargins)
+      aPrinter->setPageMargins(margins, units);
     fPage->runJavaScript(QStringLiteral("(function() { var s = document.getElementById('%1');"
                                         " if (s) s.remove(); })()")
                              .arg(PrintMarginStyleId),
@@ -498,11 +501,21 @@ bool PreviewBrowser(THtmlView *aView, const TPrinterSetup &aSetup,
   auto *dialog = new QPrintPreviewDialog(printer.get(), aView->window());
   QObject::connect(dialog, &QObject::destroyed, [printer] {});
   QPointer<QPrintPreviewDialog> dialogRef(dialog);
-  QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, aView, [aView](QPrinter *aPrinter) {
+  // The preview places each page at the printer's paint rect as it is after
+  // the page run, so the run leaves the side margins off; the next run puts
+  // the ones the user had (or has chosen since) back first.
+  auto userMargins = std::make_shared<std::optional<QMarginsF>>();
+  QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, aView, [aView, userMargins](QPrinter *aPrinter) {
     // The preview's printer belongs to the dialog, which outlives the wait.
     if (aView->IsPrinting())
       return;
-    if (PrintAndWait(aView, aPrinter, nullptr) == TPrintResult::Failed)
+    const QPageLayout::Unit units = aPrinter->pageLayout().units();
+    const QMarginsF now = aPrinter->pageLayout().margins();
+    if (*userMargins && now == QMarginsF(0, (*userMargins)->top(), 0, (*userMargins)->bottom()))
+      aPrinter->setPageMargins(**userMargins, units);
+    *userMargins = aPrinter->pageLayout().margins();
+    const bool toFile = aPrinter->outputFormat() == QPrinter::PdfFormat && !aPrinter->outputFileName().isEmpty();
+    if (PrintAndWait(aView, aPrinter, nullptr, toFile) == TPrintResult::Failed)
       Ui().ShowErrorMessage(MSG_PRINT_FAIL);
   });
   if (aPrepare)
