@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 
@@ -35,6 +36,7 @@ const QString MSG_SHOW_FAIL = QStringLiteral("The page could not be shown.");
 
 constexpr int PrintDpi = 300;
 constexpr qreal PrintMarginMm = 15.0;
+const QString PrintMarginStyleId = QStringLiteral("tolv-print-margins");
 
 QString gDefaultTemplatesFolder;
 QString gTempFolder;
@@ -134,7 +136,8 @@ enum class TPrintResult { Ok, Failed, TimedOut };
 
 // Renders the page into aPrinter and waits for the end. aKeep keeps the
 // printer alive until the view is done with it, even after a timeout.
-TPrintResult PrintAndWait(THtmlView *aView, QPrinter *aPrinter, std::shared_ptr<void> aKeep) {
+TPrintResult PrintAndWait(THtmlView *aView, QPrinter *aPrinter, std::shared_ptr<void> aKeep,
+                          bool aRestoreMargins = true) {
   struct TState {
     bool done = false;
     bool ok = false;
@@ -151,7 +154,7 @@ TPrintResult PrintAndWait(THtmlView *aView, QPrinter *aPrinter, std::shared_ptr<
                              if (loopRef)
                                loopRef->quit();
                            });
-  aView->StartPrint(aPrinter);
+  aView->StartPrint(aPrinter, aRestoreMargins);
   if (!state->done) {
     QTimer::singleShot(THtmlView::PrintTimeoutMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -363,15 +366,51 @@ bool THtmlView::WaitForLoad(int aTimeoutMs) {
   return self && !fLoading && fLoaded;
 }
 
-void THtmlView::StartPrint(QPrinter *aPrinter) {
-  fPrinting = true;
+void THtmlView::StartPrint(QPrinter *aPrinter, bool aRestoreMargins) {
   // A PDF file is written by the engine itself: vector text that can be
   // searched and copied, on the printer's page and margins. Paper gets the
   // page as images at the printer's resolution.
-  if (aPrinter->outputFormat() == QPrinter::PdfFormat && !aPrinter->outputFileName().isEmpty())
+  if (aPrinter->outputFormat() == QPrinter::PdfFormat && !aPrinter->outputFileName().isEmpty()) {
+    fPrinting = true;
     fPage->printToPdf(aPrinter->outputFileName(), aPrinter->pageLayout());
-  else
-    print(aPrinter);
+  } else {
+    StartImagePrint(aPrinter, aRestoreMargins);
+  }
+}
+
+void THtmlView::StartImagePrint(QPrinter *aPrinter, bool aRestoreMargins) {
+  fPrinting = true;
+  // The engine lays the page out on the printer's paint rect but scales each
+  // page image to the paper's width and draws it at the margin: with side
+  // margins the page grows past the paper's right edge. Without side
+  // margins the image is the paper's width at its true size, so the side
+  // margins go into the page itself while it prints.
+  const QPageLayout::Unit units = aPrinter->pageLayout().units();
+  const QMarginsF margins = aPrinter->pageLayout().margins();
+  const QMarginsF mm = aPrinter->pageLayout().margins(QPageLayout::Millimeter);
+  aPrinter->setPageMargins(QMarginsF(0, margins.top(), 0, margins.bottom()), units);
+  const QString script =
+      QStringLiteral("(function() { var s = document.createElement('style'); s.id = '%1';"
+                     " s.textContent = '@media print { html { padding-left: %2mm !important;"
+                     " padding-right: %3mm !important; } }';"
+                     " (document.head || document.documentElement).appendChild(s); })()")
+          .arg(PrintMarginStyleId, QString::number(mm.left(), 'f', 3), QString::number(mm.right(), 'f', 3));
+  auto restore = std::make_shared<QMetaObject::Connection>();
+  *restore = connect(this, &QWebEngineView::printFinished, this, [this, aPrinter, margins, units, restore,
+                                                                        aRestoreMargins] {
+    disconnect(*restore);
+    if (aRestoreMargins)
+      aPrinter->setPageMargins(margins, units);
+    fPage->runJavaScript(QStringLiteral("(function() { var s = document.getElementById('%1');"
+                                        " if (s) s.remove(); })()")
+                             .arg(PrintMarginStyleId),
+                         QWebEngineScript::ApplicationWorld);
+  });
+  fPage->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                       [view = QPointer<THtmlView>(this), aPrinter](const QVariant &) {
+                         if (view)
+                           view->print(aPrinter);
+                       });
 }
 
 void THtmlView::LoadFinished(bool aOk) {
@@ -462,11 +501,21 @@ bool PreviewBrowser(THtmlView *aView, const TPrinterSetup &aSetup,
   auto *dialog = new QPrintPreviewDialog(printer.get(), aView->window());
   QObject::connect(dialog, &QObject::destroyed, [printer] {});
   QPointer<QPrintPreviewDialog> dialogRef(dialog);
-  QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, aView, [aView](QPrinter *aPrinter) {
+  // The preview places each page at the printer's paint rect as it is after
+  // the page run, so the run leaves the side margins off; the next run puts
+  // the ones the user had (or has chosen since) back first.
+  auto userMargins = std::make_shared<std::optional<QMarginsF>>();
+  QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, aView, [aView, userMargins](QPrinter *aPrinter) {
     // The preview's printer belongs to the dialog, which outlives the wait.
     if (aView->IsPrinting())
       return;
-    if (PrintAndWait(aView, aPrinter, nullptr) == TPrintResult::Failed)
+    const QPageLayout::Unit units = aPrinter->pageLayout().units();
+    const QMarginsF now = aPrinter->pageLayout().margins();
+    if (*userMargins && now == QMarginsF(0, (*userMargins)->top(), 0, (*userMargins)->bottom()))
+      aPrinter->setPageMargins(**userMargins, units);
+    *userMargins = aPrinter->pageLayout().margins();
+    const bool toFile = aPrinter->outputFormat() == QPrinter::PdfFormat && !aPrinter->outputFileName().isEmpty();
+    if (PrintAndWait(aView, aPrinter, nullptr, toFile) == TPrintResult::Failed)
       Ui().ShowErrorMessage(MSG_PRINT_FAIL);
   });
   if (aPrepare)

@@ -99,7 +99,11 @@ public:
   bool IsPrinting() const { return fPrinting; }
 
   // Renders the page to a printer; the printer must live until printFinished.
-  void StartPrint(QPrinter *aPrinter);
+  // aRestoreMargins false leaves an image print's printer without side margins.
+  void StartPrint(QPrinter *aPrinter, bool aRestoreMargins = true);
+  // Renders the page as images at the printer's resolution (paper, preview),
+  // each page at its true size inside the printer's margins.
+  void StartImagePrint(QPrinter *aPrinter, bool aRestoreMargins = true);
 
   // The right-click menu: copying only (no back, forward, reload or source view).
   QMenu *CreateContextMenu();
