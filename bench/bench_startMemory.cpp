@@ -4,6 +4,9 @@
 //           own start: settings, templates, databases, tree), until painted
 //   tree    the kitchen opened as the other benchmarks do and the tree form
 //           shown alone, until painted
+//   close, closevacuum
+//           the main window as above, then closed: the close's time with
+//           nothing due (every file vacuumed today) and with the vacuum due
 //   bare    the raw twin: the same file opened with plain SQLite calls, the
 //           tree rows read into plain structs, a bare QTreeView over a
 //           minimal model, until painted
@@ -100,6 +103,41 @@ int RunWindow() {
   // so it does not check the whole file first.
   sys.UpdateSysDataValue(vlk::sysdata::kSystem, QStringLiteral("Data.ClosedCleanly"), QStringLiteral("1"), false);
   return Report(painted);
+}
+
+// The close of the started main window: from close() until the window has
+// closed the databases. "close" with every file vacuumed today (the usual
+// close, nothing due), "closevacuum" with no vacuum on record (it runs).
+// Prints the close's ms and the peak RSS of the whole run.
+int RunClose(bool aVacuumDue) {
+  benchdata::InstallConsoleUi();
+  vlk::TdmUniSQLiteBase skins;
+  vlk::TdmSystem sys;
+  vlk::TdmTolvRec rec;
+  TfrmMainRibbon window(TDataModules{&skins, &sys, &rec});
+  window.resize(1200, 900);
+  TfrmRecipeList *tree = window.findChild<TfrmRecipeList *>();
+  if (!tree || !rec.Connected() || !WaitPainted(&window, tree->tlRecipes->viewport())) {
+    std::fprintf(stderr, "the main window did not open the kitchen\n");
+    return 1;
+  }
+  const QDate lastVacuum = aVacuumDue ? QDate() : QDate::currentDate();
+  for (vlk::TdmUniSQLiteBase *db : {static_cast<vlk::TdmUniSQLiteBase *>(&skins),
+                                    static_cast<vlk::TdmUniSQLiteBase *>(&sys),
+                                    static_cast<vlk::TdmUniSQLiteBase *>(&rec)})
+    db->SetLastVacuum(lastVacuum);
+  QElapsedTimer t;
+  t.start();
+  window.close();
+  QApplication::processEvents();
+  const qint64 ms = t.elapsed();
+  if (rec.Connected()) {
+    std::fprintf(stderr, "the kitchen is still open after the close\n");
+    return 1;
+  }
+  std::printf("%lld %ld\n", static_cast<long long>(ms), PeakRssKiB());
+  std::fflush(stdout);
+  std::_Exit(0);
 }
 
 int RunTree(int aRecipes) {
@@ -301,6 +339,15 @@ int RunAll() {
         std::printf("%-8d %-7s %10s %10s\n", n, runs[i].Mode, "failed", "");
       std::fflush(stdout);
     }
+    // The close, once each (the vacuum rewrites the scratch copy, so it goes last).
+    for (const char *mode : {"close", "closevacuum"}) {
+      const TFigure f = Child(QString::fromLatin1(mode), n, windowEnv);
+      if (f.Ok)
+        std::printf("%-8d %-11s close %6.0f ms %10.1f\n", n, mode, f.Ms, f.MiB);
+      else
+        std::printf("%-8d %-11s failed\n", n, mode);
+      std::fflush(stdout);
+    }
     if (figures[0].Ok && figures[2].Ok && figures[2].Ms > 0 && figures[2].MiB > 0)
       std::printf("%-8d ratios  window/bare: start %.2fx, peak %.2fx; tree/bare: start %.2fx, peak %.2fx\n", n,
                   figures[0].Ms / figures[2].Ms, figures[0].MiB / figures[2].MiB, figures[1].Ms / figures[2].Ms,
@@ -317,37 +364,19 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
-  if (args.size() == 4 && args[1] == QLatin1String("sql")) {
-    vlk::TdmTolvRec rec;
-    benchdata::TKitchen info;
-    benchdata::OpenKitchen(rec, args[2].toInt(), info);
-    QByteArray q = args[3].toUtf8();
-    if (const int semi = q.indexOf(';'); semi > 0) {
-      sqlite3_exec(rec.Handle(), q.left(semi).constData(), nullptr, nullptr, nullptr);
-      q = q.mid(semi + 1);
-    }
-    for (int rep = 0; rep < 3; ++rep) {
-      QElapsedTimer t; t.start();
-      sqlite3_stmt *st = nullptr;
-      sqlite3_prepare_v2(rec.Handle(), q.constData(), -1, &st, nullptr);
-      long long sum = 0, rows = 0;
-      while (sqlite3_step(st) == SQLITE_ROW) { ++rows; sum += sqlite3_column_bytes(st, 2); }
-      sqlite3_finalize(st);
-      std::fprintf(stderr, "%lld rows %lld ms\n", rows, (long long)t.elapsed());
-    }
-    return 0;
-  }
   if (args.size() == 3) {
     const int n = args[2].toInt();
     if (args[1] == QLatin1String("window"))
       return RunWindow();
+    if (args[1] == QLatin1String("close") || args[1] == QLatin1String("closevacuum"))
+      return RunClose(args[1] == QLatin1String("closevacuum"));
     if (args[1] == QLatin1String("tree"))
       return RunTree(n);
     if (args[1] == QLatin1String("bare"))
       return RunBare(n);
   }
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: %s [window|tree|bare RECIPES]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [window|close|closevacuum|tree|bare RECIPES]\n", argv[0]);
     return 2;
   }
   return RunAll();
