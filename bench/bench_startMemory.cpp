@@ -86,23 +86,38 @@ int Report(bool aOk) {
   std::_Exit(0);
 }
 
-int RunWindow() {
-  benchdata::InstallConsoleUi();
-  vlk::TdmUniSQLiteBase skins;
-  vlk::TdmSystem sys;
-  vlk::TdmTolvRec rec;
-  TfrmMainRibbon window(TDataModules{&skins, &sys, &rec});
-  window.resize(1200, 900);
-  TfrmRecipeList *tree = window.findChild<TfrmRecipeList *>();
-  if (!tree || !rec.Connected()) {
-    std::fprintf(stderr, "the main window did not open the kitchen\n");
-    return 1;
+// The program's main window over the kitchen the environment names, shown
+// until its tree has painted.
+struct TStartedWindow {
+  vlk::TdmUniSQLiteBase Skins;
+  vlk::TdmSystem Sys;
+  vlk::TdmTolvRec Rec;
+  std::unique_ptr<TfrmMainRibbon> Window;
+  bool Painted = false;
+
+  // False (reported) when the window did not open the kitchen.
+  bool Start() {
+    benchdata::InstallConsoleUi();
+    Window = std::make_unique<TfrmMainRibbon>(TDataModules{&Skins, &Sys, &Rec});
+    Window->resize(1200, 900);
+    TfrmRecipeList *tree = Window->findChild<TfrmRecipeList *>();
+    if (!tree || !Rec.Connected()) {
+      std::fprintf(stderr, "the main window did not open the kitchen\n");
+      return false;
+    }
+    Painted = WaitPainted(Window.get(), tree->tlRecipes->viewport());
+    return true;
   }
-  const bool painted = WaitPainted(&window, tree->tlRecipes->viewport());
+};
+
+int RunWindow() {
+  TStartedWindow w;
+  if (!w.Start())
+    return 1;
   // The next run starts as after a clean close (the close itself is skipped),
   // so it does not check the whole file first.
-  sys.UpdateSysDataValue(vlk::sysdata::kSystem, QStringLiteral("Data.ClosedCleanly"), QStringLiteral("1"), false);
-  return Report(painted);
+  w.Sys.UpdateSysDataValue(vlk::sysdata::kSystem, QStringLiteral("Data.ClosedCleanly"), QStringLiteral("1"), false);
+  return Report(w.Painted);
 }
 
 // The close of the started main window: from close() until the window has
@@ -110,28 +125,19 @@ int RunWindow() {
 // close, nothing due), "closevacuum" with no vacuum on record (it runs).
 // Prints the close's ms and the peak RSS of the whole run.
 int RunClose(bool aVacuumDue) {
-  benchdata::InstallConsoleUi();
-  vlk::TdmUniSQLiteBase skins;
-  vlk::TdmSystem sys;
-  vlk::TdmTolvRec rec;
-  TfrmMainRibbon window(TDataModules{&skins, &sys, &rec});
-  window.resize(1200, 900);
-  TfrmRecipeList *tree = window.findChild<TfrmRecipeList *>();
-  if (!tree || !rec.Connected() || !WaitPainted(&window, tree->tlRecipes->viewport())) {
-    std::fprintf(stderr, "the main window did not open the kitchen\n");
+  TStartedWindow w;
+  if (!w.Start() || !w.Painted)
     return 1;
-  }
   const QDate lastVacuum = aVacuumDue ? QDate() : QDate::currentDate();
-  for (vlk::TdmUniSQLiteBase *db : {static_cast<vlk::TdmUniSQLiteBase *>(&skins),
-                                    static_cast<vlk::TdmUniSQLiteBase *>(&sys),
-                                    static_cast<vlk::TdmUniSQLiteBase *>(&rec)})
+  for (vlk::TdmUniSQLiteBase *db : {&w.Skins, static_cast<vlk::TdmUniSQLiteBase *>(&w.Sys),
+                                    static_cast<vlk::TdmUniSQLiteBase *>(&w.Rec)})
     db->SetLastVacuum(lastVacuum);
   QElapsedTimer t;
   t.start();
-  window.close();
+  w.Window->close();
   QApplication::processEvents();
   const qint64 ms = t.elapsed();
-  if (rec.Connected()) {
+  if (w.Rec.Connected()) {
     std::fprintf(stderr, "the kitchen is still open after the close\n");
     return 1;
   }
