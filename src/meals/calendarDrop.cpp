@@ -2,6 +2,7 @@
 
 #include "model/classRecipe.h"
 #include "model/classRecipeConst.h"
+#include "model/unitUtilities.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
@@ -65,7 +66,7 @@ qint64 DropOnCalendar(const TDataModules &aModules, const QList<TCalendarDropNod
     meal.Title = task.task_caption;
     meal.RecordType = rtEventMeal;
     meal.PrepareForDate = QDateTime(start.date(), QTime(0, 0));
-    meal.ServingPeriod = start.toString(QStringLiteral("HHmm")) + QLatin1Char('-') + finish.toString(QStringLiteral("HHmm"));
+    meal.ServingPeriod = ServingPeriodText(start.time(), finish.time());
     meal.Yield = DefaultMealYield(aModules);
     meal.EventID = task.task_id;
   }

@@ -519,7 +519,7 @@ QString WeekAgendaHtml(vlk::TdmTolvRec &aDb, const QDate &aDay) {
     html += QStringLiteral("<h2>%1 %2</h2>\n").arg(c.dayName(day.dayOfWeek()), day.toString(Qt::ISODate));
     QString rows;
     for (const auto &o : occs) {
-      if (!(o.Start < dayTo && (o.Finish > dayFrom || o.Start >= dayFrom)))
+      if (!Overlaps(o.Start, o.Finish, dayFrom, dayTo))
         continue;
       const QString time = QStringLiteral("%1&ndash;%2").arg(o.Start.toTimeZone(zone).toString(QStringLiteral("HH:mm")),
                                                                  o.Finish.toTimeZone(zone).toString(QStringLiteral("HH:mm")));

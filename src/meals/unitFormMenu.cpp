@@ -787,9 +787,17 @@ void TfrmMenu::EditsToMeal() {
   oMenu.PrepareForDate = ServiceDate();
   oMenu.ServingUnitName = editUnitOverride->text();
   oMenu.Notes = TextToLines(editNotes->toPlainText());
-  oMenu.ServingPeriod = editServiceStart->time().toString(QStringLiteral("HHmm")) + QLatin1Char('-') +
-                        editServiceStop->time().toString(QStringLiteral("HHmm"));
+  oMenu.ServingPeriod = ServingPeriodText(editServiceStart->time(), editServiceStop->time());
   oMenu.UseMetric = fUseMetric;
+}
+
+void TfrmMenu::ServiceTimesInto(TDM_Tolvane_Task_Rec &aTask, const QTimeZone &aZone) const {
+  // The service date, or today for a meal without one.
+  const QDate day = oMenu.PrepareForDate.isValid() && oMenu.PrepareForDate.date() > kNoDate
+                        ? oMenu.PrepareForDate.date()
+                        : QDate::currentDate();
+  aTask.task_started = QDateTime(day, editServiceStart->time(), aZone).toUTC();
+  aTask.task_finished = QDateTime(day, editServiceStop->time(), aZone).toUTC();
 }
 
 bool TfrmMenu::SaveMenu() {
@@ -812,11 +820,8 @@ bool TfrmMenu::SaveMenu() {
   TDM_Tolvane_Task_Rec task;
   if (ok && oMenu.RecordType == rtEventMeal && fEventID > 0 && db && db->FetchTask(task, fEventID)) {
     db->SetInternalProcessing(true);
-    const QDate day = oMenu.PrepareForDate.isValid() ? oMenu.PrepareForDate.date() : QDate::currentDate();
-    const QTimeZone &zone = db->CalendarTimeZone();
     task.task_caption = oMenu.Title;
-    task.task_started = QDateTime(day, editServiceStart->time(), zone).toUTC();
-    task.task_finished = QDateTime(day, editServiceStop->time(), zone).toUTC();
+    ServiceTimesInto(task, db->CalendarTimeZone());
     const bool updated = db->UpdateTask(task);
     db->SetInternalProcessing(false);
     if (!updated)
@@ -1070,12 +1075,7 @@ void TfrmMenu::AddEvent() {
     return;
   TDM_Tolvane_Task_Rec task;
   task.task_caption = oMenu.Title;
-  const QDate day = oMenu.PrepareForDate.isValid() && oMenu.PrepareForDate.date() > kNoDate
-                        ? oMenu.PrepareForDate.date()
-                        : QDate::currentDate();
-  const QTimeZone &zone = db->CalendarTimeZone();
-  task.task_started = QDateTime(day, editServiceStart->time(), zone).toUTC();
-  task.task_finished = QDateTime(day, editServiceStop->time(), zone).toUTC();
+  ServiceTimesInto(task, db->CalendarTimeZone());
   task.task_meallink = oMenu.MenuID;
   db->NewTask(task, true);
 }

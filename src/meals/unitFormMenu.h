@@ -7,11 +7,13 @@
 #include "model/classRecipe.h"
 #include "shell/unitDataModules.h"
 #include "shell/unitVLKBaseForm.h"
+#include "storage/datamoduleTolvRecipesConst.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QTime>
+#include <QTimeZone>
 #include <memory>
 #include <optional>
 
@@ -134,6 +136,8 @@ protected:
   bool eventFilter(QObject *aObject, QEvent *aEvent) override;
 
 private:
+  // The event times of the service date (today without one) and the service times.
+  void ServiceTimesInto(vlk::TDM_Tolvane_Task_Rec &aTask, const QTimeZone &aZone) const;
   void BuildControls();
   QWidget *BuildHeader();
   QWidget *BuildRecipesPage();

@@ -194,6 +194,10 @@ int SaturatedInt(double aValue) {
   return int(aValue);
 }
 
+QString ServingPeriodText(const QTime &aStart, const QTime &aFinish) {
+  return aStart.toString(QStringLiteral("HHmm")) + QLatin1Char('-') + aFinish.toString(QStringLiteral("HHmm"));
+}
+
 double RoundHalfEven(double aValue) {
   if (!std::isfinite(aValue))
     return aValue;

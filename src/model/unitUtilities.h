@@ -3,6 +3,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QTime>
 
 #include <stdexcept>
 
@@ -65,5 +66,8 @@ int SaturatedInt(double aValue);
 
 // Rounds to the nearest integer, halves to even.
 double RoundHalfEven(double aValue);
+
+// A meal's serving period as stored: "HHNN-HHNN" (0630-0800).
+QString ServingPeriodText(const QTime &aStart, const QTime &aFinish);
 
 } // namespace vlk

@@ -3,6 +3,7 @@
 
 #include "storage/datamoduleTolvRecipesInternal.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "model/unitUtilities.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -255,7 +256,7 @@ bool TTaskStore::TaskAfterPost(qint64 aTaskID) {
       QStringLiteral("UPDATE [recipe] SET [recipe_title] = ?, [recipe_prepare_for_date] = ?, "
                      "[recipe_serving_period] = ? WHERE [recipe_id] = ? AND [recipe_type] = ?"),
       {task.task_caption, start.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"),
-       start.toString(QStringLiteral("HHmm")) + QLatin1Char('-') + finish.toString(QStringLiteral("HHmm")),
+       ServingPeriodText(start.time(), finish.time()),
        task.task_mealid, int(rtEventMeal)},
       QStringLiteral("The event meal"));
 }
