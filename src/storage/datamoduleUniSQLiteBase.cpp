@@ -1355,7 +1355,8 @@ QString TdmUniSQLiteBase::QuoteIdent(const QString &aName) {
 
 // ------------------------------------------------------------- maintenance
 
-bool TdmUniSQLiteBase::Vacuum(bool aSilent) {
+bool TdmUniSQLiteBase::Vacuum(bool aSilent, const TVacuumProgress &aProgress) {
+  (void)aProgress;
   if (fRestoring)
     return false;
   if (InTransaction()) {

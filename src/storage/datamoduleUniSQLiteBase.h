@@ -276,7 +276,11 @@ public:
   static QString QuoteIdent(const QString &aName); // "name" with inner quotes doubled
 
   // --- maintenance
-  bool Vacuum(bool aSilent);
+  // Told the share done (0-100) about every 100 ms on the calling thread
+  // while a vacuum writes the compact copy; returning false cancels it (the
+  // file stays as it was). Keep the window responsive here.
+  using TVacuumProgress = std::function<bool(int aPercent)>;
+  bool Vacuum(bool aSilent, const TVacuumProgress &aProgress = {});
   void TakeSnapShot();
   void ReloadTables();
   const QVector<TdmUniSQLite_DataSet_Rec> &ActiveDataSets() const { return fActiveDataSets; }
