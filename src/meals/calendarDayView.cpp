@@ -63,12 +63,13 @@ QDateTime TCalendarDayView::DayStart() const { return QDateTime(fDay, QTime(0, 0
 QDateTime TCalendarDayView::DayEnd() const { return QDateTime(fDay.addDays(1), QTime(0, 0), fZone).toUTC(); }
 
 void TCalendarDayView::SetEvents(QList<TEventOccurrence> aEvents) {
-  const qint64 selectedID = SelectedTaskID();
+  // An occurrence keeps its series and index when it gets a row of its own.
+  const qint64 selectedSeries = fSelected >= 0 ? SeriesIDOf(fEvents[fSelected]) : 0;
   const int selectedOccurrence = fSelected >= 0 ? fEvents[fSelected].Index : -1;
   fEvents = std::move(aEvents);
   fSelected = -1;
   for (int i = 0; i < fEvents.size(); ++i)
-    if (selectedID > 0 && fEvents[i].Task.task_id == selectedID && fEvents[i].Index == selectedOccurrence)
+    if (selectedSeries > 0 && SeriesIDOf(fEvents[i]) == selectedSeries && fEvents[i].Index == selectedOccurrence)
       fSelected = i;
   fDragIndex = -1;
   fDragMinutes = 0;
@@ -176,13 +177,6 @@ int TCalendarDayView::EventAt(const QPoint &aPos) const {
   return -1;
 }
 
-bool TCalendarDayView::Movable(int aIndex) const {
-  // An occurrence of a series changes through the editor, never the whole
-  // series by a drag.
-  return aIndex >= 0 && aIndex < fEvents.size() && fEvents[aIndex].Index < 0 &&
-         fEvents[aIndex].Task.task_recurrence_info.isEmpty();
-}
-
 void TCalendarDayView::paintEvent(QPaintEvent *) {
   QPainter p(this);
   const QPalette pal = palette();
@@ -230,7 +224,7 @@ void TCalendarDayView::mousePressEvent(QMouseEvent *aEvent) {
   const QPoint pos = aEvent->position().toPoint();
   const int hit = EventAt(pos);
   SelectIndex(hit);
-  fDragIndex = Movable(hit) ? hit : -1;
+  fDragIndex = hit;
   fDragResize = hit >= 0 && pos.y() >= EventRect(hit).bottom() - kResizeGrip;
   fPressPos = pos;
   fDragMinutes = 0;
@@ -240,7 +234,7 @@ void TCalendarDayView::mouseMoveEvent(QMouseEvent *aEvent) {
   const QPoint pos = aEvent->position().toPoint();
   if (fDragIndex < 0 || !(aEvent->buttons() & Qt::LeftButton)) {
     const int hit = EventAt(pos);
-    setCursor(Movable(hit) && pos.y() >= EventRect(hit).bottom() - kResizeGrip ? Qt::SizeVerCursor : Qt::ArrowCursor);
+    setCursor(hit >= 0 && pos.y() >= EventRect(hit).bottom() - kResizeGrip ? Qt::SizeVerCursor : Qt::ArrowCursor);
     return;
   }
   const double minutes = double(pos.y() - fPressPos.y()) * kSlotMinutes / kSlotHeight;
@@ -274,20 +268,20 @@ void TCalendarDayView::mouseDoubleClickEvent(QMouseEvent *aEvent) {
 }
 
 void TCalendarDayView::ShiftSelected(int aMinutes, bool aMoveStart) {
-  if (!Movable(fSelected) || aMinutes == 0)
+  if (fSelected < 0 || aMinutes == 0)
     return;
   const TEventOccurrence &e = fEvents[fSelected];
   const QDateTime start = e.Start.toTimeZone(fZone);
   const QDateTime finish = e.Finish.toTimeZone(fZone);
   if (aMoveStart) {
     const QDateTime newStart = AddWallMinutes(start, aMinutes, fZone);
-    emit eventChanged(e.Task.task_id, newStart.toUTC(), newStart.addSecs(start.secsTo(finish)).toUTC());
+    emit eventChanged(fSelected, newStart.toUTC(), newStart.addSecs(start.secsTo(finish)).toUTC());
     return;
   }
   QDateTime newFinish = AddWallMinutes(finish, aMinutes, fZone);
   if (newFinish <= start)
     newFinish = start.addSecs(kSnapMinutes * 60);
-  emit eventChanged(e.Task.task_id, start.toUTC(), newFinish.toUTC());
+  emit eventChanged(fSelected, start.toUTC(), newFinish.toUTC());
 }
 
 void TCalendarDayView::keyPressEvent(QKeyEvent *aEvent) {
@@ -307,7 +301,7 @@ void TCalendarDayView::keyPressEvent(QKeyEvent *aEvent) {
   } else if ((key == Qt::Key_Home || key == Qt::Key_End) && mods == Qt::NoModifier && !fEvents.isEmpty()) {
     SelectIndex(key == Qt::Key_Home ? 0 : int(fEvents.size()) - 1);
   } else if (key == Qt::Key_Delete && mods == Qt::NoModifier && fSelected >= 0) {
-    emit deleteRequested(SelectedTaskID());
+    emit deleteRequested(fSelected);
   } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && fSelected >= 0) {
     emit editRequested(fSelected);
   } else if (key == Qt::Key_Escape && fDragIndex >= 0) {

@@ -8,6 +8,7 @@
 #include "shell/unitFormTabs.h"
 #include "shell/unitHtmlView.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/taskStore.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -213,12 +214,16 @@ QList<TEventOccurrence> ExpandOccurrences(const QList<TDM_Tolvane_Task_Rec> &aTa
   return out;
 }
 
-namespace {
-
-// An occurrence of a series that has no row of its own yet.
 bool IsPlainOccurrence(const TEventOccurrence &aOcc) {
   return aOcc.Index >= 0 && aOcc.Task.task_event_type != kEventTypeException;
 }
+
+qint64 SeriesIDOf(const TEventOccurrence &aOcc) {
+  return aOcc.Task.task_event_type == kEventTypeException && aOcc.Task.task_parent_id > 0 ? aOcc.Task.task_parent_id
+                                                                                          : aOcc.Task.task_id;
+}
+
+namespace {
 
 TDM_Tolvane_Task_Rec NewException(const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aRow) {
   aRow.task_id = 0;
@@ -248,9 +253,13 @@ bool ExcludeFromSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID, const QDateTime &
 
 } // namespace
 
-bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aEdited) {
-  if (!IsPlainOccurrence(aOcc))
-    return aDb.UpdateTask(aEdited);
+bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aEdited,
+                    TDM_Tolvane_Task_Rec *aStored) {
+  if (!IsPlainOccurrence(aOcc)) {
+    if (!aDb.UpdateTask(aEdited))
+      return false;
+    return !aStored || aDb.FetchTask(*aStored, aEdited.task_id);
+  }
   vlk::TSqlTransaction trans(aDb);
   if (!trans.Active())
     return false;
@@ -268,7 +277,9 @@ bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolv
     trans.Rollback();
     return false;
   }
-  return trans.Commit();
+  if (!trans.Commit())
+    return false;
+  return !aStored || aDb.FetchTask(*aStored, row.task_id);
 }
 
 bool DeleteOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc) {
@@ -279,18 +290,15 @@ bool DeleteOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc) {
 }
 
 bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID) {
-  TDM_Tolvane_Task_Rec series;
-  if (!aDb.FetchTask(series, aSeriesID))
-    return false;
-  // Exceptions start at or after their series' start.
-  QList<TDM_Tolvane_Task_Rec> tasks;
-  if (!aDb.FetchTasks(tasks, series.task_started, QDateTime(QDate(9999, 1, 1), QTime(0, 0), Qt::UTC)))
+  // A changed occurrence may have been moved before its series' start.
+  QList<TDM_Tolvane_Task_Rec> exceptions;
+  if (!aDb.Tasks().FetchChildTasks(aSeriesID, exceptions))
     return false;
   vlk::TSqlTransaction trans(aDb);
   if (!trans.Active())
     return false;
-  for (const auto &t : tasks)
-    if (t.task_event_type == kEventTypeException && t.task_parent_id == aSeriesID && !aDb.DeleteTask(t.task_id)) {
+  for (const auto &t : exceptions)
+    if (!aDb.DeleteTask(t.task_id)) {
       trans.Rollback();
       return false;
     }
@@ -299,6 +307,162 @@ bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID) {
     return false;
   }
   return trans.Commit();
+}
+
+namespace {
+
+// A wall-clock time of aZone as a zone-less value, for wall-clock arithmetic.
+QDateTime Naive(const QDateTime &aAt, const QTimeZone &aZone) {
+  const QDateTime local = aAt.toTimeZone(aZone);
+  return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+QDateTime ShiftWallClock(const QDateTime &aAt, qint64 aSecs, const QTimeZone &aZone) {
+  const QDateTime naive = Naive(aAt, aZone).addSecs(aSecs);
+  return WallClockToUtc(naive.date(), naive.time(), aZone);
+}
+
+// What a changed series row does to the rows and lines of its old form.
+struct TSeriesPlan {
+  QString Info;                     // the new recurrence info, EXDATE lines included
+  QList<std::pair<qint64, int>> Reindexed; // changed occurrences kept: id, new index
+  QList<qint64> Dropped;            // changed occurrences no longer on the series
+};
+
+bool PlanSeriesChange(vlk::TdmTolvRec &aDb, const TDM_Tolvane_Task_Rec &aSeries, TDM_Tolvane_Task_Rec &aOld,
+                      TSeriesPlan &aPlan) {
+  if (!aDb.FetchTask(aOld, aSeries.task_id))
+    return false;
+  QList<TDM_Tolvane_Task_Rec> exceptions;
+  if (!aDb.Tasks().FetchChildTasks(aSeries.task_id, exceptions))
+    return false;
+  const QByteArray rule = RuleText(aSeries.task_recurrence_info);
+  const QList<QDateTime> excluded = ExcludedStarts(aOld.task_recurrence_info);
+  if (rule == RuleText(aOld.task_recurrence_info) && aSeries.task_started == aOld.task_started) {
+    // Same occurrences: every line and row stays as it is.
+    aPlan.Info = aOld.task_recurrence_info;
+    return true;
+  }
+  const QTimeZone zone = aDb.CalendarTimeZone();
+  const qint64 shift = Naive(aOld.task_started, zone).secsTo(Naive(aSeries.task_started, zone));
+  // The old starts of the changed occurrences.
+  int lastIndex = -1;
+  for (const auto &e : exceptions)
+    lastIndex = std::max(lastIndex, int(e.task_recurrence_index));
+  QHash<int, QDateTime> oldStarts;
+  ForEachOccurrence(aOld, zone, [&](int aIndex, const QDateTime &aAt) {
+    oldStarts.insert(aIndex, aAt);
+    return aIndex < lastIndex;
+  });
+  // Where each would be now, and which occurrences of the new rule are there.
+  QList<QDateTime> wanted;
+  for (const auto &e : exceptions)
+    if (oldStarts.contains(int(e.task_recurrence_index)))
+      wanted << ShiftWallClock(oldStarts.value(int(e.task_recurrence_index)), shift, zone);
+  for (const QDateTime &at : excluded)
+    wanted << ShiftWallClock(at, shift, zone);
+  QHash<qint64, int> newIndex; // start (ms since the epoch): index
+  if (!rule.isEmpty() && !wanted.isEmpty()) {
+    const QDateTime last = *std::max_element(wanted.cbegin(), wanted.cend());
+    ForEachOccurrence(aSeries, zone, [&](int aIndex, const QDateTime &aAt) {
+      if (aAt > last)
+        return false;
+      newIndex.insert(aAt.toMSecsSinceEpoch(), aIndex);
+      return true;
+    });
+  }
+  QList<QDateTime> exdates;
+  QSet<qint64> replaced; // old starts of the changed occurrences
+  for (const auto &e : exceptions) {
+    const int index = int(e.task_recurrence_index);
+    const auto old = oldStarts.constFind(index);
+    const QDateTime now = old != oldStarts.constEnd() ? ShiftWallClock(*old, shift, zone) : QDateTime();
+    if (old != oldStarts.constEnd())
+      replaced.insert(old->toMSecsSinceEpoch());
+    const auto found = now.isValid() ? newIndex.constFind(now.toMSecsSinceEpoch()) : newIndex.constEnd();
+    if (found == newIndex.constEnd()) {
+      aPlan.Dropped << e.task_id;
+      continue;
+    }
+    if (*found != index)
+      aPlan.Reindexed.append({e.task_id, *found});
+    exdates << now;
+  }
+  // A deleted occurrence stays deleted where the new rule still has it.
+  for (const QDateTime &at : excluded) {
+    const QDateTime now = ShiftWallClock(at, shift, zone);
+    if (!replaced.contains(at.toMSecsSinceEpoch()) && newIndex.contains(now.toMSecsSinceEpoch()))
+      exdates << now;
+  }
+  std::sort(exdates.begin(), exdates.end());
+  exdates.erase(std::unique(exdates.begin(), exdates.end()), exdates.end());
+  if (rule.isEmpty())
+    return true;
+  aPlan.Info = QStringLiteral("RRULE:") + QString::fromUtf8(rule);
+  for (const QDateTime &at : exdates)
+    aPlan.Info += QStringLiteral("\nEXDATE:") + at.toUTC().toString(kUtcStamp);
+  return true;
+}
+
+} // namespace
+
+int SeriesChangeDrops(vlk::TdmTolvRec &aDb, const TDM_Tolvane_Task_Rec &aSeries) {
+  TDM_Tolvane_Task_Rec old;
+  TSeriesPlan plan;
+  return PlanSeriesChange(aDb, aSeries, old, plan) ? int(plan.Dropped.size()) : -1;
+}
+
+bool SaveSeries(vlk::TdmTolvRec &aDb, const TDM_Tolvane_Task_Rec &aSeries, bool aAsk) {
+  TDM_Tolvane_Task_Rec old;
+  TSeriesPlan plan;
+  if (!PlanSeriesChange(aDb, aSeries, old, plan))
+    return false;
+  if (aAsk && !plan.Dropped.isEmpty()) {
+    const int n = int(plan.Dropped.size());
+    const QString text =
+        (n == 1 ? QStringLiteral("1 occurrence of \"%1\" that was changed on its own no longer falls on the series "
+                                 "and will be deleted with its meal.")
+                      .arg(old.task_caption)
+                : QStringLiteral("%1 occurrences of \"%2\" that were changed on their own no longer fall on the "
+                                 "series and will be deleted with their meals.")
+                      .arg(n)
+                      .arg(old.task_caption)) +
+        QStringLiteral("\n\nSave the series?");
+    if (vlk::Ui().AskYesNo(text, true, vlk::TModalResult::No) != vlk::TModalResult::Yes)
+      return false;
+  }
+  TDM_Tolvane_Task_Rec series = aSeries;
+  series.task_recurrence_info = plan.Info;
+  series.task_event_type = plan.Info.isEmpty() ? kEventTypeSingle : kEventTypePattern;
+  vlk::TSqlTransaction trans(aDb);
+  if (!trans.Active())
+    return false;
+  bool ok = aDb.UpdateTask(series);
+  for (const auto &[id, index] : plan.Reindexed) {
+    TDM_Tolvane_Task_Rec e;
+    ok = ok && aDb.FetchTask(e, id);
+    e.task_recurrence_index = index;
+    ok = ok && aDb.UpdateTask(e);
+  }
+  for (const qint64 id : plan.Dropped)
+    ok = ok && aDb.DeleteTask(id);
+  if (!ok) {
+    trans.Rollback();
+    return false;
+  }
+  return trans.Commit();
+}
+
+bool MoveSeries(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, const QDateTime &aStart,
+                const QDateTime &aFinish) {
+  TDM_Tolvane_Task_Rec series;
+  if (!aDb.FetchTask(series, SeriesIDOf(aOcc)))
+    return false;
+  const QTimeZone zone = aDb.CalendarTimeZone();
+  const qint64 shift = Naive(aOcc.Start, zone).secsTo(Naive(aStart, zone));
+  series.task_started = ShiftWallClock(series.task_started, shift, zone);
+  series.task_finished = series.task_started.addSecs(aStart.secsTo(aFinish));
+  return SaveSeries(aDb, series);
 }
 
 // Set at start-up or by a test; read only when " Open Meal " is pressed.
@@ -331,6 +495,54 @@ bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, TDM_Tolva
     else if (gOpenEventMeal)
       gOpenEventMeal(aTask.task_id, dlg.MealID());
     return true;
+  default:
+    return false;
+  }
+}
+
+namespace {
+
+// The fields the editor changes, to tell an edit from an OK on nothing.
+bool SameEdit(const TDM_Tolvane_Task_Rec &a, const TDM_Tolvane_Task_Rec &b) {
+  return a.task_caption == b.task_caption && a.task_location == b.task_location && a.task_message == b.task_message &&
+         a.task_started == b.task_started && a.task_finished == b.task_finished && a.task_options == b.task_options &&
+         a.task_state == b.task_state && a.task_label_color == b.task_label_color &&
+         a.task_reminder_mbs == b.task_reminder_mbs;
+}
+
+} // namespace
+
+bool EditOccurrence(QWidget *aParent, const TDataModules &aModules, const TEventOccurrence &aOcc, TfrmTabs *aTabs) {
+  if (!aModules.dmTolvRec)
+    return false;
+  vlk::TdmTolvRec &db = *aModules.dmTolvRec;
+  TDM_Tolvane_Task_Rec shown = aOcc.Task;
+  shown.task_started = aOcc.Start;
+  shown.task_finished = aOcc.Finish;
+  TdlgCustomMealScheduleEventEditor dlg(aParent, db, shown, kCalendarTabType,
+                                        TdlgCustomMealScheduleEventEditor::ReturnEdits);
+  vlk::Ui().ExecDialog(&dlg);
+  switch (dlg.Outcome()) {
+  case TdlgCustomMealScheduleEventEditor::DeleteAsked:
+    return DeleteOccurrence(db, aOcc);
+  case TdlgCustomMealScheduleEventEditor::Edited:
+    if (SameEdit(dlg.Task(), shown))
+      return false;
+    return SaveOccurrence(db, aOcc, dlg.Task());
+  case TdlgCustomMealScheduleEventEditor::EditedOpenMeal: {
+    // Stored first, so the tab shows this occurrence's own copy of the meal.
+    TDM_Tolvane_Task_Rec stored;
+    if (!SaveOccurrence(db, aOcc, dlg.Task(), &stored))
+      return false;
+    QCoreApplication::processEvents();
+    if (stored.task_mealid > 0) {
+      if (aTabs)
+        aTabs->NewTab(nullptr, TAB_MENUEVENT_ID, stored.task_mealid, 0, QString(), true, stored.task_id);
+      else if (gOpenEventMeal)
+        gOpenEventMeal(stored.task_id, stored.task_mealid);
+    }
+    return true;
+  }
   default:
     return false;
   }

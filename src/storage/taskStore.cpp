@@ -153,6 +153,24 @@ bool TTaskStore::FetchTasks(QList<TDM_Tolvane_Task_Rec> &aTasks, const QDateTime
   return true;
 }
 
+bool TTaskStore::FetchChildTasks(qint64 aSeriesID, QList<TDM_Tolvane_Task_Rec> &aTasks) {
+  aTasks.clear();
+  if (aSeriesID <= 0)
+    return true;
+  TSqlQuery q(fDb, kTaskSelect + QStringLiteral(" WHERE [task_parent_id] = ? ORDER BY [task_recurrence_index], [task_id]"),
+              {aSeriesID});
+  while (q.Next()) {
+    TDM_Tolvane_Task_Rec task;
+    ReadTask(q, task);
+    aTasks.append(std::move(task));
+  }
+  if (q.Failed()) {
+    fDb.ErrorMsg(q.ErrorText());
+    return false;
+  }
+  return true;
+}
+
 bool TTaskStore::UpdateTask(const TDM_Tolvane_Task_Rec &aTask) {
   if (aTask.task_id <= 0)
     return false;

@@ -364,7 +364,10 @@ TEST_F(CalendarForm, DeletingOneOccurrenceOfASeriesKeepsTheOthers) {
   ASSERT_EQ(shown(QDate(2026, 6, 10)), 1);
   view().setFocus();
   Key(Qt::Key_Down);
-  ui().answers = {TModalResult::Yes};
+  ui().dialogScripts.push_back([](QDialog *aDialog) { // the occurrence question: this occurrence
+    aDialog->findChild<QPushButton *>(QStringLiteral("btnOccurrence"))->click();
+    return aDialog->result();
+  });
   Key(Qt::Key_Delete);
   EXPECT_EQ(view().Events().size(), 0);
   EXPECT_EQ(shown(QDate(2026, 6, 3)), 1);
