@@ -564,15 +564,169 @@ icaltimetype IcalUtc(const QDateTime &aAt) {
 
 QString Uid(qint64 aTaskID) { return QStringLiteral("task-%1@tolvane").arg(aTaskID); }
 
+// A wall-clock time of the zone, floating; its TZID parameter says which.
+icaltimetype IcalWall(const QDateTime &aAt, const QTimeZone &aZone) {
+  const QDateTime local = aAt.toTimeZone(aZone);
+  icaltimetype t = icaltime_null_time();
+  t.year = local.date().year();
+  t.month = local.date().month();
+  t.day = local.date().day();
+  t.hour = local.time().hour();
+  t.minute = local.time().minute();
+  t.second = local.time().second();
+  return t;
+}
+
+// How times of a series are written. A rule repeats in wall-clock time, so
+// its DTSTART (and the EXDATE and RECURRENCE-ID naming its occurrences)
+// carry the zone's TZID; a UTC DTSTART would move the hour across a
+// daylight-saving change in any other calendar program. A zone without
+// daylight saving writes UTC throughout.
+class TIcalTimes {
+public:
+  explicit TIcalTimes(const QTimeZone &aZone) : fZone(aZone), fZoned(aZone.isValid() && aZone.hasDaylightTime()) {}
+  bool Zoned() const { return fZoned; }
+  icalproperty *Stamp(icalproperty *aProp, const QDateTime &aAt, bool aWall) {
+    if (!aWall || !fZoned)
+      return aProp;
+    fFirst = fFirst.isValid() ? std::min(fFirst, aAt) : aAt;
+    fLast = fLast.isValid() ? std::max(fLast, aAt) : aAt;
+    icalproperty_add_parameter(aProp, icalparameter_new_tzid(fZone.id().constData()));
+    return aProp;
+  }
+  icaltimetype Value(const QDateTime &aAt, bool aWall) const {
+    return aWall && fZoned ? IcalWall(aAt, fZone) : IcalUtc(aAt);
+  }
+  // Reaching at least to aAt: a series runs on past what it wrote.
+  void Cover(const QDateTime &aAt) {
+    if (fFirst.isValid() && aAt.isValid())
+      fLast = std::max(fLast, aAt);
+  }
+  // The VTIMEZONE the written times name; nullptr when none was written.
+  icalcomponent *TimeZoneComponent() const;
+
+private:
+  QTimeZone fZone;
+  bool fZoned;
+  QDateTime fFirst, fLast;
+};
+
+QString IcalLocalText(const QDateTime &aUtc, int aOffset) {
+  return aUtc.addSecs(aOffset).toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+}
+
+QString OffsetText(int aSecs) {
+  const int m = std::abs(aSecs) / 60;
+  return QStringLiteral("%1%2%3")
+      .arg(aSecs < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+      .arg(m / 60, 2, 10, QLatin1Char('0'))
+      .arg(m % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The observances of the zone over the written times, from the tz data the
+// calendar itself expands with: one STANDARD or DAYLIGHT block per kind of
+// change, its onsets as RDATEs; the changes of the last years that repeat
+// yearly on the same weekday of the month become an open RRULE, so that
+// the series keeps its hour after the range too.
+icalcomponent *TIcalTimes::TimeZoneComponent() const {
+  if (!fFirst.isValid())
+    return nullptr;
+  const QDateTime from = fFirst.addDays(-7);
+  const QDateTime to = fLast.addYears(1);
+  struct TOnset {
+    QDateTime At; // UTC
+    int Before = 0;
+  };
+  struct TKind {
+    int From, To;
+    bool Daylight;
+    QString Name;
+    QList<QDateTime> Onsets; // UTC
+  };
+  QList<TKind> kinds;
+  const auto kindOf = [&](int aFrom, int aTo, bool aDaylight, const QString &aName) -> TKind & {
+    for (TKind &k : kinds)
+      if (k.From == aFrom && k.To == aTo && k.Daylight == aDaylight && k.Name == aName)
+        return k;
+    kinds.append(TKind{aFrom, aTo, aDaylight, aName, {}});
+    return kinds.last();
+  };
+  // The observance in force before the first change.
+  const QTimeZone::OffsetData initial = fZone.offsetData(from);
+  kindOf(initial.offsetFromUtc, initial.offsetFromUtc, initial.daylightTimeOffset != 0, initial.abbreviation)
+      .Onsets << from;
+  for (const QTimeZone::OffsetData &t : fZone.transitions(from, to)) {
+    const int before = fZone.offsetFromUtc(t.atUtc.addSecs(-1));
+    kindOf(before, t.offsetFromUtc, t.daylightTimeOffset != 0, t.abbreviation).Onsets << t.atUtc;
+  }
+  // The yearly rule of a change: month, weekday, which week (-1 the last)
+  // and wall time; empty when it has none.
+  const auto ruleOf = [](const QDateTime &aLocal) {
+    const QDate d = aLocal.date();
+    const int week = d.day() + 7 > d.daysInMonth() ? -1 : (d.day() - 1) / 7 + 1;
+    static const char *const kDays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+    return QStringLiteral("FREQ=YEARLY;BYMONTH=%1;BYDAY=%2%3|%4")
+        .arg(d.month())
+        .arg(week)
+        .arg(QLatin1String(kDays[d.dayOfWeek() - 1]))
+        .arg(aLocal.time().toString(QStringLiteral("HHmmss")));
+  };
+  QString text = QStringLiteral("BEGIN:VTIMEZONE\r\nTZID:%1\r\n").arg(QString::fromUtf8(fZone.id()));
+  for (const TKind &k : kinds) {
+    const auto local = [&](const QDateTime &aUtc) { return aUtc.addSecs(k.From).toUTC(); };
+    // The tail of yearly onsets that the zone keeps after the range.
+    int tail = int(k.Onsets.size());
+    if (k.From != k.To) {
+      const QString rule = ruleOf(local(k.Onsets.last()));
+      while (tail > 0 && ruleOf(local(k.Onsets[tail - 1])) == rule &&
+             (tail == k.Onsets.size() || k.Onsets[tail - 1].date().year() + 1 == k.Onsets[tail].date().year()))
+        --tail;
+      const QTimeZone::OffsetData next = fZone.nextTransition(k.Onsets.last().addSecs(1));
+      const bool continues = next.atUtc.isValid() && next.atUtc < k.Onsets.last().addYears(2) &&
+                             next.offsetFromUtc != k.To; // the other change of the year comes next
+      QDateTime after = next.atUtc.isValid() ? fZone.nextTransition(next.atUtc.addSecs(1)).atUtc : QDateTime();
+      const bool repeats = continues && after.isValid() && ruleOf(local(after)) == rule;
+      if (!repeats || k.Onsets.size() - tail < 2)
+        tail = int(k.Onsets.size());
+    }
+    const auto block = [&](const QList<QDateTime> &aOnsets, const QString &aRule) {
+      if (aOnsets.isEmpty())
+        return;
+      const QString tag = k.Daylight ? QStringLiteral("DAYLIGHT") : QStringLiteral("STANDARD");
+      text += QStringLiteral("BEGIN:%1\r\nTZOFFSETFROM:%2\r\nTZOFFSETTO:%3\r\n")
+                  .arg(tag, OffsetText(k.From), OffsetText(k.To));
+      if (!k.Name.isEmpty())
+        text += QStringLiteral("TZNAME:%1\r\n").arg(k.Name);
+      text += QStringLiteral("DTSTART:%1\r\n").arg(IcalLocalText(aOnsets.first(), k.From));
+      if (!aRule.isEmpty())
+        text += QStringLiteral("RRULE:%1\r\n").arg(aRule.section(QLatin1Char('|'), 0, 0));
+      for (int i = 1; i < aOnsets.size(); ++i)
+        text += QStringLiteral("RDATE:%1\r\n").arg(IcalLocalText(aOnsets[i], k.From));
+      text += QStringLiteral("END:%1\r\n").arg(tag);
+    };
+    block(k.Onsets.mid(0, tail), QString());
+    if (tail < k.Onsets.size())
+      block({k.Onsets[tail]}, ruleOf(local(k.Onsets[tail])));
+  }
+  text += QStringLiteral("END:VTIMEZONE\r\n");
+  const QByteArray bytes = text.toUtf8();
+  icalcomponent *comp = icalparser_parse_string(bytes.constData());
+  icalerror_clear_errno();
+  return comp;
+}
+
+// aWall: the times of a series, in the zone's wall-clock time.
 icalcomponent *NewEvent(const TDM_Tolvane_Task_Rec &aTask, const QDateTime &aStart, const QDateTime &aFinish,
-                        const icaltimetype &aStamp, TMealTexts &aMeals) {
+                        const icaltimetype &aStamp, TMealTexts &aMeals, TIcalTimes &aTimes, bool aWall) {
   icalcomponent *ev = icalcomponent_new_vevent();
   const qint64 owner = aTask.task_event_type == kEventTypeException ? aTask.task_parent_id : aTask.task_id;
   icalcomponent_add_property(ev, icalproperty_new_uid(Uid(owner).toUtf8().constData()));
   icalcomponent_add_property(ev, icalproperty_new_dtstamp(aStamp));
   icalcomponent_add_property(ev, icalproperty_new_summary(aTask.task_caption.toUtf8().constData()));
-  icalcomponent_add_property(ev, icalproperty_new_dtstart(IcalUtc(aStart)));
-  icalcomponent_add_property(ev, icalproperty_new_dtend(IcalUtc(aFinish)));
+  icalcomponent_add_property(
+      ev, aTimes.Stamp(icalproperty_new_dtstart(aTimes.Value(aStart, aWall)), aStart, aWall));
+  icalcomponent_add_property(
+      ev, aTimes.Stamp(icalproperty_new_dtend(aTimes.Value(aFinish, aWall)), aFinish, aWall));
   if (!aTask.task_location.isEmpty())
     icalcomponent_add_property(ev, icalproperty_new_location(aTask.task_location.toUtf8().constData()));
   const QString meal = aMeals.Text(aTask.task_mealid);
@@ -604,6 +758,7 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
   icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Tolvane//Meal calendar//EN"));
   const icaltimetype stamp = IcalUtc(QDateTime::currentDateTimeUtc());
   TMealTexts meals(aDb);
+  TIcalTimes times(zone);
   QHash<qint64, icalcomponent *> written;
   QHash<qint64, QSet<qint64>> overridden; // series id: original starts replaced by an exception written
   for (const auto &t : tasks) {
@@ -611,13 +766,22 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
       continue;
     if (!wanted.contains(t.task_id))
       continue;
-    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals);
-    if (patterns.contains(t.task_id)) {
+    const bool series = patterns.contains(t.task_id);
+    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals, times, series);
+    if (series) {
       const QByteArray rule = RuleText(t.task_recurrence_info);
       const icalrecurrencetype recur = icalrecurrencetype_from_string(rule.constData());
       if (recur.freq != ICAL_NO_RECURRENCE)
         icalcomponent_add_property(ev, icalproperty_new_rrule(recur));
       icalerror_clear_errno();
+      // The zone's changes are written up to the series' last occurrence
+      // (capped for an open rule: the zone's yearly rule goes on from there).
+      QDateTime last;
+      ForEachOccurrence(t, zone, [&](int aIndex, const QDateTime &aAt) {
+        last = aAt;
+        return aIndex < 5000 && aAt < aTo.addYears(2);
+      });
+      times.Cover(last);
     }
     icalcomponent_add_component(cal.get(), ev);
     written.insert(t.task_id, ev);
@@ -629,8 +793,9 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
     const QDateTime original = OccurrenceStart(*patterns.value(t.task_parent_id), int(t.task_recurrence_index), zone);
     if (!original.isValid())
       continue;
-    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals);
-    icalcomponent_add_property(ev, icalproperty_new_recurrenceid(IcalUtc(original)));
+    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals, times, true);
+    icalcomponent_add_property(
+        ev, times.Stamp(icalproperty_new_recurrenceid(times.Value(original, true)), original, true));
     icalcomponent_add_component(cal.get(), ev);
     overridden[t.task_parent_id].insert(original.toSecsSinceEpoch());
   }
@@ -641,7 +806,20 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
       continue;
     for (const QDateTime &at : ExcludedStarts(pattern->task_recurrence_info))
       if (!overridden.value(it.key()).contains(at.toSecsSinceEpoch()))
-        icalcomponent_add_property(it.value(), icalproperty_new_exdate(IcalUtc(at)));
+        icalcomponent_add_property(it.value(),
+                                   times.Stamp(icalproperty_new_exdate(times.Value(at, true)), at, true));
+  }
+  if (icalcomponent *tz = times.TimeZoneComponent()) {
+    // Before the events that name it.
+    icalcomponent *first = icalcomponent_get_first_component(cal.get(), ICAL_VEVENT_COMPONENT);
+    std::vector<icalcomponent *> events;
+    for (icalcomponent *ev = first; ev; ev = icalcomponent_get_next_component(cal.get(), ICAL_VEVENT_COMPONENT))
+      events.push_back(ev);
+    for (icalcomponent *ev : events)
+      icalcomponent_remove_component(cal.get(), ev);
+    icalcomponent_add_component(cal.get(), tz);
+    for (icalcomponent *ev : events)
+      icalcomponent_add_component(cal.get(), ev);
   }
   char *text = icalcomponent_as_ical_string_r(cal.get());
   aText = QByteArray(text);

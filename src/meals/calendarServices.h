@@ -109,7 +109,10 @@ void SetOpenEventMealHandler(TOpenEventMealHandler aHandler);
 void InstallEventEditor(const TDataModules &aModules);
 
 // The events of [aFrom, aTo) as an iCalendar text: SUMMARY the caption,
-// DTSTART/DTEND in UTC, RRULE kept, exceptions as RECURRENCE-ID/EXDATE,
+// DTSTART/DTEND in UTC for a single event; a series (RRULE kept, exceptions
+// as RECURRENCE-ID/EXDATE) in the calendar zone's wall-clock time with its
+// TZID and a VTIMEZONE made from the same zone data, so that other programs
+// repeat it at the same hour across daylight saving;
 // DESCRIPTION the event meal's recipes with their portions and its serving
 // unit. False (and a message from the store) when the events cannot be read.
 bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, QByteArray &aText);
