@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -205,9 +206,20 @@ void TCalendarDayView::paintEvent(QPaintEvent *) {
     p.setBrush(fill);
     p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
     p.setPen(Qt::black);
-    const QString times = e.Start.toTimeZone(fZone).toString(QStringLiteral("HH:mm")) + QStringLiteral("-") +
-                          e.Finish.toTimeZone(fZone).toString(QStringLiteral("HH:mm"));
-    p.drawText(r.adjusted(5, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+    // While dragged: the times it would get.
+    const auto [start, finish] = Shifted(e, i == fDragIndex ? fDragMinutes : 0, !fDragResize);
+    const QString times = start.toString(QStringLiteral("HH:mm")) + QStringLiteral("-") +
+                          finish.toString(QStringLiteral("HH:mm"));
+    int right = 4;
+    if (e.Index >= 0) {
+      // One of a series: the recurrence mark, struck through once changed on its own.
+      const QRect mark(r.right() - 18, r.top() + 2, 14, 14);
+      p.drawText(mark, Qt::AlignCenter, QStringLiteral("\u21BB"));
+      if (e.Task.task_event_type == kEventTypeException)
+        p.drawLine(mark.bottomLeft() + QPoint(2, -2), mark.topRight() + QPoint(-2, 2));
+      right = 20;
+    }
+    p.drawText(r.adjusted(5, 2, -right, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                times + QLatin1Char(' ') + e.Task.task_caption);
   }
   if (hasFocus() && fSelected < 0) {
@@ -248,12 +260,12 @@ void TCalendarDayView::mouseMoveEvent(QMouseEvent *aEvent) {
 void TCalendarDayView::mouseReleaseEvent(QMouseEvent *aEvent) {
   if (aEvent->button() != Qt::LeftButton || fDragIndex < 0)
     return;
-  const int minutes = fDragMinutes;
+  // The event stays where it was dropped while the form asks about it.
+  if (fDragMinutes != 0)
+    ShiftSelected(fDragMinutes, !fDragResize);
   fDragMinutes = 0;
   fDragIndex = -1;
   update();
-  if (minutes != 0)
-    ShiftSelected(minutes, !fDragResize);
 }
 
 void TCalendarDayView::mouseDoubleClickEvent(QMouseEvent *aEvent) {
@@ -267,21 +279,51 @@ void TCalendarDayView::mouseDoubleClickEvent(QMouseEvent *aEvent) {
   }
 }
 
-void TCalendarDayView::ShiftSelected(int aMinutes, bool aMoveStart) {
-  if (fSelected < 0 || aMinutes == 0)
-    return;
-  const TEventOccurrence &e = fEvents[fSelected];
-  const QDateTime start = e.Start.toTimeZone(fZone);
-  const QDateTime finish = e.Finish.toTimeZone(fZone);
+std::pair<QDateTime, QDateTime> TCalendarDayView::Shifted(const TEventOccurrence &aEvent, int aMinutes,
+                                                          bool aMoveStart) const {
+  const QDateTime start = aEvent.Start.toTimeZone(fZone);
+  const QDateTime finish = aEvent.Finish.toTimeZone(fZone);
+  if (aMinutes == 0)
+    return {start, finish};
   if (aMoveStart) {
     const QDateTime newStart = AddWallMinutes(start, aMinutes, fZone);
-    emit eventChanged(fSelected, newStart.toUTC(), newStart.addSecs(start.secsTo(finish)).toUTC());
-    return;
+    return {newStart, newStart.addSecs(start.secsTo(finish))};
   }
   QDateTime newFinish = AddWallMinutes(finish, aMinutes, fZone);
   if (newFinish <= start)
     newFinish = start.addSecs(kSnapMinutes * 60);
-  emit eventChanged(fSelected, start.toUTC(), newFinish.toUTC());
+  return {start, newFinish};
+}
+
+void TCalendarDayView::ShiftSelected(int aMinutes, bool aMoveStart) {
+  if (fSelected < 0 || aMinutes == 0)
+    return;
+  const auto [start, finish] = Shifted(fEvents[fSelected], aMinutes, aMoveStart);
+  emit eventChanged(fSelected, start.toUTC(), finish.toUTC());
+}
+
+bool TCalendarDayView::event(QEvent *aEvent) {
+  if (aEvent->type() != QEvent::ToolTip)
+    return QWidget::event(aEvent);
+  auto *help = static_cast<QHelpEvent *>(aEvent);
+  const int hit = EventAt(help->pos());
+  if (hit < 0) {
+    QToolTip::hideText();
+    aEvent->ignore();
+    return true;
+  }
+  const TEventOccurrence &e = fEvents[hit];
+  QString text = QStringLiteral("%1\n%2-%3").arg(e.Task.task_caption,
+                                                e.Start.toTimeZone(fZone).toString(QStringLiteral("HH:mm")),
+                                                e.Finish.toTimeZone(fZone).toString(QStringLiteral("HH:mm")));
+  if (!e.Task.task_location.isEmpty())
+    text += QStringLiteral("\n") + e.Task.task_location;
+  if (e.Task.task_event_type == kEventTypeException)
+    text += QStringLiteral("\nOne occurrence of a series, changed on its own");
+  else if (e.Index >= 0)
+    text += QStringLiteral("\nOne occurrence of a series");
+  QToolTip::showText(help->globalPos(), text, this, EventRect(hit));
+  return true;
 }
 
 void TCalendarDayView::keyPressEvent(QKeyEvent *aEvent) {

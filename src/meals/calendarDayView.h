@@ -69,6 +69,7 @@ signals:
   void dayStepRequested(int aDays);
 
 protected:
+  bool event(QEvent *aEvent) override; // tooltips: the event under the mouse
   void paintEvent(QPaintEvent *aEvent) override;
   void mousePressEvent(QMouseEvent *aEvent) override;
   void mouseMoveEvent(QMouseEvent *aEvent) override;
@@ -87,6 +88,8 @@ private:
   void Relayout();
   // Moves (aMoveStart) or resizes the selected event by wall-clock minutes.
   void ShiftSelected(int aMinutes, bool aMoveStart);
+  // An event's local start and finish moved or resized so.
+  std::pair<QDateTime, QDateTime> Shifted(const TEventOccurrence &aEvent, int aMinutes, bool aMoveStart) const;
 
   QDate fDay;
   QTimeZone fZone;

@@ -197,6 +197,19 @@ TEST_F(CalendarOccurrences, AChangedOccurrenceMovesAgainWithoutAQuestion) {
   EXPECT_EQ(Shown()[1], QStringLiteral("06-10 12:30-13:15 Lunch*"));
   EXPECT_EQ(MealOf(MealOfOccurrence(QStringLiteral("06-10"))), QStringLiteral("06-10 1230-1315"));
   EXPECT_EQ(Shown()[0], QStringLiteral("06-03 12:00-12:30 Lunch"));
+
+  // While the question is asked, a dragged occurrence stays where it was dropped.
+  form->SetDay({2026, 6, 17});
+  view().setFocus();
+  Key(Qt::Key_Home);
+  int topWhileAsked = -1;
+  ui().dialogScripts.push_back([&](QDialog *aDialog) {
+    topWhileAsked = view().EventRect(0).top();
+    return Choose("btnCancel")(aDialog);
+  });
+  Drag(Body(0), 60);
+  EXPECT_EQ(topWhileAsked, view().YOfMinute(13 * 60));
+  EXPECT_EQ(view().EventRect(0).top(), view().YOfMinute(12 * 60)); // Cancel: back
 }
 
 // Enter or a double-click opens the editor on what was chosen: one
