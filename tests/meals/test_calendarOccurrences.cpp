@@ -234,10 +234,19 @@ TEST_F(CalendarOccurrences, EditingAnOccurrenceOpensTheEditorOnWhatWasChosen) {
     return aDlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
   };
 
-  // Cancel at the question: no editor.
+  // Cancel at the question: no editor. OK on an occurrence left as it was
+  // stores nothing.
+  const QStringList before = Dump();
   ui().dialogScripts.push_back(Choose("btnCancel"));
   Key(Qt::Key_Return);
-  EXPECT_EQ(Shown(), kUntouched);
+  ui().dialogScripts.push_back(Choose("btnOccurrence"));
+  ui().dialogScripts.push_back([&](QDialog *aDialog) {
+    okButton(*qobject_cast<TdlgCustomMealScheduleEventEditor *>(aDialog))->click();
+    return aDialog->result();
+  });
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(ui().dialogScripts.empty());
+  EXPECT_EQ(Dump(), before);
 
   // This occurrence: the occurrence's own times, no rule to change.
   ui().dialogScripts.push_back(Choose("btnOccurrence"));
