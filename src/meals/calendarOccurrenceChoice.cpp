@@ -31,12 +31,8 @@ TdlgOccurrenceChoice::TdlgOccurrenceChoice(QWidget *aParent, const QString &aTex
 
 TOccurrenceChoice AskOccurrenceOrSeries(QWidget *aParent, const QString &aText) {
   TdlgOccurrenceChoice dlg(aParent, aText);
-  switch (vlk::Ui().ExecDialog(&dlg)) {
-  case TdlgOccurrenceChoice::kOccurrence:
-    return TOccurrenceChoice::Occurrence;
-  case TdlgOccurrenceChoice::kSeries:
-    return TOccurrenceChoice::Series;
-  default:
-    return TOccurrenceChoice::Cancel;
-  }
+  const int answer = vlk::Ui().ExecDialog(&dlg);
+  return answer == TdlgOccurrenceChoice::kOccurrence ? TOccurrenceChoice::Occurrence
+         : answer == TdlgOccurrenceChoice::kSeries   ? TOccurrenceChoice::Series
+                                                     : TOccurrenceChoice::Cancel;
 }

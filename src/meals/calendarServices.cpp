@@ -88,6 +88,19 @@ QList<QDateTime> ExcludedStarts(const QString &aInfo) {
   return out;
 }
 
+// A wall-clock time of the zone, floating; its TZID parameter says which.
+icaltimetype IcalWall(const QDateTime &aAt, const QTimeZone &aZone) {
+  const QDateTime local = aAt.toTimeZone(aZone);
+  icaltimetype t = icaltime_null_time();
+  t.year = local.date().year();
+  t.month = local.date().month();
+  t.day = local.date().day();
+  t.hour = local.time().hour();
+  t.minute = local.time().minute();
+  t.second = local.time().second();
+  return t;
+}
+
 // Calls aVisit(index, start) for each occurrence of aTask's rule, in its
 // zone's wall-clock time, until aVisit returns false. The rule is read as
 // floating time so that daylight saving never shifts the hour.
@@ -102,15 +115,8 @@ void ForEachOccurrence(const TDM_Tolvane_Task_Rec &aTask, const QTimeZone &aZone
     aVisit(0, aTask.task_started.toUTC()); // an unreadable rule leaves a single event
     return;
   }
-  const QDateTime local = aTask.task_started.toTimeZone(aZone);
-  icaltimetype start = icaltime_null_time();
-  start.year = local.date().year();
-  start.month = local.date().month();
-  start.day = local.date().day();
-  start.hour = local.time().hour();
-  start.minute = local.time().minute();
-  start.second = local.time().second();
-  std::unique_ptr<icalrecur_iterator, TIterFree> it(icalrecur_iterator_new(recur, start));
+  std::unique_ptr<icalrecur_iterator, TIterFree> it(
+      icalrecur_iterator_new(recur, IcalWall(aTask.task_started, aZone)));
   if (!it) {
     icalerror_clear_errno();
     aVisit(0, aTask.task_started.toUTC());
@@ -564,18 +570,6 @@ icaltimetype IcalUtc(const QDateTime &aAt) {
 
 QString Uid(qint64 aTaskID) { return QStringLiteral("task-%1@tolvane").arg(aTaskID); }
 
-// A wall-clock time of the zone, floating; its TZID parameter says which.
-icaltimetype IcalWall(const QDateTime &aAt, const QTimeZone &aZone) {
-  const QDateTime local = aAt.toTimeZone(aZone);
-  icaltimetype t = icaltime_null_time();
-  t.year = local.date().year();
-  t.month = local.date().month();
-  t.day = local.date().day();
-  t.hour = local.time().hour();
-  t.minute = local.time().minute();
-  t.second = local.time().second();
-  return t;
-}
 
 // How times of a series are written. A rule repeats in wall-clock time, so
 // its DTSTART (and the EXDATE and RECURRENCE-ID naming its occurrences)

@@ -46,28 +46,8 @@ std::function<int(QDialog *)> Choose(const char *aButton, QStringList *aAsked = 
   };
 }
 
-class CalendarOccurrences : public CalendarKitchen {
+class CalendarOccurrences : public CalendarFormKitchen {
 public:
-  void SetUp() override {
-    CalendarKitchen::SetUp();
-    form = std::make_unique<TfrmCalendar>(Modules());
-    form->resize(900, 700);
-    form->SetDay({2026, 6, 10});
-    form->show();
-  }
-  void TearDown() override {
-    form.reset();
-    CalendarKitchen::TearDown();
-  }
-  TCalendarDayView &view() { return *form->dayView; }
-  void Key(int aKey, Qt::KeyboardModifiers aMods = Qt::NoModifier) { QTest::keyClick(&view(), Qt::Key(aKey), aMods); }
-  void Drag(const QPoint &aFrom, int aMinutes) {
-    const QPoint to = aFrom + QPoint(0, view().YOfMinute(aMinutes));
-    QTest::mousePress(&view(), Qt::LeftButton, {}, aFrom);
-    QMouseEvent move(QEvent::MouseMove, to, view().mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&view(), &move);
-    QTest::mouseRelease(&view(), Qt::LeftButton, {}, to);
-  }
   QPoint Body(int aIndex) { return {view().EventRect(aIndex).center().x(), view().EventRect(aIndex).top() + 4}; }
   QPoint BottomEdge(int aIndex) { return {view().EventRect(aIndex).center().x(), view().EventRect(aIndex).bottom() - 1}; }
 
@@ -119,7 +99,6 @@ public:
     ASSERT_EQ(view().SelectedIndex(), 0);
   }
 
-  std::unique_ptr<TfrmCalendar> form;
 };
 
 const QStringList kUntouched{"06-03 12:00-12:30 Lunch", "06-10 12:00-12:30 Lunch", "06-17 12:00-12:30 Lunch",
