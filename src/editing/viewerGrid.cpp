@@ -105,6 +105,10 @@ TRecordCardView::TRecordCardView(QAbstractItemModel *aModel, QWidget *aParent)
     label->setBuddy(e);
     form->addRow(label, e);
     fMapper->addMapping(e, c);
+    connect(e, &QLineEdit::textEdited, this, [this] {
+      if (OnEdited)
+        OnEdited();
+    });
     fFields << e;
   }
   auto *lay = new QVBoxLayout(this);
@@ -330,6 +334,11 @@ void TViewerGrid::AddCardView() {
   if (fCard)
     return;
   fCard = new TRecordCardView(fProxy, fStack);
+  fCard->OnEdited = [this] {
+    const int row = CurrentRow();
+    if (row >= 0 && fModel->EditRow() != row && !fModel->Edit(row))
+      ShowError();
+  };
   fStack->addWidget(fCard);
   fCard->SetCurrentRow(fView->currentIndex().row());
 }

@@ -52,6 +52,8 @@ public:
   QLineEdit *Field(int aColumn) const { return fFields.value(aColumn); }
   // Hands a field being typed in to the model.
   void Submit();
+  // Told when the user starts typing in a field (the record goes into edit).
+  std::function<void()> OnEdited;
 
 private:
   QDataWidgetMapper *fMapper;

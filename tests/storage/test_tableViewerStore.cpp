@@ -26,7 +26,7 @@ protected:
   qint64 Ingredient(const QString &aName) {
     TIngrViewerRow r;
     r.ingr_name = aName;
-    EXPECT_TRUE(store.SaveIngredientRow(r)) << store.LastError();
+    EXPECT_TRUE(store.SaveIngredientRow(r)) << store.LastError().toStdString();
     return r.ingr_id;
   }
   void Line(qint64 aRecipe, qint64 aIngr, int aPos) {
@@ -37,7 +37,7 @@ protected:
   qint64 Staff(const QString &aLast) {
     TStaffViewerRow r;
     r.staff_last = aLast;
-    EXPECT_TRUE(store.SaveStaffRow(r)) << store.LastError();
+    EXPECT_TRUE(store.SaveStaffRow(r)) << store.LastError().toStdString();
     return r.staff_id;
   }
   void Assign(qint64 aMeal, qint64 aRecipe, qint64 aStaff) {
@@ -67,12 +67,12 @@ TEST_F(TableViewerStore, IngredientUsedByRecipesIsRefusedWithTheirCount) {
   int usedBy = -1;
   EXPECT_FALSE(store.DeleteIngredientRow(flour, &usedBy));
   EXPECT_EQ(usedBy, 2);
-  EXPECT_TRUE(store.LastError().contains("2 recipes")) << store.LastError();
+  EXPECT_TRUE(store.LastError().contains("2 recipes")) << store.LastError().toStdString();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM [rec_ingr] WHERE [ingr_id] = ?", {flour}), 3);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM [ingredients] WHERE [ingr_id] = ?", {flour}), 1);
   EXPECT_EQ(catalogue.count(), 0);
 
-  EXPECT_TRUE(store.DeleteIngredientRow(salt, &usedBy)) << store.LastError();
+  EXPECT_TRUE(store.DeleteIngredientRow(salt, &usedBy)) << store.LastError().toStdString();
   EXPECT_EQ(usedBy, 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM [ingredients] WHERE [ingr_id] = ?", {salt}), 0);
   EXPECT_EQ(catalogue.count(), 1);
@@ -92,11 +92,11 @@ TEST_F(TableViewerStore, StaffDeleteClearsTheirMealAssignmentsAllOrNothing) {
   ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("CREATE TRIGGER [keep_staff] BEFORE DELETE ON [staff] "
                                              "BEGIN SELECT RAISE(ABORT, 'staff records are locked'); END")));
   EXPECT_FALSE(store.DeleteStaffRow(ann));
-  EXPECT_TRUE(store.LastError().contains("staff records are locked")) << store.LastError();
+  EXPECT_TRUE(store.LastError().contains("staff records are locked")) << store.LastError().toStdString();
   EXPECT_EQ(store.MealAssignments(ann), 2);
   ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("DROP TRIGGER [keep_staff]")));
 
-  EXPECT_TRUE(store.DeleteStaffRow(ann)) << store.LastError();
+  EXPECT_TRUE(store.DeleteStaffRow(ann)) << store.LastError().toStdString();
   EXPECT_EQ(store.MealAssignments(ann), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM [meal] WHERE [meal_staff_assigned] = 0"), 2);
   EXPECT_EQ(store.MealAssignments(bob), 1);
@@ -123,14 +123,14 @@ TEST_F(TableViewerStore, RefusedIngredientRowsSayWhy) {
     r.ingr_id = c.id;
     r.ingr_name = QString::fromUtf8(c.name);
     EXPECT_FALSE(store.SaveIngredientRow(r)) << c.name;
-    EXPECT_TRUE(store.LastError().contains(QString::fromUtf8(c.reason))) << c.name << ": " << store.LastError();
+    EXPECT_TRUE(store.LastError().contains(QString::fromUtf8(c.reason))) << c.name << ": " << store.LastError().toStdString();
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM [ingredients]"), 2);
   EXPECT_EQ(k.rec.FetchScalar("SELECT [ingr_name] FROM [ingredients] WHERE [ingr_id] = ?", {salt})->toString(),
             "Salt");
   // Renaming to its own name in another case is no clash.
   TIngrViewerRow same{flour, "FLOUR", "d", "n", true};
-  EXPECT_TRUE(store.SaveIngredientRow(same)) << store.LastError();
+  EXPECT_TRUE(store.SaveIngredientRow(same)) << store.LastError().toStdString();
 }
 
 TEST_F(TableViewerStore, NewRecipeRowIsFiledUnderUnassignedAndEditsKeepTheRest) {
@@ -139,7 +139,7 @@ TEST_F(TableViewerStore, NewRecipeRowIsFiledUnderUnassignedAndEditsKeepTheRest) 
   TRecipeViewerRow r;
   r.recipe_title = "Grid Stew";
   r.recipe_calories = 250;
-  ASSERT_TRUE(store.SaveRecipeRow(r)) << store.LastError();
+  ASSERT_TRUE(store.SaveRecipeRow(r)) << store.LastError().toStdString();
   ASSERT_GT(r.recipe_id, 0);
   EXPECT_EQ(Count("SELECT [recipe_parent_id] FROM [recipe] WHERE [recipe_id] = ?", {r.recipe_id}),
             UNASSIGNED_CATEGORY_ID);
@@ -150,19 +150,20 @@ TEST_F(TableViewerStore, NewRecipeRowIsFiledUnderUnassignedAndEditsKeepTheRest) 
   // An edit of the grid's columns leaves method, notes, category and lines.
   const qint64 salt = Ingredient("Salt");
   Line(r.recipe_id, salt, 1);
-  ASSERT_TRUE(k.rec.ExecQuery("UPDATE [recipe] SET [recipe_method] = 'Stir.', [recipe_notes] = 'Hot', "
+  // (Texts in the stored form: a line break after every line.)
+  ASSERT_TRUE(k.rec.ExecQuery("UPDATE [recipe] SET [recipe_method] = ?, [recipe_notes] = ?, "
                               "[recipe_parent_id] = 1 WHERE [recipe_id] = ?",
-                              {r.recipe_id}));
+                              {"Stir.\r\nServe.\r\n", "Hot\r\n", r.recipe_id}));
   r.recipe_title = "Grid Stew II";
   r.recipe_yield = 50;
-  ASSERT_TRUE(store.SaveRecipeRow(r)) << store.LastError();
+  ASSERT_TRUE(store.SaveRecipeRow(r)) << store.LastError().toStdString();
   const QString row = k.rec
                           .FetchScalar("SELECT [recipe_title] || '|' || [recipe_yield] || '|' || [recipe_method] || "
                                        "'|' || [recipe_notes] || '|' || [recipe_parent_id] FROM [recipe] "
                                        "WHERE [recipe_id] = ?",
                                        {r.recipe_id})
                           ->toString();
-  EXPECT_EQ(row, "Grid Stew II|50.0|Stir.|Hot|1");
+  EXPECT_EQ(row, "Grid Stew II|50.0|Stir.\r\nServe.\r\n|Hot\r\n|1");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM [rec_ingr] WHERE [recipe_id] = ?", {r.recipe_id}), 1);
 
   // The grid holds recipes only.
