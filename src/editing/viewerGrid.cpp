@@ -3,7 +3,6 @@
 #include "widgets/waitCursor.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDataWidgetMapper>
 #include <QFormLayout>
 #include <QFrame>
@@ -19,20 +18,25 @@
 
 // --------------------------------------------------------------------------
 
-void TViewerTableView::CommitOpenEditor() {
+// Cell editors are the view's only children on its viewport.
+QWidget *TViewerTableView::OpenEditor() const {
   if (state() != QAbstractItemView::EditingState)
-    return;
-  if (QWidget *editor = indexWidget(currentIndex()); editor || QApplication::focusWidget()) {
-    QWidget *w = editor ? editor : QApplication::focusWidget();
+    return nullptr;
+  for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible())
+      return w;
+  return nullptr;
+}
+
+void TViewerTableView::CommitOpenEditor() {
+  if (QWidget *w = OpenEditor()) {
     commitData(w);
     closeEditor(w, QAbstractItemDelegate::NoHint);
   }
 }
 
 void TViewerTableView::DiscardOpenEditor() {
-  if (state() != QAbstractItemView::EditingState)
-    return;
-  if (QWidget *w = QApplication::focusWidget())
+  if (QWidget *w = OpenEditor())
     closeEditor(w, QAbstractItemDelegate::RevertModelCache);
 }
 

@@ -24,6 +24,9 @@ public:
   // dropped; either way it closes.
   void CommitOpenEditor();
   void DiscardOpenEditor();
+
+private:
+  QWidget *OpenEditor() const;
 };
 
 // Filter texts typed above the columns; each narrows the rows at once.

@@ -153,7 +153,15 @@ TEST_F(TableViewerTest, CancelOnCloseKeepsTheWindowAndTheEditedIngredient) {
   Ingredient("Flour");
   OpenViewer();
   viewer->show();
-  Type(viewer->IngredientModel(), 0, 1, "fine white");
+  // Typed into the open cell editor, not yet handed to the row.
+  viewer->pcTables->setCurrentIndex(1);
+  TViewerGrid *g = viewer->gridIngredients;
+  const QModelIndex cell = g->Proxy()->index(0, 1);
+  g->View()->setCurrentIndex(cell);
+  g->View()->edit(cell);
+  auto *editor = g->View()->viewport()->findChild<QLineEdit *>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("fine white");
   ScriptUi().answers = {TModalResult::Cancel};
   EXPECT_FALSE(viewer->close());
   EXPECT_TRUE(viewer->isVisible());
