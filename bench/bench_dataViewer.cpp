@@ -3,6 +3,7 @@
 // filtering by a title word, sorting by calories, and the memory the open
 // window adds; beside each, the raw twin: the plain statement on the same
 // connection (rows stepped into plain structs, or the memory they take).
+// The viewer only reads, so the cached kitchen is opened as it is.
 // Targets on the 45,000 kitchen: open < 500 ms, filter < 100 ms, sort
 // < 200 ms, memory < 60 MB.
 #include "benchData.h"
@@ -14,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,24 +51,12 @@ long RssKiB() {
   return 0;
 }
 
-// Waits until the widget has been painted after a change.
-class TPaintWatch : public QObject {
-public:
-  explicit TPaintWatch(QWidget *aWidget) { aWidget->installEventFilter(this); }
-  void Reset() { fPainted = false; }
-  void Wait() {
-    while (!fPainted)
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  bool eventFilter(QObject *aObject, QEvent *aEvent) override {
-    if (aEvent->type() == QEvent::Paint)
-      fPainted = true;
-    return QObject::eventFilter(aObject, aEvent);
-  }
-
-private:
-  bool fPainted = false;
-};
+// The grid's rows as the user sees them: events handled, then the visible
+// rows painted at once.
+void Shown(TfrmTableViewer &aViewer) {
+  QApplication::processEvents();
+  aViewer.gridRecipes->View()->viewport()->repaint();
+}
 
 struct TRawRow {
   qint64 id;
@@ -103,24 +90,10 @@ int main(int argc, char **argv) {
   benchdata::InstallConsoleUi();
   std::printf("%-8s %-22s %10s %10s %8s\n", "recipes", "step", "viewer", "raw", "rows");
   for (const int n : benchdata::KitchenSizes()) {
-    {
-      TdmTolvRec cached; // generates the kitchen when it is not cached yet
-      benchdata::TKitchen info;
-      if (!benchdata::OpenKitchen(cached, n, info))
-        return 1;
-    }
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("kitchen.db"));
-    if (!QFile::copy(benchdata::KitchenFile(n), file))
-      return 1;
     TdmTolvRec db;
-    db.SetDatabaseFile(file);
-    db.SetPassword(benchdata::BenchKey());
-    db.SetEnableForeignKeys(true);
-    if (db.OpenDatabase() != 0) {
-      std::fprintf(stderr, "the copy of the kitchen of %d recipes does not open\n", n);
+    benchdata::TKitchen info;
+    if (!benchdata::OpenKitchen(db, n, info))
       return 1;
-    }
     const TDataModules modules{nullptr, nullptr, &db};
     const auto row = [n](const char *aStep, double aViewer, double aRaw, qint64 aRows) {
       std::printf("%-8d %-22s %10.1f %10.1f %8lld\n", n, aStep, aViewer, aRaw, static_cast<long long>(aRows));
@@ -139,9 +112,8 @@ int main(int argc, char **argv) {
       const long before = RssKiB();
       TfrmTableViewer v(modules);
       v.resize(1200, 800);
-      TPaintWatch painted(v.gridRecipes->View()->viewport());
       v.show();
-      painted.Wait();
+      Shown(v);
       viewerKiB = RssKiB() - before;
     }
     row("memory (MB)", viewerKiB / 1024.0, rawKiB / 1024.0, 0);
@@ -153,9 +125,8 @@ int main(int argc, char **argv) {
       open.push_back(Ms([&] {
         v = std::make_unique<TfrmTableViewer>(modules);
         v->resize(1200, 800);
-        TPaintWatch painted(v->gridRecipes->View()->viewport());
         v->show();
-        painted.Wait();
+        Shown(*v);
       }));
       shown = v->gridRecipes->Proxy()->rowCount();
       v.reset();
@@ -169,18 +140,16 @@ int main(int argc, char **argv) {
     TfrmTableViewer v(modules);
     v.resize(1200, 800);
     TViewerGrid *g = v.gridRecipes;
-    TPaintWatch painted(g->View()->viewport());
     v.show();
-    painted.Wait();
+    Shown(v);
 
     std::vector<double> filter, rawFilter;
     for (int i = 0; i < kRuns; ++i) {
       g->FilterRow()->Editor(1)->clear();
       QApplication::processEvents();
-      painted.Reset();
       filter.push_back(Ms([&] {
         g->FilterRow()->Editor(1)->setText(QStringLiteral("Chicken"));
-        painted.Wait();
+        Shown(v);
       }));
       shown = g->Proxy()->rowCount();
       rawFilter.push_back(Ms([&] {
@@ -193,11 +162,10 @@ int main(int argc, char **argv) {
 
     std::vector<double> sort, rawSort;
     for (int i = 0; i < kRuns; ++i) {
-      painted.Reset();
       const Qt::SortOrder order = i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder;
       sort.push_back(Ms([&] {
         g->View()->sortByColumn(3, order);
-        painted.Wait();
+        Shown(v);
       }));
       rawSort.push_back(Ms([&] {
         rawCount = qint64(RawRows(db, order == Qt::AscendingOrder ? QStringLiteral(" ORDER BY [recipe_calories]")

@@ -1,8 +1,5 @@
 #include "editing/unitFormTableViewer.h"
 
-#include "editing/ingrViewerModel.h"
-#include "editing/recipeViewerModel.h"
-#include "editing/staffViewerModel.h"
 #include "editing/viewerGrid.h"
 #include "model/uiService.h"
 #include "model/unitVLKMessages.h"
@@ -38,8 +35,8 @@ QString Quoted(const QString &aName) {
 TfrmTableViewer::TfrmTableViewer(const TDataModules &aModules, QWidget *aParent)
     : TVLKBaseSecondaryForm(aParent), fModules(aModules),
       fStore(std::make_unique<TTableViewerStore>(*aModules.dmTolvRec)),
-      fRecipes(new TRecipeViewerModel(*fStore, this)), fIngredients(new TIngrViewerModel(*fStore, this)),
-      fStaff(new TStaffViewerModel(*fStore, this)) {
+      fRecipes(NewRecipeViewerModel(*fStore, this)), fIngredients(NewIngrViewerModel(*fStore, this)),
+      fStaff(NewStaffViewerModel(*fStore, this)) {
   setObjectName(QStringLiteral("frmTableViewer"));
   setWindowTitle(tr("Data Tables"));
   resize(980, 640);
@@ -186,93 +183,84 @@ void TfrmTableViewer::AdaptSkinChange() {
 
 void TfrmTableViewer::Stored() { fModules.dmTolvRec->SendMsgToReceivers(UM_REFRESH, 0, 0); }
 
-void TfrmTableViewer::DeleteRecipe(int aRow) {
-  if (fRecipes->RowID(aRow) <= 0) {
-    fRecipes->Delete(aRow); // a new row: dropped
+// Deletes the grid's row after the question aQuestion gives for its id and
+// name; an empty question stops (its reason already shown). A row never
+// stored is only dropped.
+void TfrmTableViewer::DeleteRow(TViewerTableModel &aModel, int aRow,
+                                const std::function<QString(qint64, const QString &)> &aQuestion) {
+  const qint64 id = aModel.RowID(aRow);
+  if (id <= 0) {
+    aModel.Delete(aRow);
     return;
   }
-  if (Ui().AskYesNo(tr("Delete the recipe %1 for good?  Its ingredient lines and its places in meals go with it.")
-                        .arg(Quoted(fRecipes->RowName(aRow)))) != TModalResult::Yes)
+  const QString name = Quoted(aModel.RowName(aRow));
+  const QString question = aQuestion(id, name);
+  if (question.isEmpty() || Ui().AskYesNo(question) != TModalResult::Yes)
     return;
-  if (!fRecipes->Delete(aRow))
-    Ui().ShowErrorMessage(tr("The recipe was not deleted: %1").arg(fRecipes->LastError()));
+  if (!aModel.Delete(aRow))
+    Ui().ShowErrorMessage(tr("%1 was not deleted: %2").arg(name, aModel.LastError()));
+}
+
+void TfrmTableViewer::DeleteRecipe(int aRow) {
+  DeleteRow(*fRecipes, aRow, [](qint64, const QString &aName) {
+    return tr("Delete the recipe %1 for good?  Its ingredient lines and its places in meals go with it.").arg(aName);
+  });
 }
 
 void TfrmTableViewer::DeleteIngredient(int aRow) {
-  const qint64 id = fIngredients->RowID(aRow);
-  if (id <= 0) {
-    fIngredients->Delete(aRow);
-    return;
-  }
-  const QString name = Quoted(fIngredients->RowName(aRow));
-  const int used = fStore->RecipesUsingIngredient(id);
-  if (used < 0) {
-    Ui().ShowErrorMessage(fStore->LastError());
-    return;
-  }
-  // Deleting it would take its lines out of those recipes.
-  if (used > 0) {
-    Ui().ShowErrorMessage(tr("The ingredient %1 is used by %2 and was not deleted.  Take it out of those recipes "
-                             "first.")
-                              .arg(name, RecipeCount(used)));
-    return;
-  }
-  if (Ui().AskYesNo(tr("Delete the ingredient %1 from the catalogue?").arg(name)) != TModalResult::Yes)
-    return;
-  if (!fIngredients->Delete(aRow))
-    Ui().ShowErrorMessage(tr("The ingredient %1 was not deleted: %2").arg(name, fIngredients->LastError()));
+  DeleteRow(*fIngredients, aRow, [this](qint64 aID, const QString &aName) {
+    const int used = fStore->RecipesUsingIngredient(aID);
+    if (used < 0)
+      Ui().ShowErrorMessage(fStore->LastError());
+    // Deleting it would take its lines out of those recipes.
+    else if (used > 0)
+      Ui().ShowErrorMessage(tr("The ingredient %1 is used by %2 and was not deleted.  Take it out of those recipes "
+                               "first.")
+                                .arg(aName, RecipeCount(used)));
+    else
+      return tr("Delete the ingredient %1 from the catalogue?").arg(aName);
+    return QString();
+  });
 }
 
 void TfrmTableViewer::DeleteStaff(int aRow) {
-  const qint64 id = fStaff->RowID(aRow);
-  if (id <= 0) {
-    fStaff->Delete(aRow);
-    return;
-  }
-  const QString name = Quoted(fStaff->RowName(aRow));
-  const int places = fStore->MealAssignments(id);
-  if (places < 0) {
-    Ui().ShowErrorMessage(fStore->LastError());
-    return;
-  }
-  const QString question =
-      places == 0 ? tr("Delete the staff member %1?").arg(name)
-                  : tr("%1 is assigned to %2 in meals.  Delete this staff member and clear %3?")
-                        .arg(name, places == 1 ? tr("1 recipe") : tr("%1 recipes").arg(places),
-                             places == 1 ? tr("that assignment") : tr("those assignments"));
-  if (Ui().AskYesNo(question) != TModalResult::Yes)
-    return;
-  if (!fStaff->Delete(aRow))
-    Ui().ShowErrorMessage(tr("The staff member %1 was not deleted: %2").arg(name, fStaff->LastError()));
+  DeleteRow(*fStaff, aRow, [this](qint64 aID, const QString &aName) {
+    const int places = fStore->MealAssignments(aID);
+    if (places < 0) {
+      Ui().ShowErrorMessage(fStore->LastError());
+      return QString();
+    }
+    if (places == 0)
+      return tr("Delete the staff member %1?").arg(aName);
+    return tr("%1 is assigned to %2 in meals.  Delete this staff member and clear %3?")
+        .arg(aName, RecipeCount(places), places == 1 ? tr("that assignment") : tr("those assignments"));
+  });
 }
 
 void TfrmTableViewer::closeEvent(QCloseEvent *aEvent) {
-  const struct {
-    TViewerGrid *grid;
-    const char *question;
-  } tables[] = {
+  // In this order; a Cancel ends the questions.
+  const std::pair<TViewerGrid *, const char *> tables[] = {
       {gridIngredients, "Would you like to save the changes to the current Ingredient?"},
       {gridRecipes, "Would you like to save the changes to the current Recipe?"},
-      {gridStaff, "Would you like to save the changes to the current Staff record?"},
-  };
-  for (const auto &t : tables) {
+      {gridStaff, "Would you like to save the changes to the current Staff record?"}};
+  for (const auto &[grid, question] : tables) {
     // What is typed in an open cell counts as changed.
-    t.grid->View()->CommitOpenEditor();
-    if (t.grid->CardView())
-      t.grid->CardView()->Submit();
-    if (!t.grid->Model()->Editing())
+    grid->View()->CommitOpenEditor();
+    if (grid->CardView())
+      grid->CardView()->Submit();
+    if (!grid->Model()->Editing())
       continue;
-    switch (Ui().AskYesNoCancel(tr(t.question))) {
+    switch (Ui().AskYesNoCancel(tr(question))) {
     case TModalResult::Yes:
-      if (!t.grid->PostRow()) {
+      if (!grid->PostRow()) {
         // Nothing is lost: the window stays with the row and its reason.
-        pcTables->setCurrentWidget(t.grid == gridStaff ? pcTables->widget(2) : t.grid);
-        Ui().ShowErrorMessage(tr("The changes were not saved: %1").arg(t.grid->Model()->LastError()));
+        pcTables->setCurrentWidget(grid == gridStaff ? pcTables->widget(2) : grid);
+        Ui().ShowErrorMessage(tr("The changes were not saved: %1").arg(grid->Model()->LastError()));
         aEvent->ignore();
         return;
       }
       break;
-    case TModalResult::No: t.grid->CancelRow(); break;
+    case TModalResult::No: grid->CancelRow(); break;
     default: aEvent->ignore(); return;
     }
   }

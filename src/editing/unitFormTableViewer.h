@@ -4,20 +4,19 @@
 // where the staff list is kept and catalogue ingredients are edited
 // directly; a recipe of the grid opens in a workspace tab, with or without
 // its editor. Every stored change is announced with UM_REFRESH.
+#include "editing/viewerModels.h"
 #include "shell/unitDataModules.h"
 #include "shell/unitVLKBaseForm.h"
 #include "storage/tableViewerStore.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QMenu;
 class QTabBar;
 class QTabWidget;
 class TfrmTabs;
-class TIngrViewerModel;
-class TRecipeViewerModel;
-class TStaffViewerModel;
 class TViewerGrid;
 
 class TfrmTableViewer : public TVLKBaseSecondaryForm {
@@ -58,6 +57,8 @@ protected:
 
 private:
   bool ViewRecipe(bool aEdit);
+  void DeleteRow(TViewerTableModel &aModel, int aRow,
+                 const std::function<QString(qint64 aID, const QString &aName)> &aQuestion);
   void DeleteRecipe(int aRow);
   void DeleteIngredient(int aRow);
   void DeleteStaff(int aRow);

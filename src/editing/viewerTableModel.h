@@ -4,6 +4,8 @@
 // knows them), and the proxy that filters and sorts it. Edits stay in a
 // buffer until Post stores them; a row the database refuses stays in edit
 // with the reason in LastError().
+#include "storage/tableViewerStore.h"
+
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QStringList>
@@ -62,10 +64,20 @@ template <class Row> struct TViewerColumn {
   std::variant<QString Row::*, double Row::*, bool Row::*> Member;
 };
 
-template <class Row> class TViewerRowsModel : public TViewerTableModel {
+// How the rows of one table are read, stored and named.
+template <class Row> struct TViewerRowsAccess {
+  std::optional<QVector<Row>> (vlk::TTableViewerStore::*Load)();
+  bool (vlk::TTableViewerStore::*Store)(Row &);
+  bool (vlk::TTableViewerStore::*Delete)(qint64);
+  qint64 Row::*ID;
+  QString (*Name)(const Row &);
+};
+
+template <class Row> class TViewerRowsModel final : public TViewerTableModel {
 public:
-  explicit TViewerRowsModel(QVector<TViewerColumn<Row>> aColumns, QObject *aParent = nullptr)
-      : TViewerTableModel(aParent), fColumns(std::move(aColumns)) {}
+  TViewerRowsModel(vlk::TTableViewerStore &aStore, TViewerRowsAccess<Row> aAccess,
+                   QVector<TViewerColumn<Row>> aColumns, QObject *aParent = nullptr)
+      : TViewerTableModel(aParent), fStore(aStore), fAccess(aAccess), fColumns(std::move(aColumns)) {}
 
   const Row &RowAt(int aRow) const { return aRow == fEditRow ? fBuffer : fRows[aRow]; }
   int rowCount(const QModelIndex &aParent = {}) const override { return aParent.isValid() ? 0 : int(fRows.size()); }
@@ -306,19 +318,22 @@ public:
     return aColumn >= 0 && aColumn < fColumns.size() && std::holds_alternative<bool Row::*>(fColumns[aColumn].Member);
   }
 
-protected:
-  virtual std::optional<QVector<Row>> LoadRows() = 0;
-  virtual bool StoreRow(Row &aRow) = 0;
-  virtual bool DeleteStored(const Row &aRow) = 0;
-  virtual QString StoreError() const = 0;
-  virtual qint64 IdOf(const Row &aRow) const = 0;
-  virtual Row NewRow() const { return Row{}; }
+  QString RowName(int aRow) const override { return fAccess.Name(RowAt(aRow)); }
 
 private:
+  std::optional<QVector<Row>> LoadRows() { return (fStore.*fAccess.Load)(); }
+  bool StoreRow(Row &aRow) { return (fStore.*fAccess.Store)(aRow); }
+  bool DeleteStored(const Row &aRow) { return (fStore.*fAccess.Delete)(aRow.*fAccess.ID); }
+  QString StoreError() const { return fStore.LastError(); }
+  qint64 IdOf(const Row &aRow) const { return aRow.*fAccess.ID; }
+  static Row NewRow() { return Row{}; }
+
   bool SameValue(const Row &aA, const Row &aB, int aColumn) const {
     return std::visit([&](auto aMember) { return aA.*aMember == aB.*aMember; }, fColumns[aColumn].Member);
   }
 
+  vlk::TTableViewerStore &fStore;
+  TViewerRowsAccess<Row> fAccess;
   QVector<TViewerColumn<Row>> fColumns;
   QVector<Row> fRows;
   Row fBuffer;

@@ -1,12 +1,8 @@
 #include "shell/dataViewerHook.h"
 
-namespace {
-TDataViewerOpener &Registered() {
-  static TDataViewerOpener opener;
-  return opener;
-}
-} // namespace
+// Set once at start-up, before any window asks.
+static TDataViewerOpener gDataViewerOpener;
 
-void RegisterDataViewer(TDataViewerOpener aOpener) { Registered() = std::move(aOpener); }
+void RegisterDataViewer(TDataViewerOpener aOpener) { gDataViewerOpener = std::move(aOpener); }
 
-const TDataViewerOpener &DataViewerOpener() { return Registered(); }
+const TDataViewerOpener &DataViewerOpener() { return gDataViewerOpener; }

@@ -30,29 +30,13 @@ bool TTableViewerStore::Failed(const QStringList &aReported, const QString &aFal
   return false;
 }
 
-std::optional<QVector<TRecipeViewerRow>> TTableViewerStore::RecipeRows() {
+template <class Row, class Make>
+std::optional<QVector<Row>> TTableViewerStore::ReadRows(const QString &aSql, Make aMake) {
   fLastError.clear();
-  QVector<TRecipeViewerRow> rows;
-  TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_id], [recipe_tolv_id], [recipe_title], [recipe_yield], "
-                                  "[recipe_calories], [recipe_calcium], [recipe_carbs], [recipe_cholesterol], "
-                                  "[recipe_fat], [recipe_protein], [recipe_sodium], [recipe_portion_isliquid] "
-                                  "FROM [recipe] WHERE [recipe_type] = 1 ORDER BY [recipe_id]"));
-  while (q.Next()) {
-    TRecipeViewerRow r;
-    r.recipe_id = q.Int(0);
-    r.recipe_tolv_id = q.Text(1);
-    r.recipe_title = q.Text(2);
-    r.recipe_yield = q.Double(3);
-    r.recipe_calories = q.Double(4);
-    r.recipe_calcium = q.Double(5);
-    r.recipe_carbs = q.Double(6);
-    r.recipe_cholesterol = q.Double(7);
-    r.recipe_fat = q.Double(8);
-    r.recipe_protein = q.Double(9);
-    r.recipe_sodium = q.Double(10);
-    r.recipe_portion_isliquid = q.Int(11) == 1;
-    rows.push_back(std::move(r));
-  }
+  QVector<Row> rows;
+  TSqlQuery q(fDb, aSql);
+  while (q.Next())
+    rows.push_back(aMake(q));
   if (q.Failed()) {
     fLastError = q.ErrorText();
     return std::nullopt;
@@ -60,33 +44,42 @@ std::optional<QVector<TRecipeViewerRow>> TTableViewerStore::RecipeRows() {
   return rows;
 }
 
-std::optional<QVector<TIngrViewerRow>> TTableViewerStore::IngredientRows() {
-  fLastError.clear();
-  QVector<TIngrViewerRow> rows;
-  TSqlQuery q(fDb, QStringLiteral("SELECT [ingr_id], [ingr_name], [ingr_desc], [ingr_notes], [ingr_isliquid] "
-                                  "FROM [ingredients] ORDER BY [ingr_id]"));
-  while (q.Next())
-    rows.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(3), q.Int(4) == 1});
-  if (q.Failed()) {
-    fLastError = q.ErrorText();
-    return std::nullopt;
-  }
-  return rows;
+std::optional<QVector<TRecipeViewerRow>> TTableViewerStore::RecipeRows() {
+  return ReadRows<TRecipeViewerRow>(
+      QStringLiteral("SELECT [recipe_id], [recipe_tolv_id], [recipe_title], [recipe_yield], [recipe_calories], "
+                     "[recipe_calcium], [recipe_carbs], [recipe_cholesterol], [recipe_fat], [recipe_protein], "
+                     "[recipe_sodium], [recipe_portion_isliquid] FROM [recipe] WHERE [recipe_type] = 1 "
+                     "ORDER BY [recipe_id]"),
+      [](const TSqlQuery &q) {
+        return TRecipeViewerRow{q.Int(0),     q.Text(1),    q.Text(2),    q.Double(3), q.Double(4),
+                                q.Double(5),  q.Double(6),  q.Double(7),  q.Double(8), q.Double(9),
+                                q.Double(10), q.Int(11) == 1};
+      });
+}
+
+std::optional<QVector<TDM_Tolvane_Ingr_Rec>> TTableViewerStore::IngredientRows() {
+  return ReadRows<TDM_Tolvane_Ingr_Rec>(
+      QStringLiteral("SELECT [ingr_id], [ingr_name], [ingr_desc], [ingr_notes], [ingr_isliquid] FROM [ingredients] "
+                     "ORDER BY [ingr_id]"),
+      [](const TSqlQuery &q) {
+        TDM_Tolvane_Ingr_Rec r;
+        r.ingr_id = q.Int(0);
+        r.ingr_name = q.Text(1);
+        r.ingr_desc = q.Text(2);
+        r.ingr_notes = q.Text(3);
+        r.ingr_isliquid = q.Int(4) == 1;
+        return r;
+      });
 }
 
 std::optional<QVector<TStaffViewerRow>> TTableViewerStore::StaffRows() {
-  fLastError.clear();
-  QVector<TStaffViewerRow> rows;
-  TSqlQuery q(fDb, QStringLiteral("SELECT [staff_id], [staff_last], [staff_first], [staff_middle], [staff_title], "
-                                  "[staff_phone], [staff_email], [staff_econtact], [staff_econtact_phone] "
-                                  "FROM [staff] ORDER BY [staff_id]"));
-  while (q.Next())
-    rows.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5), q.Text(6), q.Text(7), q.Text(8)});
-  if (q.Failed()) {
-    fLastError = q.ErrorText();
-    return std::nullopt;
-  }
-  return rows;
+  return ReadRows<TStaffViewerRow>(
+      QStringLiteral("SELECT [staff_id], [staff_last], [staff_first], [staff_middle], [staff_title], [staff_phone], "
+                     "[staff_email], [staff_econtact], [staff_econtact_phone] FROM [staff] ORDER BY [staff_id]"),
+      [](const TSqlQuery &q) {
+        return TStaffViewerRow{q.Int(0),  q.Text(1), q.Text(2), q.Text(3), q.Text(4),
+                               q.Text(5), q.Text(6), q.Text(7), q.Text(8)};
+      });
 }
 
 bool TTableViewerStore::SaveRecipeRow(TRecipeViewerRow &aRow) {
@@ -128,7 +121,7 @@ bool TTableViewerStore::DeleteRecipeRow(qint64 aID) {
   return true;
 }
 
-bool TTableViewerStore::SaveIngredientRow(TIngrViewerRow &aRow) {
+bool TTableViewerStore::SaveIngredientRow(TDM_Tolvane_Ingr_Rec &aRow) {
   fLastError.clear();
   const QString name = aRow.ingr_name.trimmed();
   if (name.isEmpty())
@@ -146,12 +139,8 @@ bool TTableViewerStore::SaveIngredientRow(TIngrViewerRow &aRow) {
                                      "the case of their letters.")
                           .arg(name));
   }
-  TDM_Tolvane_Ingr_Rec rec;
-  rec.ingr_id = aRow.ingr_id;
+  TDM_Tolvane_Ingr_Rec rec = aRow;
   rec.ingr_name = name;
-  rec.ingr_desc = aRow.ingr_desc;
-  rec.ingr_notes = aRow.ingr_notes;
-  rec.ingr_isliquid = aRow.ingr_isliquid;
   const bool ok = rec.ingr_id > 0 ? fDb.UpdateIngredient(rec) : fDb.InsertIngredientData(rec);
   if (!ok) {
     trans.Rollback();
@@ -159,8 +148,7 @@ bool TTableViewerStore::SaveIngredientRow(TIngrViewerRow &aRow) {
   }
   if (!trans.Commit())
     return Failed(reported.Errors, {});
-  aRow.ingr_id = rec.ingr_id;
-  aRow.ingr_name = name;
+  aRow = rec;
   return true;
 }
 

@@ -2,9 +2,6 @@
 // navigator, filters and sorting, the view commands, the close questions and
 // the deletes that must not orphan recipe lines or meal assignments.
 #include "editing/editingRegistry.h"
-#include "editing/ingrViewerModel.h"
-#include "editing/recipeViewerModel.h"
-#include "editing/staffViewerModel.h"
 #include "editing/unitFormTableViewer.h"
 #include "editing/viewerGrid.h"
 #include "messageRecorder.h"

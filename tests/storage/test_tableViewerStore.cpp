@@ -17,28 +17,30 @@ namespace {
 
 class TableViewerStore : public ::testing::Test {
 protected:
-  void SetUp() override {
-    tolvtest::TScriptedUi::Instance().Reset();
-    ASSERT_NO_FATAL_FAILURE(k.OpenKitchen());
-  }
-  void TearDown() override { EXPECT_TRUE(tolvtest::TScriptedUi::Instance().errors.isEmpty()); }
+  TableViewerStore() { tolvtest::TScriptedUi::Instance().Reset(); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(k.OpenKitchen()); }
+  // Storage reports to its caller here, never to a dialog.
+  void TearDown() override { EXPECT_EQ(tolvtest::TScriptedUi::Instance().errors, QStringList()); }
 
+  // A row stored through the viewer's own save; its new id.
+  template <class Row> qint64 Stored(Row aRow, bool (TTableViewerStore::*aSave)(Row &), qint64 Row::*aID) {
+    EXPECT_TRUE((store.*aSave)(aRow)) << store.LastError().toStdString();
+    return aRow.*aID;
+  }
   qint64 Ingredient(const QString &aName) {
-    TIngrViewerRow r;
+    TDM_Tolvane_Ingr_Rec r;
     r.ingr_name = aName;
-    EXPECT_TRUE(store.SaveIngredientRow(r)) << store.LastError().toStdString();
-    return r.ingr_id;
+    return Stored(r, &TTableViewerStore::SaveIngredientRow, &TDM_Tolvane_Ingr_Rec::ingr_id);
+  }
+  qint64 Staff(const QString &aLast) {
+    TStaffViewerRow r;
+    r.staff_last = aLast;
+    return Stored(r, &TTableViewerStore::SaveStaffRow, &TStaffViewerRow::staff_id);
   }
   void Line(qint64 aRecipe, qint64 aIngr, int aPos) {
     ASSERT_TRUE(k.rec.ExecQuery(
         QStringLiteral("INSERT INTO [rec_ingr] ([recipe_id], [ingr_id], [rec_ingr_position]) VALUES (?, ?, ?)"),
         {aRecipe, aIngr, aPos}));
-  }
-  qint64 Staff(const QString &aLast) {
-    TStaffViewerRow r;
-    r.staff_last = aLast;
-    EXPECT_TRUE(store.SaveStaffRow(r)) << store.LastError().toStdString();
-    return r.staff_id;
   }
   void Assign(qint64 aMeal, qint64 aRecipe, qint64 aStaff) {
     ASSERT_TRUE(k.rec.ExecQuery(
@@ -119,7 +121,7 @@ TEST_F(TableViewerStore, RefusedIngredientRowsSayWhy) {
       {999, "Pepper", "no longer exists"},
   };
   for (const auto &c : cases) {
-    TIngrViewerRow r;
+    TDM_Tolvane_Ingr_Rec r;
     r.ingr_id = c.id;
     r.ingr_name = QString::fromUtf8(c.name);
     EXPECT_FALSE(store.SaveIngredientRow(r)) << c.name;
@@ -129,7 +131,9 @@ TEST_F(TableViewerStore, RefusedIngredientRowsSayWhy) {
   EXPECT_EQ(k.rec.FetchScalar("SELECT [ingr_name] FROM [ingredients] WHERE [ingr_id] = ?", {salt})->toString(),
             "Salt");
   // Renaming to its own name in another case is no clash.
-  TIngrViewerRow same{flour, "FLOUR", "d", "n", true};
+  TDM_Tolvane_Ingr_Rec same;
+  same.ingr_id = flour;
+  same.ingr_name = "FLOUR";
   EXPECT_TRUE(store.SaveIngredientRow(same)) << store.LastError().toStdString();
 }
 
