@@ -3,7 +3,6 @@
 // filtering by a title word, sorting by calories, and the memory the open
 // window adds; beside each, the raw twin: the plain statement on the same
 // connection (rows stepped into plain structs, or the memory they take).
-// The viewer only reads, so the cached kitchen is opened as it is.
 // Targets on the 45,000 kitchen: open < 500 ms, filter < 100 ms, sort
 // < 200 ms, memory < 60 MB.
 #include "benchData.h"
@@ -15,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,16 +28,18 @@ namespace {
 
 constexpr int kRuns = 5;
 
-double Ms(const std::function<void()> &aWork) {
-  QElapsedTimer t;
-  t.start();
-  aWork();
-  return double(t.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// The median of kRuns timings of aWork in ms, each after an untimed aSetUp.
+double MedianMs(const std::function<void()> &aSetUp, const std::function<void()> &aWork) {
+  std::vector<double> ms;
+  for (int i = 0; i < kRuns; ++i) {
+    aSetUp();
+    QElapsedTimer t;
+    t.start();
+    aWork();
+    ms.push_back(double(t.nsecsElapsed()) / 1e6);
+  }
+  std::nth_element(ms.begin(), ms.begin() + kRuns / 2, ms.end());
+  return ms[kRuns / 2];
 }
 
 // Resident memory now, in KiB.
@@ -90,10 +92,20 @@ int main(int argc, char **argv) {
   benchdata::InstallConsoleUi();
   std::printf("%-8s %-22s %10s %10s %8s\n", "recipes", "step", "viewer", "raw", "rows");
   for (const int n : benchdata::KitchenSizes()) {
-    TdmTolvRec db;
     benchdata::TKitchen info;
-    if (!benchdata::OpenKitchen(db, n, info))
+    if (!benchdata::OpenKitchen(*std::make_unique<TdmTolvRec>(), n, info))
+      return 1; // (generated first when it is not cached yet)
+    // A scratch copy: the first open adds the viewer's index, which the
+    // cached kitchen other benchmarks read must not get.
+    QTemporaryDir scratch;
+    TdmTolvRec db;
+    db.SetDatabaseFile(scratch.filePath(QStringLiteral("kitchen.db")));
+    db.SetPassword(benchdata::BenchKey());
+    db.SetEnableForeignKeys(true);
+    if (!QFile::copy(benchdata::KitchenFile(n), db.DatabaseFile()) || db.OpenDatabase() != 0) {
+      std::fprintf(stderr, "no scratch copy of the kitchen of %d recipes\n", n);
       return 1;
+    }
     const TDataModules modules{nullptr, nullptr, &db};
     const auto row = [n](const char *aStep, double aViewer, double aRaw, qint64 aRows) {
       std::printf("%-8d %-22s %10.1f %10.1f %8lld\n", n, aStep, aViewer, aRaw, static_cast<long long>(aRows));
@@ -118,62 +130,53 @@ int main(int argc, char **argv) {
     }
     row("memory (MB)", viewerKiB / 1024.0, rawKiB / 1024.0, 0);
 
-    std::vector<double> open, rawOpen;
-    qint64 shown = 0, rawCount = 0;
-    for (int i = 0; i < kRuns; ++i) {
-      std::unique_ptr<TfrmTableViewer> v;
-      open.push_back(Ms([&] {
-        v = std::make_unique<TfrmTableViewer>(modules);
-        v->resize(1200, 800);
-        v->show();
-        Shown(*v);
-      }));
-      shown = v->gridRecipes->Proxy()->rowCount();
-      v.reset();
-      rawOpen.push_back(Ms([&] { rawCount = qint64(RawRows(db, {}).size()); }));
-    }
-    row("open, grid shown", Median(open), Median(rawOpen), shown);
-    if (shown != rawCount)
-      std::fprintf(stderr, "the grid shows %lld rows, the plain statement %lld\n", static_cast<long long>(shown),
+    const auto none = [] {};
+    std::unique_ptr<TfrmTableViewer> v;
+    qint64 rawCount = 0;
+    const double open = MedianMs([&] { v.reset(); },
+                                 [&] {
+                                   v = std::make_unique<TfrmTableViewer>(modules);
+                                   v->resize(1200, 800);
+                                   v->show();
+                                   Shown(*v);
+                                 });
+    const double rawOpen = MedianMs(none, [&] { rawCount = qint64(RawRows(db, {}).size()); });
+    TViewerGrid *g = v->gridRecipes;
+    row("open, grid shown", open, rawOpen, g->Proxy()->rowCount());
+    if (g->Proxy()->rowCount() != rawCount)
+      std::fprintf(stderr, "the grid shows %d rows, the plain statement %lld\n", g->Proxy()->rowCount(),
                    static_cast<long long>(rawCount));
 
-    TfrmTableViewer v(modules);
-    v.resize(1200, 800);
-    TViewerGrid *g = v.gridRecipes;
-    v.show();
-    Shown(v);
-
-    std::vector<double> filter, rawFilter;
-    for (int i = 0; i < kRuns; ++i) {
-      g->FilterRow()->Editor(1)->clear();
-      QApplication::processEvents();
-      filter.push_back(Ms([&] {
-        g->FilterRow()->Editor(1)->setText(QStringLiteral("Chicken"));
-        Shown(v);
-      }));
-      shown = g->Proxy()->rowCount();
-      rawFilter.push_back(Ms([&] {
-        rawCount = qint64(RawRows(db, QStringLiteral(" AND [recipe_title] LIKE ?"), {QStringLiteral("%Chicken%")}).size());
-      }));
-    }
-    row("filter title word", Median(filter), Median(rawFilter), shown);
-    g->FilterRow()->Editor(1)->clear();
+    QLineEdit *titleFilter = g->FilterRow()->Editor(1);
+    const double filter = MedianMs(
+        [&] {
+          titleFilter->clear();
+          QApplication::processEvents();
+        },
+        [&] {
+          titleFilter->setText(QStringLiteral("Chicken"));
+          Shown(*v);
+        });
+    const double rawFilter = MedianMs(none, [&] {
+      rawCount = qint64(RawRows(db, QStringLiteral(" AND [recipe_title] LIKE ?"), {QStringLiteral("%Chicken%")}).size());
+    });
+    row("filter title word", filter, rawFilter, g->Proxy()->rowCount());
+    titleFilter->clear();
     QApplication::processEvents();
 
-    std::vector<double> sort, rawSort;
-    for (int i = 0; i < kRuns; ++i) {
-      const Qt::SortOrder order = i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder;
-      sort.push_back(Ms([&] {
-        g->View()->sortByColumn(3, order);
-        Shown(v);
-      }));
-      rawSort.push_back(Ms([&] {
-        rawCount = qint64(RawRows(db, order == Qt::AscendingOrder ? QStringLiteral(" ORDER BY [recipe_calories]")
-                                                                  : QStringLiteral(" ORDER BY [recipe_calories] DESC"))
-                              .size());
-      }));
-    }
-    row("sort by calories", Median(sort), Median(rawSort), g->Proxy()->rowCount());
+    // Alternately ascending and descending, so that every run sorts.
+    Qt::SortOrder order = Qt::DescendingOrder;
+    const auto flip = [&] { order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder; };
+    const double sort = MedianMs(flip, [&] {
+      g->View()->sortByColumn(3, order);
+      Shown(*v);
+    });
+    const double rawSort = MedianMs(flip, [&] {
+      rawCount = qint64(RawRows(db, order == Qt::AscendingOrder ? QStringLiteral(" ORDER BY [recipe_calories]")
+                                                                : QStringLiteral(" ORDER BY [recipe_calories] DESC"))
+                            .size());
+    });
+    row("sort by calories", sort, rawSort, g->Proxy()->rowCount());
   }
   return 0;
 }

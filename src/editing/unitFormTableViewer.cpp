@@ -9,6 +9,7 @@
 #include "widgets/skinController.h"
 #include "widgets/waitCursor.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -69,8 +70,23 @@ TfrmTableViewer::TfrmTableViewer(const TDataModules &aModules, QWidget *aParent)
   pcTables->addTab(staffPage, tr(" Staff "));
   auto *lay = new QVBoxLayout(this);
   lay->addWidget(pcTables);
+  // The grids keep Ctrl+Tab for themselves; these step through the pages
+  // from anywhere in the window.
+  const auto step = [this](int aStep) {
+    pcTables->setCurrentIndex((pcTables->currentIndex() + aStep + pcTables->count()) % pcTables->count());
+  };
+  auto *nextPage = new QAction(tr("Next Page"), this);
+  nextPage->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+  connect(nextPage, &QAction::triggered, this, [step] { step(1); });
+  auto *prevPage = new QAction(tr("Previous Page"), this);
+  prevPage->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+  connect(prevPage, &QAction::triggered, this, [step] { step(-1); });
+  addActions({nextPage, prevPage});
 
-  // Wide text columns where the texts are long.
+  // Wide text columns where the texts are long, narrow ones for numbers.
+  for (int c = 2; c <= 9; ++c)
+    gridRecipes->View()->horizontalHeader()->resizeSection(c, 84);
   gridRecipes->View()->horizontalHeader()->resizeSection(1, 280);
   gridIngredients->View()->horizontalHeader()->resizeSection(0, 220);
   gridIngredients->View()->horizontalHeader()->resizeSection(1, 260);
@@ -110,6 +126,12 @@ TfrmTableViewer::TfrmTableViewer(const TDataModules &aModules, QWidget *aParent)
       g->SetCurrentRow(0);
   pcTables->setCurrentIndex(0);
   pcStaff->setCurrentIndex(0);
+  // The navigator's keys work where the rows have the focus.
+  connect(pcTables, &QTabWidget::currentChanged, this, [this](int aIndex) {
+    if (auto *g = aIndex == 2 ? gridStaff : qobject_cast<TViewerGrid *>(pcTables->widget(aIndex)))
+      g->FocusRows();
+  });
+  gridRecipes->FocusRows();
   connect(&TSkinController::Instance(), &TSkinController::skinChanged, this, &TfrmTableViewer::AdaptSkinChange);
   AdaptSkinChange();
 }

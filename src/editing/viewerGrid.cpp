@@ -115,6 +115,8 @@ TRecordCardView::TRecordCardView(QAbstractItemModel *aModel, QWidget *aParent)
     });
     fFields << e;
   }
+  if (!fFields.isEmpty())
+    setFocusProxy(fFields.first());
   auto *lay = new QVBoxLayout(this);
   lay->addWidget(card);
   lay->addStretch(1);
@@ -354,6 +356,14 @@ void TViewerGrid::ShowCardView(bool aShow) {
   fCard->Submit();
   fStack->setCurrentWidget(aShow ? static_cast<QWidget *>(fCard) : fView);
   fFilterRow->setVisible(!aShow);
+  FocusRows();
+}
+
+void TViewerGrid::FocusRows() {
+  if (fCard && fStack->currentWidget() == fCard)
+    fCard->setFocus();
+  else
+    fView->setFocus();
 }
 
 void TViewerGrid::ShowError() {

@@ -87,6 +87,8 @@ public:
   // Adds the card view over the same rows (shown instead of the table).
   void AddCardView();
   void ShowCardView(bool aShow);
+  // Keyboard focus to the rows (table or card), where the navigator's keys work.
+  void FocusRows();
 
   // Asks about and deletes the model row; set by the window.
   std::function<void(int aModelRow)> DeleteHandler;

@@ -16,7 +16,9 @@ void TViewerFilterProxy::SetFilter(int aColumn, const QString &aText) {
   if (fFilters[aColumn] == aText)
     return;
   fFilters[aColumn] = aText;
-  invalidateRowsFilter();
+  // One layout change: removing the rows that no longer match range by
+  // range costs the views far more on a long table.
+  invalidate();
 }
 
 bool TViewerFilterProxy::filterAcceptsRow(int aSourceRow, const QModelIndex &) const {

@@ -62,13 +62,7 @@ std::optional<QVector<TDM_Tolvane_Ingr_Rec>> TTableViewerStore::IngredientRows()
       QStringLiteral("SELECT [ingr_id], [ingr_name], [ingr_desc], [ingr_notes], [ingr_isliquid] FROM [ingredients] "
                      "ORDER BY [ingr_id]"),
       [](const TSqlQuery &q) {
-        TDM_Tolvane_Ingr_Rec r;
-        r.ingr_id = q.Int(0);
-        r.ingr_name = q.Text(1);
-        r.ingr_desc = q.Text(2);
-        r.ingr_notes = q.Text(3);
-        r.ingr_isliquid = q.Int(4) == 1;
-        return r;
+        return TDM_Tolvane_Ingr_Rec{q.Int(0), q.Text(1), q.Text(2), q.Text(3), q.Int(4) == 1, {}, {}};
       });
 }
 

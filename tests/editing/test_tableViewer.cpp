@@ -127,7 +127,15 @@ TEST_F(TableViewerTest, RecipeCreatedInTheGridLandsUnderUnassignedAndTheTreeIsTo
   const int row = viewer->RecipeModel().EditRow();
   ASSERT_EQ(row, 1);
   EXPECT_EQ(viewer->RecipeModel().State(), TViewerRowState::Insert);
-  Type(viewer->RecipeModel(), row, 1, "Grid Chili");
+  // Typed as a user types into the cell.
+  viewer->show();
+  g->View()->setCurrentIndex(g->Proxy()->mapFromSource(viewer->RecipeModel().index(row, 1)));
+  g->View()->setFocus();
+  QTest::keyClick(g->View(), Qt::Key_G, Qt::ShiftModifier); // opens the cell's editor with it
+  auto *editor = g->View()->viewport()->findChild<QLineEdit *>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "rid Chili");
+  QTest::keyClick(editor, Qt::Key_Return);
   Type(viewer->RecipeModel(), row, 3, -40.0); // no negative amounts
   g->actionPost->trigger();
   EXPECT_FALSE(viewer->RecipeModel().Editing()) << viewer->RecipeModel().LastError().toStdString();
