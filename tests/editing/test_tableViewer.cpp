@@ -69,6 +69,13 @@ protected:
   static void Type(TViewerTableModel &aModel, int aRow, int aCol, const QVariant &aValue) {
     ASSERT_TRUE(aModel.setData(aModel.index(aRow, aCol), aValue, Qt::EditRole));
   }
+  // The grid's cell editor open now (closed ones linger until deleted).
+  static QLineEdit *OpenCellEditor(TViewerGrid &aGrid) {
+    for (QLineEdit *e : aGrid.View()->viewport()->findChildren<QLineEdit *>())
+      if (e->isVisible())
+        return e;
+    return nullptr;
+  }
   static int RowOf(TViewerTableModel &aModel, const QString &aText, int aCol = 0) {
     for (int r = 0; r < aModel.rowCount(); ++r)
       if (aModel.data(aModel.index(r, aCol), Qt::DisplayRole).toString() == aText)
@@ -131,8 +138,8 @@ TEST_F(TableViewerTest, RecipeCreatedInTheGridLandsUnderUnassignedAndTheTreeIsTo
   viewer->show();
   g->View()->setCurrentIndex(g->Proxy()->mapFromSource(viewer->RecipeModel().index(row, 1)));
   g->View()->setFocus();
-  QTest::keyClick(g->View(), Qt::Key_G, Qt::ShiftModifier); // opens the cell's editor with it
-  auto *editor = g->View()->viewport()->findChild<QLineEdit *>();
+  QTest::keyClicks(g->View(), "G"); // opens the cell's editor with it
+  QLineEdit *editor = OpenCellEditor(*g);
   ASSERT_NE(editor, nullptr);
   QTest::keyClicks(editor, "rid Chili");
   QTest::keyClick(editor, Qt::Key_Return);
@@ -164,7 +171,7 @@ TEST_F(TableViewerTest, CancelOnCloseKeepsTheWindowAndTheEditedIngredient) {
   const QModelIndex cell = g->Proxy()->index(0, 1);
   g->View()->setCurrentIndex(cell);
   g->View()->edit(cell);
-  auto *editor = g->View()->viewport()->findChild<QLineEdit *>();
+  QLineEdit *editor = OpenCellEditor(*g);
   ASSERT_NE(editor, nullptr);
   editor->setText("fine white");
   ScriptUi().answers = {TModalResult::Cancel};
