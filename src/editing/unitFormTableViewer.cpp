@@ -124,6 +124,8 @@ TfrmTableViewer::TfrmTableViewer(const TDataModules &aModules, QWidget *aParent)
   for (TViewerGrid *g : {gridRecipes, gridIngredients, gridStaff})
     if (g->Model()->rowCount() > 0)
       g->SetCurrentRow(0);
+  // A staff list is short: its columns fit their captions and texts.
+  gridStaff->View()->resizeColumnsToContents();
   pcTables->setCurrentIndex(0);
   pcStaff->setCurrentIndex(0);
   // The navigator's keys work where the rows have the focus.

@@ -128,10 +128,14 @@ bool TTableViewerStore::SaveIngredientRow(TDM_Tolvane_Ingr_Rec &aRow) {
   // differ only in case would be one to them.
   const qint64 same = fDb.IngredientIDByName(name);
   if (same > 0 && same != aRow.ingr_id) {
+    const QString other =
+        fDb.FetchScalar(QStringLiteral("SELECT [ingr_name] FROM [ingredients] WHERE [ingr_id] = ?"), {same})
+            .value_or(name)
+            .toString();
     trans.Rollback();
     return Failed({}, QStringLiteral("Another ingredient is already named \"%1\"; names must differ by more than "
                                      "the case of their letters.")
-                          .arg(name));
+                          .arg(other));
   }
   TDM_Tolvane_Ingr_Rec rec = aRow;
   rec.ingr_name = name;

@@ -220,7 +220,7 @@ TEST_F(TableViewerTest, RejectedRowStaysInEditWithTheReason) {
   EXPECT_EQ(m.EditRow(), salt);
   EXPECT_EQ(m.data(m.index(salt, 0), Qt::DisplayRole), "flour");
   EXPECT_FALSE(g->ErrorLabel()->isHidden());
-  EXPECT_TRUE(g->ErrorLabel()->text().contains("already named \"flour\"")) << g->ErrorLabel()->text().toStdString();
+  EXPECT_TRUE(g->ErrorLabel()->text().contains("already named \"Flour\"")) << g->ErrorLabel()->text().toStdString();
   // Moving to another row does not lose it either: the grid comes back.
   g->SetCurrentRow(RowOf(m, "Flour"));
   EXPECT_EQ(g->CurrentRow(), salt);

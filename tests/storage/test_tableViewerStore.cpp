@@ -116,8 +116,8 @@ TEST_F(TableViewerStore, RefusedIngredientRowsSayWhy) {
   } cases[] = {
       {0, "  ", "needs a name"},
       {0, "Flour", "already named \"Flour\""},
-      {0, "flour", "already named \"flour\""},
-      {salt, "FLOUR", "already named \"FLOUR\""},
+      {0, "flour", "already named \"Flour\""},
+      {salt, "FLOUR", "already named \"Flour\""},
       {999, "Pepper", "no longer exists"},
   };
   for (const auto &c : cases) {
