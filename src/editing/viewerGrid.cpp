@@ -151,6 +151,7 @@ TViewerGrid::TViewerGrid(TViewerTableModel *aModel, QWidget *aParent)
   actionCancel = AddNavAction("actionCancel", tr("Cancel"), {QKeySequence(Qt::Key_Escape)});
   fNavigator->addSeparator();
   actionRefresh = AddNavAction("actionRefresh", tr("Refresh"), {QKeySequence(Qt::Key_F5)});
+  actionFilter = AddNavAction("actionFilter", tr("Filter"), {QKeySequence::Find});
   const struct {
     QAction *a;
     QStyle::StandardPixmap p;
@@ -158,7 +159,7 @@ TViewerGrid::TViewerGrid(TViewerTableModel *aModel, QWidget *aParent)
                {actionNext, QStyle::SP_ArrowDown},          {actionLast, QStyle::SP_MediaSkipForward},
                {actionInsert, QStyle::SP_FileDialogNewFolder}, {actionDelete, QStyle::SP_TrashIcon},
                {actionPost, QStyle::SP_DialogApplyButton},   {actionCancel, QStyle::SP_DialogCancelButton},
-               {actionRefresh, QStyle::SP_BrowserReload}};
+               {actionRefresh, QStyle::SP_BrowserReload}, {actionFilter, QStyle::SP_FileDialogContentsView}};
   for (const auto &i : icons)
     i.a->setIcon(style()->standardIcon(i.p));
   fInfo = new QLabel(this);
@@ -241,6 +242,13 @@ TViewerGrid::TViewerGrid(TViewerTableModel *aModel, QWidget *aParent)
     }
     if (fStack->currentWidget() == fView)
       fView->edit(fView->currentIndex());
+  });
+  // To the filter field over the current column.
+  connect(actionFilter, &QAction::triggered, this, [this] {
+    if (QLineEdit *e = fFilterRow->Editor(qMax(0, fView->currentIndex().column())); e && fFilterRow->isVisible()) {
+      e->setFocus();
+      e->selectAll();
+    }
   });
   connect(actionPost, &QAction::triggered, this, &TViewerGrid::PostRow);
   connect(actionCancel, &QAction::triggered, this, &TViewerGrid::CancelRow);

@@ -94,7 +94,7 @@ public:
   std::function<void(int aModelRow)> DeleteHandler;
 
   QAction *actionFirst, *actionPrior, *actionNext, *actionLast, *actionInsert, *actionDelete, *actionEdit,
-      *actionPost, *actionCancel, *actionRefresh;
+      *actionPost, *actionCancel, *actionRefresh, *actionFilter;
 
 signals:
   void currentRowChanged(int aModelRow);

@@ -389,7 +389,7 @@ TEST_F(TableViewerTest, NavigatorMovesAndTellsTheRecord) {
   EXPECT_FALSE(g->Model()->Editing());
   // Every navigator command has a key.
   for (QAction *a : {g->actionFirst, g->actionPrior, g->actionNext, g->actionLast, g->actionInsert, g->actionDelete,
-                     g->actionEdit, g->actionPost, g->actionCancel, g->actionRefresh})
+                     g->actionEdit, g->actionPost, g->actionCancel, g->actionRefresh, g->actionFilter})
     EXPECT_FALSE(a->shortcut().isEmpty()) << a->objectName().toStdString();
   // Refresh shows rows stored by others.
   Staff("Dunn", "Y");
