@@ -4,6 +4,8 @@
 #include "editing/unitDlgAdjustRecipe.h"
 #include "editing/unitFormDocEditor.h"
 #include "editing/unitFormRecipeEditor.h"
+#include "editing/unitFormTableViewer.h"
+#include "shell/dataViewerHook.h"
 #include "shell/itemTabContent.h"
 #include "shell/unitDataModules.h"
 #include "shell/unitFormTabs.h"
@@ -29,4 +31,7 @@ void RegisterEditingWindows(const TDataModules &aModules) {
   hooks.DocumentEditor = [aModules]() -> TRecipeItemEditor * { return new TfrmDocEditor(aModules); };
   hooks.Adjust = &RunAdjustRecipe;
   RegisterItemTabKinds(std::move(hooks));
+  RegisterDataViewer([aModules](QWidget *aMainWindow, TfrmTabs *aTabs) {
+    TfrmTableViewer::Open(aModules, aMainWindow, aTabs);
+  });
 }

@@ -4,6 +4,7 @@
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
+#include "shell/dataViewerHook.h"
 #include "shell/exchangeHooks.h"
 #include "shell/unitCommandTips.h"
 #include "shell/unitCustomDialogs.h"
@@ -216,8 +217,12 @@ void TfrmMainRibbon::CreateActions() {
     Unavailable(actionFileNewMenu);
   if (!TfrmTabs::Supports(TAB_CALENDAR_ID))
     Unavailable(actionViewCalendar);
+  if (const TDataViewerOpener &open = DataViewerOpener())
+    connect(actionDataViewer, &QAction::triggered, this, [this, open] { open(this, Tabs()); });
+  else
+    Unavailable(actionDataViewer);
   for (QAction *a :
-       {actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
+       {actionDataBackup, actionDataRestore, actionDataImportV1,
         actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
     Unavailable(a);
   ConnectExchangeCommands();

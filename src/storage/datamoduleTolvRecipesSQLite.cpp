@@ -462,6 +462,12 @@ void TdmTolvRec::EnsureExtraIndexes() {
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_recipe_tree] ON [recipe] ([recipe_type], "
                            "[recipe_parent_id], [recipe_title], [recipe_tolv_id], [can_delete], [can_move], "
                            "[restore_to])"));
+  // The data viewer's recipe grid is read from here, not from the rows with
+  // their long methods.
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_recipe_viewer] ON [recipe] ([recipe_type], [recipe_id], "
+                           "[recipe_tolv_id], [recipe_title], [recipe_yield], [recipe_calories], [recipe_calcium], "
+                           "[recipe_carbs], [recipe_cholesterol], [recipe_fat], [recipe_protein], [recipe_sodium], "
+                           "[recipe_portion_isliquid])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_recipe_parent_id] ON [recipe] ([recipe_parent_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_meal_id] ON [meal] ([meal_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_recipe_id] ON [meal] ([recipe_id])"));

@@ -435,6 +435,39 @@ bool TRecipeStore::UpdateIngredient(const TDM_Tolvane_Ingr_Rec &aRec) {
   return true;
 }
 
+int TRecipeStore::RecipesUsingIngredient(qint64 aID) {
+  QVariant n;
+  if (!fDb.FetchScalarChecked(QStringLiteral("SELECT COUNT(DISTINCT [recipe_id]) FROM [rec_ingr] WHERE [ingr_id] = ?"),
+                              {aID}, n))
+    return -1;
+  return n.toInt();
+}
+
+bool TRecipeStore::DeleteIngredient(qint64 aID, int *aUsedBy) {
+  if (aUsedBy)
+    *aUsedBy = 0;
+  if (aID <= 0)
+    return false;
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return false;
+  // Counted inside the transaction so that no line can appear in between.
+  const int used = RecipesUsingIngredient(aID);
+  if (used != 0) {
+    if (aUsedBy)
+      *aUsedBy = used;
+    trans.Rollback();
+    return false;
+  }
+  if (!fDb.ExecChanging(QStringLiteral("DELETE FROM [ingredients] WHERE [ingr_id] = ?"), {aID},
+                        QStringLiteral("The ingredient"))) {
+    trans.Rollback();
+    return false;
+  }
+  fDb.Announce([](TChangeBatch &aBatch) { aBatch.CatalogueChanged = true; });
+  return trans.Commit();
+}
+
 std::optional<QVector<TCatalogueEntry>> TRecipeStore::CatalogueEntries() {
   QVector<TCatalogueEntry> out;
   TSqlQuery q(fDb, QStringLiteral("SELECT [ingr_id], [ingr_name] FROM [ingredients] ORDER BY [ingr_name]"));

@@ -44,6 +44,13 @@ public:
   bool InsertRecipeData(TDM_Tolvane_Recipe_Rec &aRec);
   bool SaveRecipe(TTolvaneRecipe &aRecipe, qint64 aCategoryID = 0);
   bool UpdateIngredient(const TDM_Tolvane_Ingr_Rec &aRec);
+  // Recipes with at least one line of the ingredient; -1 after an error
+  // (reported).
+  int RecipesUsingIngredient(qint64 aID);
+  // Deletes a catalogue ingredient that no recipe line uses, in one
+  // transaction; one still in use is refused (aUsedBy tells by how many
+  // recipes) so that no line loses its ingredient.
+  bool DeleteIngredient(qint64 aID, int *aUsedBy = nullptr);
   bool UpdateIngredientsData(TTolvaneRecipe &aRecipe);
   bool UpdateRecipeData(TDM_Tolvane_Recipe_Rec &aRec);
   // The catalogue ordered by name; nullopt after an error (reported).
