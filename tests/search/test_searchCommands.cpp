@@ -1,3 +1,4 @@
+#include "storage/datamoduleSkins.h"
 // With the search kind registered, the ribbon's "Search" and the tree's
 // "New Search" open numbered search tabs in the running main window.
 #include "scopedEnv.h"
@@ -27,7 +28,7 @@ TEST(SearchCommands, RibbonAndTreeOpenNumberedSearchTabs) {
   tolvtest::TScriptedUi::Instance().Reset();
   RegisterSearchWindows({});
   {
-    vlk::TdmUniSQLiteBase skins;
+    vlk::TdmSkins skins;
     vlk::TdmSystem sys;
     vlk::TdmTolvRec rec;
     TfrmMainRibbon window(TDataModules{&skins, &sys, &rec});

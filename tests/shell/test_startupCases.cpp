@@ -1,3 +1,4 @@
+#include "storage/datamoduleSkins.h"
 // Start-up against data files that are not ours, damaged, unwritable or on
 // a full disk: each case runs the real start-up over a scratch data folder,
 // checks what the user is told and that the recipe file keeps every byte.
@@ -128,7 +129,7 @@ protected:
   static tolvtest::TScriptedUi &Ui() { return tolvtest::TScriptedUi::Instance(); }
 
   void Start() {
-    skins = std::make_unique<vlk::TdmUniSQLiteBase>();
+    skins = std::make_unique<vlk::TdmSkins>();
     sys = std::make_unique<vlk::TdmSystem>();
     rec = std::make_unique<vlk::TdmTolvRec>();
     window = std::make_unique<TfrmMainRibbon>(TDataModules{skins.get(), sys.get(), rec.get()});
@@ -169,7 +170,7 @@ protected:
 
   QTemporaryDir root;
   tolvtest::TScopedEnv env;
-  std::unique_ptr<vlk::TdmUniSQLiteBase> skins;
+  std::unique_ptr<vlk::TdmSkins> skins;
   std::unique_ptr<vlk::TdmSystem> sys;
   std::unique_ptr<vlk::TdmTolvRec> rec;
   std::unique_ptr<TfrmMainRibbon> window;

@@ -1,3 +1,4 @@
+#include "storage/datamoduleSkins.h"
 // A kind of tab added from outside the tabs form: registered by this test as
 // a library would register its kind at start-up, and driven through the tabs
 // form (and the main window) alone.
@@ -262,7 +263,7 @@ protected:
   TEnvSetting dataDir{"TOLVANE_DATA_DIR", root.filePath("data") + "/"};
   TEnvSetting config{"TOLVANE_CONFIG", root.filePath("tolvane.ini")};
   TEnvSetting tempDir{"TMPDIR", root.filePath("tmp")};
-  TdmUniSQLiteBase skins;
+  TdmSkins skins;
   TdmSystem sys;
   TdmTolvRec rec;
   TNoteLog log;
