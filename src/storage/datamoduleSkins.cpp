@@ -189,6 +189,8 @@ bool TdmSkins::SaveSkin(const QString &aSkinName, const QString &aSkinFile, cons
 bool TdmSkins::LoadSkinsTable(const QString &aSkinsDir) {
   const QDir dir(aSkinsDir);
   const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.skinres")}, QDir::Files, QDir::Name);
+  if (files.isEmpty())
+    return false; // nothing to replace the skins with: they stay
   // The old table goes only with a new one whole.
   TSqlTransaction t(*this);
   if (!t.Active() || !CreateTableSkins())
@@ -206,7 +208,7 @@ bool TdmSkins::LoadSkinsTable(const QString &aSkinsDir) {
       return false;
     }
   }
-  return t.Commit() && !files.isEmpty();
+  return t.Commit();
 }
 
 bool TdmSkins::BuildSkinsFile(const QString &aFile, const QString &aKey, const QString &aSkinsDir, QString *aError) {

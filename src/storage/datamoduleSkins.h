@@ -57,7 +57,7 @@ public:
                 const QString &aLargeIcon);
   // The table built anew from the "*.skinres" files of a folder (resources
   // too), each with NAME_icon_16x16.png and NAME_icon_48x48.png when present;
-  // false when the folder has none or on an error (nothing is kept then).
+  // false, keeping the table as it was, when the folder has none or on an error.
   bool LoadSkinsTable(const QString &aSkinsDir);
 
   // Builds a skins file whole from a folder of skin resources: under a
