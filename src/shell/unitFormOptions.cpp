@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -324,7 +325,13 @@ void TfrmOptions::accept() {
 
 void TfrmOptions::RestoreLayout() {
   using namespace vlk::sysdata;
-  const QRect g = geometry();
+  // First use: centred over the window that opened it (or the screen).
+  QRect g(QPoint(), size());
+  const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+  if (over && over->isVisible())
+    g.moveCenter(over->geometry().center());
+  else if (const QScreen *s = screen())
+    g.moveCenter(s->availableGeometry().center());
   const int left = fSettings.fetchSysDataInt(kfrmOptions, kLeft, g.left());
   const int top = fSettings.fetchSysDataInt(kfrmOptions, kTop, g.top());
   const int height = fSettings.fetchSysDataInt(kfrmOptions, kHeight, g.height());
