@@ -1,4 +1,3 @@
-#include "storage/datamoduleSkins.h"
 // With the search kind registered, the ribbon's "Search" and the tree's
 // "New Search" open numbered search tabs in the running main window.
 #include "scopedEnv.h"
@@ -9,6 +8,7 @@
 #include "shell/unitFormMainRibbon.h"
 #include "shell/unitFormTabs.h"
 #include "shell/unitRecipeList.h"
+#include "storage/datamoduleSkins.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 

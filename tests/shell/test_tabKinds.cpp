@@ -1,4 +1,3 @@
-#include "storage/datamoduleSkins.h"
 // A kind of tab added from outside the tabs form: registered by this test as
 // a library would register its kind at start-up, and driven through the tabs
 // form (and the main window) alone.
@@ -9,6 +8,7 @@
 #include "shell/unitFormMainRibbon.h"
 #include "shell/unitFormTabs.h"
 #include "shell/unitHtmlView.h"
+#include "storage/datamoduleSkins.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"

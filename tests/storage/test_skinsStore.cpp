@@ -133,19 +133,17 @@ TEST(SkinResource, HeaderAndStyleSheetAreRead) {
 }
 
 TEST(SkinResource, MalformedHeadersAreRefusedWithTheLine) {
-  const struct {
-    const char *text;
-    const char *why;
-  } cases[] = {
+  // The text, and what the refusal names.
+  const std::pair<const char *, const char *> cases[] = {
       {"[Skin]\nLayoutControlColor=#fff\n[Colours]\n", "Line 3"},
       {"Window=#fff\n", "Line 1"},
       {"[Skin]\nColour #fff\n", "Line 2"},
       {"[Skin]\nShade=#fff\n", "unknown setting Shade"},
   };
-  for (const auto &c : cases) {
+  for (const auto &[text, named] : cases) {
     QString why;
-    EXPECT_FALSE(vlk::ParseSkinResource(c.text, &why)) << c.text;
-    EXPECT_TRUE(why.contains(c.why)) << why.toStdString();
+    EXPECT_FALSE(vlk::ParseSkinResource(text, &why)) << text;
+    EXPECT_TRUE(why.contains(named)) << why.toStdString();
   }
 }
 
