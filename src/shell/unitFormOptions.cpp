@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -142,10 +143,10 @@ TfrmOptionsData::TfrmOptionsData(QWidget *aParent) : TfrmOptionsBase(aParent) {
   auto *gbDirs = new QGroupBox(QStringLiteral(" Directories "), this);
   editBackup = new QLineEdit(gbDirs);
   editBackup->setObjectName(QStringLiteral("editBackup"));
-  btnBackup = new QPushButton(QStringLiteral("..."), gbDirs);
+  btnBackup = new QToolButton(gbDirs);
+  btnBackup->setText(QStringLiteral("..."));
   btnBackup->setObjectName(QStringLiteral("btnBackup"));
   btnBackup->setAccessibleName(QStringLiteral("Choose the backup folder"));
-  btnBackup->setAutoDefault(false);
   auto *lblBackup = new QLabel(QStringLiteral(" Backup: "), gbDirs);
   lblBackup->setBuddy(editBackup);
   auto *dl = new QHBoxLayout(gbDirs);
@@ -165,7 +166,7 @@ TfrmOptionsData::TfrmOptionsData(QWidget *aParent) : TfrmOptionsBase(aParent) {
   l->addWidget(gbOptions);
   l->addStretch(1);
 
-  connect(btnBackup, &QPushButton::clicked, this, [this] {
+  connect(btnBackup, &QToolButton::clicked, this, [this] {
     const QString folder = vlk::Ui().GetExistingDirectory(this, QStringLiteral("Backup Data File Location"),
                                                          editBackup->text().trimmed());
     if (!folder.isEmpty())

@@ -14,6 +14,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QSplitter;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -54,7 +55,7 @@ public:
   void UnloadOptions(vlk::TAppOptions &aOptions) const override;
 
   QLineEdit *editBackup;
-  QPushButton *btnBackup;
+  QToolButton *btnBackup;
   QCheckBox *chkAutoVacuum;
 };
 
