@@ -890,6 +890,9 @@ void TfrmMainRibbon::SetSkinName(const QString &aName) {
     } else if (!sk->LastError().isEmpty()) {
       // The file failed under us (told already): the selector goes, the look stays.
       LoseSkins();
+    } else {
+      // Not loadable (told when broken): the selector shows the look in use.
+      cbTheme->setCurrentIndex(cbTheme->findData(vlk::TSkinController::Instance().Name()));
     }
     IsThemeLoading = false;
   }

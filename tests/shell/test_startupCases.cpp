@@ -447,7 +447,9 @@ TEST_F(StartUpCases, ChoosingASkinAppliesItAtOnceAndTheNextStartUsesIt) {
   EXPECT_TRUE(Ui().errors.isEmpty());
 }
 
-TEST_F(StartUpCases, AStoredHiddenSkinIsNeitherListedNorApplied) {
+// A stored hidden skin is neither listed nor applied; a broken one is told
+// and the selector goes back to the look in use.
+TEST_F(StartUpCases, HiddenAndBrokenSkinsChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(Start());
   window->cbTheme->setCurrentIndex(window->cbTheme->findText("Dark"));
   Stop();
@@ -457,12 +459,24 @@ TEST_F(StartUpCases, AStoredHiddenSkinIsNeitherListedNorApplied) {
     edit.SetPassword(vlk::SkinsKey());
     ASSERT_EQ(edit.OpenDatabase(), 0);
     ASSERT_TRUE(edit.ExecQuery("UPDATE [skins] SET [skins_visible] = 0 WHERE [skins_name] = 'Dark'"));
+    ASSERT_TRUE(edit.ExecQuery("INSERT INTO [skins] ([skins_name], [skins_caption], [skins_data]) VALUES (?, ?, ?)",
+                               {"Broken", "Broken", QByteArray("[Palette]\nWindow=nocolour\n")}));
   }
   ASSERT_NO_FATAL_FAILURE(Start());
-  EXPECT_EQ(window->cbTheme->count(), 3);
-  EXPECT_EQ(window->cbTheme->findText("Dark"), -1);
+  QComboBox *cb = window->cbTheme;
+  EXPECT_EQ(cb->count(), 4);
+  EXPECT_EQ(cb->findText("Dark"), -1);
   EXPECT_FALSE(vlk::TSkinController::Instance().Active());
   EXPECT_TRUE(Ui().errors.isEmpty());
+
+  cb->setCurrentIndex(cb->findText("Blue"));
+  const QPalette blue = QApplication::palette();
+  cb->setCurrentIndex(cb->findText("Broken"));
+  EXPECT_EQ(Ui().errors.size(), 1);
+  EXPECT_EQ(cb->currentText(), "Blue");
+  EXPECT_EQ(vlk::TSkinController::Instance().Name(), "Blue");
+  EXPECT_EQ(QApplication::palette(), blue);
+  EXPECT_FALSE(cb->isHidden());
 }
 
 // A skins file that fails only costs the theme selector, at the start and
