@@ -17,6 +17,7 @@
 #include "shell/unitDataModules.h"
 #include "shell/unitFormMainRibbon.h"
 #include "shell/unitRecipeList.h"
+#include "storage/datamoduleSkins.h"
 #include "storage/datamoduleSystem.h"
 
 #include <QAbstractItemModel>
@@ -89,7 +90,7 @@ int Report(bool aOk) {
 // The program's main window over the kitchen the environment names, shown
 // until its tree has painted.
 struct TStartedWindow {
-  vlk::TdmUniSQLiteBase Skins;
+  vlk::TdmSkins Skins;
   vlk::TdmSystem Sys;
   vlk::TdmTolvRec Rec;
   std::unique_ptr<TfrmMainRibbon> Window;
@@ -129,7 +130,7 @@ int RunClose(bool aVacuumDue) {
   if (!w.Start() || !w.Painted)
     return 1;
   const QDate lastVacuum = aVacuumDue ? QDate() : QDate::currentDate();
-  for (vlk::TdmUniSQLiteBase *db : {&w.Skins, static_cast<vlk::TdmUniSQLiteBase *>(&w.Sys),
+  for (vlk::TdmUniSQLiteBase *db : {static_cast<vlk::TdmUniSQLiteBase *>(&w.Skins), static_cast<vlk::TdmUniSQLiteBase *>(&w.Sys),
                                     static_cast<vlk::TdmUniSQLiteBase *>(&w.Rec)})
     db->SetLastVacuum(lastVacuum);
   QElapsedTimer t;

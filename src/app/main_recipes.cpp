@@ -1,4 +1,5 @@
 #include "storage/appConfig.h"
+#include "storage/datamoduleSkins.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
@@ -48,7 +49,7 @@ int main(int argc, char **argv) {
   vlk::SetUiService(&ui);
   TDialogKeys::Install();
 
-  vlk::TdmUniSQLiteBase dmSkins;
+  vlk::TdmSkins dmSkins;
   vlk::TdmSystem dmSystem;
   vlk::TdmTolvRec dmTolvRec;
   RegisterEditingWindows({&dmSkins, &dmSystem, &dmTolvRec});

@@ -8,7 +8,9 @@
 #include "model/uiService.h"
 #include "shell/unitFormTabs.h"
 #include "model/unitVLKMessages.h"
+#include "shell/skinLook.h"
 #include "shell/unitWinUtilities.h"
+#include "widgets/skinController.h"
 #include "widgets/waitCursor.h"
 
 #include <Qsci/qscilexerhtml.h>
@@ -243,6 +245,8 @@ TfrmDocEditor::TfrmDocEditor(const TDataModules &aModules, QWidget *aParent)
   RestoreLayout();
   IsLoading = false;
   RefreshScreen(false);
+  connect(&vlk::TSkinController::Instance(), &vlk::TSkinController::skinChanged, this,
+          &TfrmDocEditor::AdaptSkinChange);
 }
 
 TfrmDocEditor::~TfrmDocEditor() {
@@ -695,8 +699,8 @@ QString TfrmDocEditor::SourcePrintTitle() const {
 }
 
 void TfrmDocEditor::AdaptSkinChange() {
-  // Without a skin engine the panes keep their colours; the selector matches
-  // the Tolv ID field.
+  // The panes take the skin's colour; the selector matches the Tolv ID field.
+  TakeLayoutControlColor({this, splitterBase, pnlLeft, pnlRight});
   QPalette p = cbCategory->palette();
   p.setColor(QPalette::Base, edTolvID->palette().color(QPalette::Base));
   cbCategory->setPalette(p);

@@ -9,7 +9,9 @@
 #include "editing/unitFormRecipeIngrEditor.h"
 #include "model/unitUtilities.h"
 #include "model/unitVLKMessages.h"
+#include "shell/skinLook.h"
 #include "shell/unitWinUtilities.h"
+#include "widgets/skinController.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -294,7 +296,11 @@ TfrmRecipeEditor::TfrmRecipeEditor(TEditingCatalogue *aCatalogue, vlk::TdmSystem
   Clear();
   SetNeedToSave(false);
   IsLoading = false;
+  connect(&vlk::TSkinController::Instance(), &vlk::TSkinController::skinChanged, this,
+          &TfrmRecipeEditor::AdaptSkinChange);
 }
+
+void TfrmRecipeEditor::AdaptSkinChange() { TakeLayoutControlColor({this, splitterBase, pnlLeft, pnlRight}); }
 
 TfrmRecipeEditor::TfrmRecipeEditor(std::unique_ptr<TEditingCatalogue> aCatalogue, vlk::TdmSystem *aSettings,
                                    QWidget *aParent)

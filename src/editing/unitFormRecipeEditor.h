@@ -69,8 +69,8 @@ public:
 
   void Clear();
   void RefreshScreen();
-  // Without a skin engine the form keeps its own colours.
-  void AdaptSkinChange() {}
+  // The form, the splitter and both panes take the skin's LayoutControlColor.
+  void AdaptSkinChange();
 
   // Properties through the controls.
   QString TolvID() const;

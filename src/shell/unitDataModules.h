@@ -1,7 +1,7 @@
 #pragma once
 
 namespace vlk {
-class TdmUniSQLiteBase;
+class TdmSkins;
 class TdmSystem;
 class TdmTolvRec;
 } // namespace vlk
@@ -9,7 +9,7 @@ class TdmTolvRec;
 // The three data modules of a run, created before the main window and
 // handed to the windows that need them.
 struct TDataModules {
-  vlk::TdmUniSQLiteBase *dmSkins = nullptr;
+  vlk::TdmSkins *dmSkins = nullptr;
   vlk::TdmSystem *dmSystem = nullptr;
   vlk::TdmTolvRec *dmTolvRec = nullptr;
 };

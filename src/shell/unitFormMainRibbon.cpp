@@ -1,6 +1,7 @@
 #include "shell/unitFormMainRibbon.h"
 
 #include "storage/appConfig.h"
+#include "storage/datamoduleSkins.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
@@ -8,7 +9,10 @@
 #include "shell/exchangeHooks.h"
 #include "shell/unitCommandTips.h"
 #include "shell/unitCustomDialogs.h"
+#include "shell/skinLook.h"
+#include "widgets/skinController.h"
 #include "shell/unitFileIOUtils.h"
+#include "shell/unitFormOptions.h"
 #include "shell/unitFormTabs.h"
 #include "shell/unitHtmlView.h"
 #include "shell/unitRecipeList.h"
@@ -120,6 +124,9 @@ TfrmMainRibbon::~TfrmMainRibbon() {
   // A window destroyed without closing (tests, fatal paths) still shuts down cleanly.
   if (!fClosed)
     FormClose();
+  // The look was this window's: the next window of the process starts plain.
+  if (vlk::TSkinController::Instance().Active())
+    vlk::TSkinController::Instance().Clear();
 }
 
 QString TfrmMainRibbon::ProgramDataDir() const { return vlk::ProgramDataDir(); }
@@ -223,7 +230,7 @@ void TfrmMainRibbon::CreateActions() {
     Unavailable(actionDataViewer);
   for (QAction *a :
        {actionDataBackup, actionDataRestore, actionDataImportV1,
-        actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
+        actionHelpUpdate, actionLogoLoad})
     Unavailable(a);
   ConnectExchangeCommands();
 
@@ -318,6 +325,7 @@ void TfrmMainRibbon::CreateActions() {
     if (TfrmTabs *t = Tabs())
       t->Edit();
   });
+  connect(actionOptionsOptions, &QAction::triggered, this, &TfrmMainRibbon::actionOptionsOptionsExecute);
   connect(actionDataClean, &QAction::triggered, this, [this] {
     if (fModules.dmTolvRec && fModules.dmTolvRec->Connected())
       fModules.dmTolvRec->Vacuum(false);
@@ -410,7 +418,8 @@ void TfrmMainRibbon::CreateRibbon() {
   connect(cbTheme, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (IsThemeLoading || i < 0)
       return;
-    SetSkinName(cbTheme->itemText(i).remove(QLatin1Char(' ')));
+    const QString name = cbTheme->itemData(i).toString();
+    SetSkinName(name.isEmpty() ? cbTheme->itemText(i).remove(QLatin1Char(' ')) : name);
   });
 }
 
@@ -442,6 +451,8 @@ void TfrmMainRibbon::CreateLayout() {
   splitterMain->setSizes({DefaultTreeWidth(), width() - DefaultTreeWidth()});
   setCentralWidget(splitterMain);
   connect(splitterMain, &QSplitter::splitterMoved, this, [this] { splitterMainChange(); });
+  connect(&vlk::TSkinController::Instance(), &vlk::TSkinController::skinChanged, this,
+          &TfrmMainRibbon::ApplySkinColours);
 
   StatusHint = new QLabel(this);
   StatusKeys = new QLabel(this);
@@ -536,32 +547,52 @@ bool TfrmMainRibbon::OpenDatabases() {
     else
       sys->InsertSysData({0, vlk::sysdata::kSystem, kDataClosedCleanly, QStringLiteral("0"), QStringLiteral("1")});
   }
-  const QString skins = data + QStringLiteral("skins.db");
-  WeGotSkins = QFileInfo::exists(skins) && fModules.dmSkins;
-  if (!WeGotSkins) {
-    cbTheme->setVisible(false);
-    TellReadOnly();
-    return true;
-  }
-  vlk::TdmUniSQLiteBase *sk = fModules.dmSkins;
-  sk->addMessageReciever(this);
-  sk->SetAutoOpenTables(true);
-  sk->SetDatabaseFile(skins);
-  sk->SetEnableForeignKeys(true);
-  sk->SetPassword(vlk::SkinsKey());
-  sk->SetLayoutTables({QStringLiteral("skins")});
-  err = sk->OpenDatabase();
-  if (err != 0) {
-    // A broken skins file only costs the skins; the rest of the start goes on.
-    sk->ShowError(err);
-    WeGotSkins = false;
-    cbTheme->setVisible(false);
-    TellReadOnly();
-    return true;
-  }
-  LoadThemeList();
+  OpenSkins(data + QStringLiteral("skins.db"));
   TellReadOnly();
   return true;
+}
+
+// The looks ship with the program: a missing skins file is built from them
+// (whole or not at all). A skins file that fails to open only costs the
+// theme selector; the rest of the start goes on.
+void TfrmMainRibbon::OpenSkins(const QString &aFile) {
+  vlk::TdmSkins *sk = fModules.dmSkins;
+  if (sk && !QFileInfo::exists(aFile) && !fModules.dmTolvRec->ReadOnly()) {
+    QString why;
+    if (!vlk::TdmSkins::BuildSkinsFile(aFile, vlk::SkinsKey(), QStringLiteral(":/skins"), &why))
+      qWarning("The skins file could not be built: %s", qUtf8Printable(why));
+  }
+  WeGotSkins = sk && QFileInfo::exists(aFile);
+  if (!WeGotSkins) {
+    cbTheme->setVisible(false);
+    return;
+  }
+  sk->addMessageReciever(this);
+  sk->SetAutoOpenTables(true);
+  sk->SetDatabaseFile(aFile);
+  sk->SetEnableForeignKeys(true);
+  sk->SetPassword(vlk::SkinsKey());
+  sk->SetSkinLoader([](const QString &aName, const QByteArray &aData) {
+    QString why;
+    if (ApplySkinData(aName, aData, &why))
+      return true;
+    ShowErrorMessage(QStringLiteral("The skin \"%1\" could not be applied: %2").arg(aName, why), true);
+    return false;
+  });
+  const int err = sk->OpenDatabase();
+  if (err != 0) {
+    sk->ShowError(err);
+    LoseSkins();
+    return;
+  }
+  LoadThemeList();
+}
+
+void TfrmMainRibbon::LoseSkins() {
+  WeGotSkins = false;
+  cbTheme->setVisible(false);
+  if (fModules.dmSkins)
+    fModules.dmSkins->CloseDatabase();
 }
 
 // The check at open found damage: offer the newest backup that passes its
@@ -836,22 +867,72 @@ void TfrmMainRibbon::SetUseMetric(bool aValue) {
     t->SetUseMetric(aValue);
 }
 
+void TfrmMainRibbon::actionOptionsOptionsExecute() {
+  vlk::TdmSystem *sys = fModules.dmSystem;
+  if (!sys || !sys->Connected() || !RunOptionsDialog(*sys, this))
+    return;
+  // What takes effect at once: cleaning on exit and the metric display.
+  using namespace vlk::sysdata;
+  const bool clean = sys->fetchSetting(kSystem, kDataCleanOnExit) == QLatin1String("1");
+  sys->SetAutoVacuum(clean);
+  if (fModules.dmTolvRec)
+    fModules.dmTolvRec->SetAutoVacuum(clean);
+  if (WeGotSkins && fModules.dmSkins)
+    fModules.dmSkins->SetAutoVacuum(clean);
+  SetUseMetric(sys->fetchSetting(kSystem, kOverrideMetric) == QLatin1String("1"));
+}
+
 void TfrmMainRibbon::SetSkinName(const QString &aName) {
   if (aName == fSkinName)
     return;
   TVLKBaseRibbonForm::SetSkinName(aName);
   if (WeGotSkins) {
     IsThemeLoading = true;
-    if (IsLoading)
-      cbTheme->setCurrentIndex(cbTheme->findText(aName, Qt::MatchFixedString));
+    vlk::TdmSkins *sk = fModules.dmSkins;
+    sk->ClearLastError();
+    if (sk->LoadSkin(aName)) {
+      cbTheme->setCurrentIndex(cbTheme->findData(aName));
+    } else if (!sk->LastError().isEmpty()) {
+      // The file failed under us (told already): the selector goes, the look stays.
+      LoseSkins();
+    } else {
+      // Not loadable (told when broken): the selector shows the look in use.
+      cbTheme->setCurrentIndex(cbTheme->findData(vlk::TSkinController::Instance().Name()));
+    }
     IsThemeLoading = false;
   }
   ApplySkinColours();
 }
 
-void TfrmMainRibbon::ApplySkinColours() {}
+void TfrmMainRibbon::ApplySkinColours() {
+  TakeLayoutControlColor({splitterMain, pnlClient});
+  if (TfrmTabs *t = Tabs())
+    t->AdaptSkinChange();
+}
 
-bool TfrmMainRibbon::LoadThemeList() { return WeGotSkins; }
+bool TfrmMainRibbon::LoadThemeList() {
+  if (!WeGotSkins)
+    return false;
+  vlk::TdmSkins *sk = fModules.dmSkins;
+  sk->ClearLastError();
+  sk->LoadSkinIcons();
+  if (!sk->LastError().isEmpty()) {
+    LoseSkins();
+    return false;
+  }
+  IsThemeLoading = true;
+  cbTheme->clear();
+  cbTheme->setIconSize(QSize(16, 16));
+  for (const vlk::TVLK_Skin_Rec &r : sk->Skins) {
+    QPixmap icon;
+    if (!r.iconSmall.isEmpty())
+      icon.loadFromData(r.iconSmall, "PNG");
+    cbTheme->addItem(QIcon(icon), r.caption, r.name);
+  }
+  cbTheme->setCurrentIndex(cbTheme->findData(fSkinName));
+  IsThemeLoading = false;
+  return true;
+}
 
 void TfrmMainRibbon::JvThreadTimer1Timer() {
   StatusClock->setText(ClockText(QDateTime::currentDateTime()));

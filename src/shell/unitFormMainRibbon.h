@@ -46,6 +46,8 @@ public:
   void SetLogo(const QString &aValue);
   void ApplySkinColours();
   bool LoadThemeList();
+  // "Options...": the options dialog; after OK the options that act at once.
+  void actionOptionsOptionsExecute();
 
 signals:
   // The window is closing for good: what follows is the close-time work.
@@ -103,6 +105,9 @@ protected:
 
 private:
   void FormCreate();
+  void OpenSkins(const QString &aFile);
+  // The skins file cannot be used: the theme selector goes, the look stays.
+  void LoseSkins();
   int OfferBackupForDamagedFile(int aErr);
   void TellReadOnly();
   void PrepareEnvironment();

@@ -2,9 +2,11 @@
 
 #include "model/uiService.h"
 #include "model/unitVLKMessages.h"
+#include "shell/skinLook.h"
 #include "shell/unitCustomDialogs.h"
 #include "shell/unitRibbon.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "widgets/skinController.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -58,7 +60,11 @@ TfrmTabs::TfrmTabs(const TDataModules &aModules, QWidget *aParent)
     RefreshScreen();
   });
   connect(pcMain, &QTabWidget::currentChanged, this, [this](int) { pcMainChange(); });
+  connect(&TSkinController::Instance(), &TSkinController::skinChanged, this, &TfrmTabs::AdaptSkinChange);
+  AdaptSkinChange();
 }
+
+void TfrmTabs::AdaptSkinChange() { TakeLayoutControlColor({this}); }
 
 TfrmTabs::~TfrmTabs() {
   // Contents (and their editor windows) go while the form they report to is whole.

@@ -73,6 +73,9 @@ public:
   void AdjustRecipe();
   void PrintDocument(bool aPreview);
   void RefreshScreen();
+  // The skin's "LayoutControlColor" becomes the form's colour (editor
+  // windows and pages follow the skin themselves).
+  void AdaptSkinChange();
   void RefreshView(qint64 aTabID);
   // The editor window's values go into the tab's item; the tab is shown again.
   void UpdateRecObj(qint64 aTagID);

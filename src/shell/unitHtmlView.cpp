@@ -3,6 +3,7 @@
 #include "storage/appConfig.h"
 #include "model/recipeHtml.h"
 #include "model/uiService.h"
+#include "widgets/skinController.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 
@@ -37,6 +39,24 @@ const QString MSG_SHOW_FAIL = QStringLiteral("The page could not be shown.");
 constexpr int PrintDpi = 300;
 constexpr qreal PrintMarginMm = 15.0;
 const QString PrintMarginStyleId = QStringLiteral("tolv-print-margins");
+const QString SkinSurroundId = QStringLiteral("tolv-skin-surround");
+
+// On screen a page sits as a sheet of paper on the skin's colour; a page
+// with a background of its own keeps it. Printing never sees this.
+QString SkinSurroundScript(const QColor &aColor) {
+  if (!aColor.isValid())
+    return QStringLiteral("(function() { var s = document.getElementById('%1'); if (s) s.remove(); })()")
+        .arg(SkinSurroundId);
+  return QStringLiteral(
+             "(function() { if (!document.body) return; var s = document.getElementById('%1');"
+             " if (!s) { var bg = getComputedStyle(document.body).backgroundColor;"
+             "   if (bg !== 'rgba(0, 0, 0, 0)' && bg !== 'transparent') return;"
+             "   s = document.createElement('style'); s.id = '%1';"
+             "   (document.head || document.documentElement).appendChild(s); }"
+             " s.textContent = '@media screen { html { background: %2; min-height: 100%; }"
+             " body { background: #ffffff; padding: 12px 16px; box-shadow: 0 1px 6px rgba(0,0,0,0.35); } }'; })()")
+      .arg(SkinSurroundId, aColor.name(QColor::HexRgb));
+}
 
 QString gDefaultTemplatesFolder;
 QString gTempFolder;
@@ -279,6 +299,28 @@ THtmlView::THtmlView(QWidget *aParent) : QWebEngineView(aParent) {
   // A PDF written by the engine ends like a print (StartPrint).
   connect(fPage, &QWebEnginePage::pdfPrintingFinished, this,
           [this](const QString &, bool aOk) { emit printFinished(aOk); });
+  connect(&TSkinController::Instance(), &TSkinController::skinChanged, this, &THtmlView::AdaptSkinChange);
+  AdaptSkinChange();
+}
+
+void THtmlView::AdaptSkinChange() {
+  const QColor c = TSkinController::Instance().LayoutControlColor();
+  fPage->setBackgroundColor(c.isValid() ? c : QColor(Qt::white));
+  QWebEngineScriptCollection &scripts = fPage->scripts();
+  for (const QWebEngineScript &old : scripts.find(SkinSurroundId))
+    scripts.remove(old);
+  if (c.isValid()) {
+    QWebEngineScript script;
+    script.setName(SkinSurroundId);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(SkinSurroundScript(c));
+    scripts.insert(script);
+  }
+  // The page shown now follows at once.
+  if (fLoaded)
+    fPage->runJavaScript(SkinSurroundScript(c), QWebEngineScript::ApplicationWorld);
 }
 
 THtmlView::~THtmlView() {
@@ -552,8 +594,11 @@ bool SaveBrowserAsHtml(THtmlView *aView, const QString &aFileName) {
     Ui().ShowErrorMessage(MSG_SAVE_FAIL);
     return false;
   }
+  // The skin's surroundings are the screen's, not the page's.
+  QString text = **html;
+  text.remove(QRegularExpression(QStringLiteral("<style id=\"%1\">[^<]*</style>").arg(SkinSurroundId)));
   QString error;
-  if (!WriteHtmlFile(aFileName.trimmed(), **html, error)) {
+  if (!WriteHtmlFile(aFileName.trimmed(), text, error)) {
     Ui().ShowErrorMessage(HtmlFileWriteError(aFileName, error));
     return false;
   }

@@ -108,6 +108,10 @@ public:
   // The right-click menu: copying only (no back, forward, reload or source view).
   QMenu *CreateContextMenu();
 
+  // The view's surroundings take the skin's "LayoutControlColor"; the page
+  // itself stays as printed.
+  void AdaptSkinChange();
+
   THtmlRequestFilter *Filter() const { return fFilter; }
   THtmlPage *Page() const { return fPage; }
 

@@ -288,4 +288,54 @@ bool TdmSystem::DeleteSysData(const QString &aForm, const QString &aName) {
                       {aForm.trimmed(), aName.trimmed()});
 }
 
+TAppOptions TdmSystem::ReadOptions(QVector<TOptionReset> *aResets) {
+  using namespace sysdata;
+  const auto flag = [this](const QString &aName) { return fetchSetting(kSystem, aName) == QLatin1String("1"); };
+  const auto whole = [this, aResets](const QString &aName) {
+    const QString def = SysDataDefault(kSystem, aName);
+    const QString stored = fetchSetting(kSystem, aName).trimmed();
+    bool ok = false;
+    const int v = stored.toInt(&ok);
+    if (ok && v >= 1)
+      return v;
+    if (aResets)
+      aResets->append({aName, stored, def});
+    return def.toInt();
+  };
+  TAppOptions o;
+  o.AutoVacuum = flag(kDataCleanOnExit);
+  o.BackupLocation = fetchSetting(kSystem, kBackupLocation);
+  o.DefaultUnitName = fetchSetting(kSystem, kDefaultUnitName);
+  o.YieldOverrideEnabled = flag(kOverrideYieldEnabled);
+  o.YieldOverride = whole(kOverrideYield);
+  o.UseMetric = flag(kOverrideMetric);
+  o.AutoUpdateCheck = flag(kUpdateAutoCheck);
+  o.AutoUpdateDays = whole(kUpdateDays);
+  return o;
+}
+
+bool TdmSystem::WriteOptions(const TAppOptions &aOptions) {
+  using namespace sysdata;
+  const auto b = [](bool aValue) { return aValue ? QStringLiteral("1") : QStringLiteral("0"); };
+  const std::pair<QString, QString> values[] = {
+      {kBackupLocation, aOptions.BackupLocation},
+      {kDataCleanOnExit, b(aOptions.AutoVacuum)},
+      {kOverrideYield, QString::number(aOptions.YieldOverride)},
+      {kOverrideYieldEnabled, b(aOptions.YieldOverrideEnabled)},
+      {kOverrideMetric, b(aOptions.UseMetric)},
+      {kUpdateAutoCheck, b(aOptions.AutoUpdateCheck)},
+      {kUpdateDays, QString::number(aOptions.AutoUpdateDays)},
+      {kDefaultUnitName, aOptions.DefaultUnitName},
+  };
+  TSqlTransaction t(*this);
+  if (!t.Active())
+    return false;
+  for (const auto &[name, value] : values)
+    if (!UpdateSysDataValue(kSystem, name, value)) {
+      t.Rollback();
+      return false;
+    }
+  return t.Commit();
+}
+
 } // namespace vlk

@@ -80,6 +80,28 @@ QVector<TSysDataDefault> SysDataDefaults();
 // The default of a setting of the table; empty for one not in it.
 QString SysDataDefault(const QString &aForm, const QString &aName);
 
+// The program options of the options dialog (all in form "System").
+struct TAppOptions {
+  bool AutoUpdateCheck = false;   // Update.AutoCheck
+  int AutoUpdateDays = 0;         // Update.Days
+  bool AutoVacuum = false;        // Data.CleanOnExit
+  QString BackupLocation;         // Backup.Location
+  QString DefaultUnitName;        // Default.UnitName
+  bool UseMetric = false;         // Override.Metric
+  int YieldOverride = 100;        // Override.Yield
+  bool YieldOverrideEnabled = false; // Override.Yield.Enabled
+  void Clear() { *this = TAppOptions(); }
+  void Assign(const TAppOptions &aOther) { *this = aOther; }
+  bool operator==(const TAppOptions &) const = default;
+};
+
+// A stored option that could not be read and was replaced by its default.
+struct TOptionReset {
+  QString Name;   // the setting, e.g. "Update.Days"
+  QString Stored; // what the row held
+  QString Default;
+};
+
 class TdmSystem : public TdmUniSQLiteBase {
   Q_OBJECT
 public:
@@ -112,6 +134,13 @@ public:
   bool UpdateSysDataValue(qint64 aID, const QString &aValue);
   bool DeleteSysData(qint64 aRecID);
   bool DeleteSysData(const QString &aForm, const QString &aName);
+
+  // The options, each row inserted with its default when missing. A stored
+  // integer option that is not a whole number of at least 1 gives its
+  // default and is named in aResets (when given).
+  TAppOptions ReadOptions(QVector<TOptionReset> *aResets = nullptr);
+  // Writes every option (existing rows only) in one transaction.
+  bool WriteOptions(const TAppOptions &aOptions);
 
 protected:
   bool AfterConnect() override;

@@ -8,6 +8,7 @@
 #include "shell/unitFormMainRibbon.h"
 #include "shell/unitFormTabs.h"
 #include "shell/unitRecipeList.h"
+#include "storage/datamoduleSkins.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
@@ -27,7 +28,7 @@ TEST(SearchCommands, RibbonAndTreeOpenNumberedSearchTabs) {
   tolvtest::TScriptedUi::Instance().Reset();
   RegisterSearchWindows({});
   {
-    vlk::TdmUniSQLiteBase skins;
+    vlk::TdmSkins skins;
     vlk::TdmSystem sys;
     vlk::TdmTolvRec rec;
     TfrmMainRibbon window(TDataModules{&skins, &sys, &rec});

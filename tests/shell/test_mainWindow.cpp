@@ -1,3 +1,4 @@
+#include "storage/datamoduleSkins.h"
 #include "storage/appConfig.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
@@ -67,7 +68,7 @@ protected:
 
   QTemporaryDir root;
   tolvtest::TScopedEnv env;
-  vlk::TdmUniSQLiteBase skins;
+  vlk::TdmSkins skins;
   vlk::TdmSystem sys;
   vlk::TdmTolvRec rec;
   std::unique_ptr<TfrmMainRibbon> window;
@@ -88,13 +89,15 @@ TEST_F(MainWindowTest, FirstStartCreatesEncryptedFilesSettingsAndTempAndCloseCle
   for (const char *t : {"Recipe_Template_0.html", "Document_Template_0.html",
                         "MealInfo_Template_0.html", "MealIngr_Template_0.html"})
     EXPECT_TRUE(QFileInfo::exists(root.filePath("pdd/Templates/") + t)) << t;
-  for (const char *db : {"appsys.db", "tolv_rec_data.db"}) {
+  for (const char *db : {"appsys.db", "tolv_rec_data.db", "skins.db"}) {
     ASSERT_TRUE(QFileInfo::exists(Data(db))) << db;
     EXPECT_FALSE(Head(Data(db)).startsWith("SQLite format 3")) << db;
   }
   EXPECT_EQ(window->tmpDirectory, stale);
   EXPECT_FALSE(QFileInfo::exists(stale + "old.html"));
-  EXPECT_FALSE(window->cbTheme->isVisible()); // no skins.db
+  // The skins file was built from the skins the program ships.
+  EXPECT_FALSE(window->cbTheme->isHidden());
+  EXPECT_GE(window->cbTheme->count(), 4);
   EXPECT_TRUE(tolvtest::TScriptedUi::Instance().errors.isEmpty())
       << tolvtest::TScriptedUi::Instance().errors.join('\n').toStdString();
 

@@ -1,6 +1,7 @@
 // Start-up against data files that are not ours, damaged, unwritable or on
 // a full disk: each case runs the real start-up over a scratch data folder,
 // checks what the user is told and that the recipe file keeps every byte.
+#include "storage/datamoduleSkins.h"
 #include "storage/appConfig.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
@@ -8,15 +9,21 @@
 #include "shell/exchangeHooks.h"
 #include "scopedEnv.h"
 #include "scriptedUi.h"
+#include "shell/skinLook.h"
 #include "shell/unitCommandTips.h"
 #include "shell/unitFormMainRibbon.h"
+#include "shell/unitFormTabs.h"
+#include "widgets/skinController.h"
 #include "model/unitVLKMessages.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -128,7 +135,7 @@ protected:
   static tolvtest::TScriptedUi &Ui() { return tolvtest::TScriptedUi::Instance(); }
 
   void Start() {
-    skins = std::make_unique<vlk::TdmUniSQLiteBase>();
+    skins = std::make_unique<vlk::TdmSkins>();
     sys = std::make_unique<vlk::TdmSystem>();
     rec = std::make_unique<vlk::TdmTolvRec>();
     window = std::make_unique<TfrmMainRibbon>(TDataModules{skins.get(), sys.get(), rec.get()});
@@ -164,12 +171,20 @@ protected:
     s.CloseDatabase();
   }
   QString DataDir() const { return root.filePath("pdd/Data"); }
+  QString SkinsFile() const { return DataDir() + "/skins.db"; }
+  QString StoredSkin() {
+    vlk::TdmSystem check;
+    check.SetDatabaseFile(DataDir() + "/appsys.db");
+    check.SetPassword(vlk::DatabaseKey());
+    EXPECT_EQ(check.OpenDatabase(), 0);
+    return check.fetchSysDataValue(vlk::sysdata::kSystem, vlk::sysdata::kSkin, "", false);
+  }
   QString RecFile() const { return DataDir() + "/tolv_rec_data.db"; }
   QString Shown() const { return (Ui().errors + Ui().infos + Ui().questions).join("\n"); }
 
   QTemporaryDir root;
   tolvtest::TScopedEnv env;
-  std::unique_ptr<vlk::TdmUniSQLiteBase> skins;
+  std::unique_ptr<vlk::TdmSkins> skins;
   std::unique_ptr<vlk::TdmSystem> sys;
   std::unique_ptr<vlk::TdmTolvRec> rec;
   std::unique_ptr<TfrmMainRibbon> window;
@@ -393,6 +408,112 @@ TEST_F(StartUpCases, DamagedPageAfterUncleanCloseOffersTheLatestVerifiedBackup) 
       EXPECT_EQ(Hash(RecFile()), damaged);
     }
   }
+}
+
+// The skins: the selector of the shipped looks, applying at once, the stored
+// choice, a hidden skin, and a skins file that fails.
+QColor ShippedLayoutColour(const char *aName) {
+  QFile f(QStringLiteral(":/skins/%1.skinres").arg(QLatin1String(aName)));
+  return f.open(QIODevice::ReadOnly) ? SkinLookFromData(f.readAll())->LayoutControlColor : QColor();
+}
+
+TEST_F(StartUpCases, ChoosingASkinAppliesItAtOnceAndTheNextStartUsesIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QComboBox *cb = window->cbTheme;
+  ASSERT_EQ(cb->count(), 4);
+  EXPECT_EQ(cb->itemText(2), "High Contrast");
+  for (int i = 0; i < cb->count(); ++i)
+    EXPECT_FALSE(cb->itemIcon(i).isNull()) << i;
+  // The default skin is active from the start.
+  EXPECT_EQ(cb->currentText(), "Blue");
+  EXPECT_EQ(vlk::TSkinController::Instance().Name(), "Blue");
+
+  cb->setCurrentIndex(cb->findText("Dark"));
+  const QColor dark = ShippedLayoutColour("Dark");
+  EXPECT_EQ(vlk::TSkinController::Instance().Name(), "Dark");
+  EXPECT_EQ(window->SkinName(), "Dark");
+  EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+  for (QWidget *w : {static_cast<QWidget *>(window->splitterMain), window->pnlClient,
+                     static_cast<QWidget *>(window->Tabs())})
+    EXPECT_EQ(w->palette().color(QPalette::Window), dark) << w->objectName().toStdString();
+  Stop();
+  EXPECT_EQ(StoredSkin(), "Dark");
+  EXPECT_FALSE(vlk::TSkinController::Instance().Active());
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(vlk::TSkinController::Instance().Name(), "Dark");
+  EXPECT_EQ(window->cbTheme->currentText(), "Dark");
+  EXPECT_EQ(window->pnlClient->palette().color(QPalette::Window), dark);
+  EXPECT_TRUE(Ui().errors.isEmpty());
+}
+
+// A stored hidden skin is neither listed nor applied; a broken one is told
+// and the selector goes back to the look in use.
+TEST_F(StartUpCases, HiddenAndBrokenSkinsChangeNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  window->cbTheme->setCurrentIndex(window->cbTheme->findText("Dark"));
+  Stop();
+  {
+    vlk::TdmSkins edit;
+    edit.SetDatabaseFile(SkinsFile());
+    edit.SetPassword(vlk::SkinsKey());
+    ASSERT_EQ(edit.OpenDatabase(), 0);
+    ASSERT_TRUE(edit.ExecQuery("UPDATE [skins] SET [skins_visible] = 0 WHERE [skins_name] = 'Dark'"));
+    ASSERT_TRUE(edit.ExecQuery("INSERT INTO [skins] ([skins_name], [skins_caption], [skins_data]) VALUES (?, ?, ?)",
+                               {"Broken", "Broken", QByteArray("[Palette]\nWindow=nocolour\n")}));
+  }
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QComboBox *cb = window->cbTheme;
+  EXPECT_EQ(cb->count(), 4);
+  EXPECT_EQ(cb->findText("Dark"), -1);
+  EXPECT_FALSE(vlk::TSkinController::Instance().Active());
+  EXPECT_TRUE(Ui().errors.isEmpty());
+
+  cb->setCurrentIndex(cb->findText("Blue"));
+  const QPalette blue = QApplication::palette();
+  cb->setCurrentIndex(cb->findText("Broken"));
+  EXPECT_EQ(Ui().errors.size(), 1);
+  EXPECT_EQ(cb->currentText(), "Blue");
+  EXPECT_EQ(vlk::TSkinController::Instance().Name(), "Blue");
+  EXPECT_EQ(QApplication::palette(), blue);
+  EXPECT_FALSE(cb->isHidden());
+}
+
+// A skins file that fails only costs the theme selector, at the start and
+// when switching; the look in use stays.
+TEST_F(StartUpCases, AFailingSkinsFileOnlyHidesTheSelector) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QComboBox *cb = window->cbTheme;
+  cb->setCurrentIndex(cb->findText("Terracotta"));
+  ASSERT_EQ(vlk::TSkinController::Instance().Name(), "Terracotta");
+  {
+    vlk::TdmSkins other;
+    other.SetDatabaseFile(SkinsFile());
+    other.SetPassword(vlk::SkinsKey());
+    ASSERT_EQ(other.OpenDatabase(), 0);
+    ASSERT_TRUE(other.ExecQuery("DROP TABLE [skins]"));
+  }
+  cb->setCurrentIndex(cb->findText("Dark"));
+  EXPECT_TRUE(cb->isHidden());
+  EXPECT_FALSE(window->WeGotSkins);
+  EXPECT_EQ(vlk::TSkinController::Instance().Name(), "Terracotta");
+  EXPECT_FALSE(Ui().errors.isEmpty());
+  EXPECT_TRUE(window->DatabasesOpen);
+  Stop();
+
+  // Not ours at all: told, left as it is, the rest of the start goes on.
+  QFile bad(SkinsFile());
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  bad.write(QByteArray(4096, 'x'));
+  bad.close();
+  Ui().Reset();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_TRUE(window->DatabasesOpen);
+  EXPECT_TRUE(window->cbTheme->isHidden());
+  EXPECT_FALSE(Ui().errors.isEmpty());
+  EXPECT_FALSE(vlk::TSkinController::Instance().Active());
+  Stop();
+  EXPECT_EQ(QFileInfo(SkinsFile()).size(), 4096);
 }
 
 } // namespace

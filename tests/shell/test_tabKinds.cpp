@@ -8,6 +8,7 @@
 #include "shell/unitFormMainRibbon.h"
 #include "shell/unitFormTabs.h"
 #include "shell/unitHtmlView.h"
+#include "storage/datamoduleSkins.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
@@ -262,7 +263,7 @@ protected:
   TEnvSetting dataDir{"TOLVANE_DATA_DIR", root.filePath("data") + "/"};
   TEnvSetting config{"TOLVANE_CONFIG", root.filePath("tolvane.ini")};
   TEnvSetting tempDir{"TMPDIR", root.filePath("tmp")};
-  TdmUniSQLiteBase skins;
+  TdmSkins skins;
   TdmSystem sys;
   TdmTolvRec rec;
   TNoteLog log;
