@@ -5,6 +5,10 @@
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
 #include "shell/exchangeHooks.h"
+#include "shell/helpWindow.h"
+#include "shell/mainDataCommands.h"
+#include "shell/unitDlgAbout.h"
+#include "shell/updateCheck.h"
 #include "shell/unitCommandTips.h"
 #include "shell/unitCustomDialogs.h"
 #include "shell/unitFileIOUtils.h"
@@ -216,10 +220,9 @@ void TfrmMainRibbon::CreateActions() {
     Unavailable(actionFileNewMenu);
   if (!TfrmTabs::Supports(TAB_CALENDAR_ID))
     Unavailable(actionViewCalendar);
-  for (QAction *a :
-       {actionDataViewer, actionDataBackup, actionDataRestore, actionDataImportV1,
-        actionHelpUpdate, actionOptionsOptions, actionLogoLoad})
+  for (QAction *a : {actionDataViewer, actionOptionsOptions})
     Unavailable(a);
+  ConnectDataCommands();
   ConnectExchangeCommands();
 
   // What a disabled command waits for, shown in its tooltip.
@@ -246,13 +249,16 @@ void TfrmMainRibbon::CreateActions() {
 
   connect(actionLogoClear, &QAction::triggered, this, [this] { SetLogo(QStringLiteral("None")); });
   connect(actionLogoDefault, &QAction::triggered, this, [this] { SetLogo(QString()); });
-  connect(actionHelpMain, &QAction::triggered, this, [] {
-    const QString chm = QCoreApplication::applicationDirPath() + QStringLiteral("/tolv_recipes_v2.chm");
-    if (!QFileInfo::exists(chm))
-      ShowInfoMessage(QStringLiteral("Nothing here yet"), true);
-  });
+  connect(actionHelpMain, &QAction::triggered, this, [this] { ShowHelp(); });
   connect(actionHelpAbout, &QAction::triggered, this, [this] {
-    ShowInfoMessage(QStringLiteral("Tolvane\n Version ") + QStringLiteral(TOLV_VERSION), true);
+    TdlgAbout dlg(QStringLiteral(TOLV_VERSION), QCoreApplication::applicationDirPath(), this);
+    vlk::Ui().ExecDialog(&dlg);
+  });
+  connect(actionLogoLoad, &QAction::triggered, this, [this] {
+    const QString file = vlk::Ui().GetOpenFileName(this, tr("Load Logo"), ProgramDataDir() + QStringLiteral("Logos"),
+                                                   tr("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;Any File (*)"));
+    if (!file.isEmpty())
+      SetLogo(file);
   });
   const auto tree = [this](void (TfrmRecipeList::*aOp)()) {
     return [this, aOp] {
@@ -313,10 +319,23 @@ void TfrmMainRibbon::CreateActions() {
     if (TfrmTabs *t = Tabs())
       t->Edit();
   });
-  connect(actionDataClean, &QAction::triggered, this, [this] {
-    if (fModules.dmTolvRec && fModules.dmTolvRec->Connected())
-      fModules.dmTolvRec->Vacuum(false);
-  });
+}
+
+void TfrmMainRibbon::ConnectDataCommands() {
+  TDataCommandsHost host;
+  host.Window = this;
+  host.Modules = fModules;
+  host.Tabs = [this] { return Tabs(); };
+  host.Tree = [this] { return Tree(); };
+  host.LoadSettings = [this] { LoadSettings(); };
+  host.ImportRunning = [this](bool aRunning) { IsImportRunning = aRunning; };
+  DataCommands = new TMainDataCommands(std::move(host), this);
+  connect(actionDataBackup, &QAction::triggered, DataCommands, [this] { DataCommands->BackupData(false); });
+  connect(actionDataRestore, &QAction::triggered, DataCommands, [this] { DataCommands->RestoreFromBackup(); });
+  connect(actionDataClean, &QAction::triggered, DataCommands, [this] { DataCommands->Clean(); });
+  connect(actionDataImportV1, &QAction::triggered, DataCommands, [this] { DataCommands->ImportV1Data(); });
+  UpdateChecker = new TUpdateCheck(this, fModules.dmSystem, this);
+  connect(actionHelpUpdate, &QAction::triggered, UpdateChecker, [this] { UpdateChecker->UpdateCheck(IsAutoCheck); });
 }
 
 void TfrmMainRibbon::ConnectExchangeCommands() {
@@ -718,8 +737,9 @@ void TfrmMainRibbon::LoadSettings() {
   if (sys->fetchSetting(kSystem, kUpdateAutoCheck) == QLatin1String("1")) {
     const QDate last = sys->fetchSysDataDate(kSystem, kUpdateLastCheck);
     if (IsAutoCheckDue(last, days, QDate::currentDate())) {
-      // The check itself comes with the update command; it runs quietly.
+      // Quiet unless a newer version is found.
       IsAutoCheck = true;
+      UpdateChecker->UpdateCheck(IsAutoCheck);
       IsAutoCheck = false;
     }
   }
@@ -750,6 +770,22 @@ void TfrmMainRibbon::CreateChildForms() {
     }
     tree->show();
   }
+}
+
+void TfrmMainRibbon::ShowHelp() {
+  if (!THelpWindow::GuideAvailable()) {
+    ShowInfoMessage(QStringLiteral("Nothing here yet"), true);
+    return;
+  }
+  int kind = -1;
+  if (TfrmTabs *t = Tabs(); t && t->TabCount() > 0 && t->ActiveIndex() >= 0)
+    kind = THelpWindow::TabKindOfTag(t->Page(t->ActiveIndex())->Tag);
+  if (!frmHelp)
+    frmHelp = new THelpWindow(this);
+  frmHelp->ShowPage(THelpWindow::PageForTabKind(kind));
+  frmHelp->show();
+  frmHelp->raise();
+  frmHelp->activateWindow();
 }
 
 TfrmRecipeList *TfrmMainRibbon::Tree() const { return qobject_cast<TfrmRecipeList *>(frmRecipeList.data()); }
