@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
@@ -119,7 +120,12 @@ bool TMainDataCommands::BackupData(bool aSilent) {
   const QString folder = WithSlash(target.absolutePath());
   if (!sys->ReadOnly())
     sys->UpdateSysDataValue(vlk::sysdata::kSystem, vlk::sysdata::kBackupLocation, folder, false);
-  const QString systemTarget = folder + vlk::BackupFileName(kSystemBase, stamp);
+  // A name given by hand keeps its stamp for the settings copy, so the two
+  // still pair at a restore.
+  static const QRegularExpression chosenStamp(QStringLiteral("_BU_(\\d{8}_\\d{6})\\.db$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = chosenStamp.match(target.fileName());
+  const QString systemTarget = folder + vlk::BackupFileName(kSystemBase, m.hasMatch() ? m.captured(1) : stamp);
   if (QFileInfo(systemTarget).absoluteFilePath() == target.absoluteFilePath()) {
     ShowErrorMessage(tr("The name \"%1\" is kept for the copy of the settings. Please choose another name for the "
                         "recipe data.")

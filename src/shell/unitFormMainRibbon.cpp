@@ -507,7 +507,15 @@ void TfrmMainRibbon::PrepareEnvironment() {
   const QString v1 = cfg->value(QStringLiteral("Directories/Data")).toString().trimmed();
   const bool importer = QFileInfo::exists(QCoreApplication::applicationDirPath() +
                                           QStringLiteral("/tolv_v1_import"));
-  actionDataImportV1->setVisible(!v1.isEmpty() && QFileInfo(v1).isDir() && importer);
+  const bool canImport = !v1.isEmpty() && QFileInfo(v1).isDir() && importer;
+  actionDataImportV1->setVisible(canImport);
+  if (!canImport) {
+    actionDataImportV1->setEnabled(false);
+    TCommandTips::SetWhyDisabled(actionDataImportV1,
+                                 !importer ? tr("The converter tolv_v1_import is not installed beside the program.")
+                                           : tr("No folder of version-1 data is set (Directories/Data in the "
+                                                "configuration file)."));
+  }
 }
 
 bool TfrmMainRibbon::OpenDatabases() {

@@ -95,6 +95,13 @@ TEST_F(DataCommands, BackupWritesBothFilesCheckedUnderTheStampedNamesWithoutClos
   EXPECT_FALSE(rec.Restoring());
   EXPECT_FALSE(sys.Restoring());
   EXPECT_EQ(rec.FetchLastSequenceID("recipe"), seq) << "the close inside the backup reset the counters";
+
+  // A stamp typed by hand is the settings copy's stamp too: the two still pair.
+  Ui().fileNames.push_back(Backups("tolv_rec_data_BU_20120101_080000.db"));
+  ASSERT_TRUE(commands().BackupData(true)) << Ui().errors.join('\n').toStdString();
+  EXPECT_TRUE(QFileInfo::exists(Backups("appsys_BU_20120101_080000.db")));
+  EXPECT_EQ(vlk::PairedSystemBackup(Backups("tolv_rec_data_BU_20120101_080000.db")),
+            Backups("appsys_BU_20120101_080000.db"));
 }
 
 TEST_F(DataCommands, ABackupThatCannotBeWrittenSaysSoAndNeverComplete) {
