@@ -128,7 +128,7 @@ TEST_F(BackupFiles, ABadFileIsRefusedAndTheLiveFileKeepsEveryByte) {
          raw.Exec("CREATE TABLE sysdata (sysdata_id INTEGER PRIMARY KEY)");
          return f;
        },
-       "no table recipe, ingredients, rec_ingr"},
+       "the tables recipe, ingredients, rec_ingr are missing"},
       {"the live file itself", [](const QString &, const QString &aLive, const QString &) { return aLive; },
        "the database in use itself"},
       {"the live file under another name",
