@@ -7,6 +7,10 @@
 #include "storage/datamoduleUniSQLiteBase.h"
 #include "shell/dataViewerHook.h"
 #include "shell/exchangeHooks.h"
+#include "shell/helpWindow.h"
+#include "shell/mainDataCommands.h"
+#include "shell/unitDlgAbout.h"
+#include "shell/updateCheck.h"
 #include "shell/unitCommandTips.h"
 #include "shell/unitCustomDialogs.h"
 #include "shell/skinLook.h"
@@ -228,10 +232,7 @@ void TfrmMainRibbon::CreateActions() {
     connect(actionDataViewer, &QAction::triggered, this, [this, open] { open(this, Tabs()); });
   else
     Unavailable(actionDataViewer);
-  for (QAction *a :
-       {actionDataBackup, actionDataRestore, actionDataImportV1,
-        actionHelpUpdate, actionLogoLoad})
-    Unavailable(a);
+  ConnectDataCommands();
   ConnectExchangeCommands();
 
   // What a disabled command waits for, shown in its tooltip.
@@ -258,13 +259,16 @@ void TfrmMainRibbon::CreateActions() {
 
   connect(actionLogoClear, &QAction::triggered, this, [this] { SetLogo(QStringLiteral("None")); });
   connect(actionLogoDefault, &QAction::triggered, this, [this] { SetLogo(QString()); });
-  connect(actionHelpMain, &QAction::triggered, this, [] {
-    const QString chm = QCoreApplication::applicationDirPath() + QStringLiteral("/tolv_recipes_v2.chm");
-    if (!QFileInfo::exists(chm))
-      ShowInfoMessage(QStringLiteral("Nothing here yet"), true);
-  });
+  connect(actionHelpMain, &QAction::triggered, this, [this] { ShowHelp(); });
   connect(actionHelpAbout, &QAction::triggered, this, [this] {
-    ShowInfoMessage(QStringLiteral("Tolvane\n Version ") + QStringLiteral(TOLV_VERSION), true);
+    TdlgAbout dlg(QStringLiteral(TOLV_VERSION), QCoreApplication::applicationDirPath(), this);
+    vlk::Ui().ExecDialog(&dlg);
+  });
+  connect(actionLogoLoad, &QAction::triggered, this, [this] {
+    const QString file = vlk::Ui().GetOpenFileName(this, tr("Load Logo"), ProgramDataDir() + QStringLiteral("Logos"),
+                                                   tr("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;Any File (*)"));
+    if (!file.isEmpty())
+      SetLogo(file);
   });
   const auto tree = [this](void (TfrmRecipeList::*aOp)()) {
     return [this, aOp] {
@@ -326,10 +330,23 @@ void TfrmMainRibbon::CreateActions() {
       t->Edit();
   });
   connect(actionOptionsOptions, &QAction::triggered, this, &TfrmMainRibbon::actionOptionsOptionsExecute);
-  connect(actionDataClean, &QAction::triggered, this, [this] {
-    if (fModules.dmTolvRec && fModules.dmTolvRec->Connected())
-      fModules.dmTolvRec->Vacuum(false);
-  });
+}
+
+void TfrmMainRibbon::ConnectDataCommands() {
+  TDataCommandsHost host;
+  host.Window = this;
+  host.Modules = fModules;
+  host.Tabs = [this] { return Tabs(); };
+  host.Tree = [this] { return Tree(); };
+  host.LoadSettings = [this] { LoadSettings(); };
+  host.ImportRunning = [this](bool aRunning) { IsImportRunning = aRunning; };
+  DataCommands = new TMainDataCommands(std::move(host), this);
+  connect(actionDataBackup, &QAction::triggered, DataCommands, [this] { DataCommands->BackupData(false); });
+  connect(actionDataRestore, &QAction::triggered, DataCommands, [this] { DataCommands->RestoreFromBackup(); });
+  connect(actionDataClean, &QAction::triggered, DataCommands, [this] { DataCommands->Clean(); });
+  connect(actionDataImportV1, &QAction::triggered, DataCommands, [this] { DataCommands->ImportV1Data(); });
+  UpdateChecker = new TUpdateCheck(this, fModules.dmSystem, this);
+  connect(actionHelpUpdate, &QAction::triggered, UpdateChecker, [this] { UpdateChecker->UpdateCheck(IsAutoCheck); });
 }
 
 void TfrmMainRibbon::ConnectExchangeCommands() {
@@ -504,7 +521,15 @@ void TfrmMainRibbon::PrepareEnvironment() {
   const QString v1 = cfg->value(QStringLiteral("Directories/Data")).toString().trimmed();
   const bool importer = QFileInfo::exists(QCoreApplication::applicationDirPath() +
                                           QStringLiteral("/tolv_v1_import"));
-  actionDataImportV1->setVisible(!v1.isEmpty() && QFileInfo(v1).isDir() && importer);
+  const bool canImport = !v1.isEmpty() && QFileInfo(v1).isDir() && importer;
+  actionDataImportV1->setVisible(canImport);
+  if (!canImport) {
+    actionDataImportV1->setEnabled(false);
+    TCommandTips::SetWhyDisabled(actionDataImportV1,
+                                 !importer ? tr("The converter tolv_v1_import is not installed beside the program.")
+                                           : tr("No folder of version-1 data is set (Directories/Data in the "
+                                                "configuration file)."));
+  }
 }
 
 bool TfrmMainRibbon::OpenDatabases() {
@@ -754,8 +779,9 @@ void TfrmMainRibbon::LoadSettings() {
   if (sys->fetchSetting(kSystem, kUpdateAutoCheck) == QLatin1String("1")) {
     const QDate last = sys->fetchSysDataDate(kSystem, kUpdateLastCheck);
     if (IsAutoCheckDue(last, days, QDate::currentDate())) {
-      // The check itself comes with the update command; it runs quietly.
+      // Quiet unless a newer version is found.
       IsAutoCheck = true;
+      UpdateChecker->UpdateCheck(IsAutoCheck);
       IsAutoCheck = false;
     }
   }
@@ -786,6 +812,22 @@ void TfrmMainRibbon::CreateChildForms() {
     }
     tree->show();
   }
+}
+
+void TfrmMainRibbon::ShowHelp() {
+  if (!THelpWindow::GuideAvailable()) {
+    ShowInfoMessage(QStringLiteral("Nothing here yet"), true);
+    return;
+  }
+  int kind = -1;
+  if (TfrmTabs *t = Tabs(); t && t->TabCount() > 0 && t->ActiveIndex() >= 0)
+    kind = THelpWindow::TabKindOfTag(t->Page(t->ActiveIndex())->Tag);
+  if (!frmHelp)
+    frmHelp = new THelpWindow(this);
+  frmHelp->ShowPage(THelpWindow::PageForTabKind(kind));
+  frmHelp->show();
+  frmHelp->raise();
+  frmHelp->activateWindow();
 }
 
 TfrmRecipeList *TfrmMainRibbon::Tree() const { return qobject_cast<TfrmRecipeList *>(frmRecipeList.data()); }

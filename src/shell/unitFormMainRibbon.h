@@ -13,6 +13,9 @@
 #include "shell/unitDataModules.h"
 
 class QComboBox;
+class TMainDataCommands;
+class TUpdateCheck;
+class THelpWindow;
 class TfrmTabs;
 class TfrmRecipeList;
 class QStackedLayout;
@@ -65,6 +68,10 @@ public:
   bool DatabasesOpen = false;
   QPointer<QWidget> frmTabs;
   QPointer<QWidget> frmRecipeList;
+  // Backup, restore, clean and the version-1 hand-over.
+  TMainDataCommands *DataCommands = nullptr;
+  TUpdateCheck *UpdateChecker = nullptr;
+  QPointer<THelpWindow> frmHelp;
 
   // Commands, named as the ribbon names them.
   QAction *actionFileNewCategory, *actionFileNewDocument, *actionFileNewMenu,
@@ -92,6 +99,8 @@ public:
 
   void JvThreadTimer1Timer();
   TfrmTabs *Tabs() const;
+  // The user's guide at the page of the active tab's kind.
+  void ShowHelp();
   TfrmRecipeList *Tree() const;
   // The tree pane's width on first start: a usual recipe title fits.
   int DefaultTreeWidth() const;
@@ -116,6 +125,7 @@ private:
   void CreateActions();
   // The exchange commands registered at start-up; unavailable without.
   void ConnectExchangeCommands();
+  void ConnectDataCommands();
   void CreateRibbon();
   void CreateLayout();
   void UpdateKeyState();

@@ -31,6 +31,10 @@ QString SkinsKey() {
   return ConfigSettings()->value("Database/SkinsKey", QString::fromLatin1(kDefaultSkinsKey)).toString();
 }
 
+QString UpdateServer() { return ConfigSettings()->value("Update/Server").toString().trimmed(); }
+
+QString UpdateItemCode() { return ConfigSettings()->value("Update/ItemCode").toString().trimmed(); }
+
 QString ProgramDataDir() {
   const QString env = qEnvironmentVariable("TOLVANE_DATA_DIR");
   if (!env.trimmed().isEmpty())

@@ -13,6 +13,11 @@ std::unique_ptr<QSettings> ConfigSettings();
 QString DatabaseKey(); // appsys.db and tolv_rec_data.db
 QString SkinsKey();    // skins.db
 
+// The update server ("Update/Server", e.g. https://updates.example.org) and
+// the product's item code ("Update/ItemCode"); empty when not configured.
+QString UpdateServer();
+QString UpdateItemCode();
+
 // Data folder of the program with a trailing "/": $TOLVANE_DATA_DIR when set,
 // otherwise the XDG data home + "VLK/Tolvane2/".
 QString ProgramDataDir();

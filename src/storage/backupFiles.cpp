@@ -288,7 +288,7 @@ TFileVerdict VerifyDatabaseFile(const QString &aFile, const QString &aKey, const
     if (!tables.contains(t, Qt::CaseInsensitive))
       missing << t;
   if (!missing.isEmpty())
-    return refuse(QStringLiteral("The file %1 does not hold the data this program expects (no table %2).")
+    return refuse(QStringLiteral("The file %1 is not a copy of this kind of data: the tables %2 are missing.")
                       .arg(Quoted(aFile), missing.join(QStringLiteral(", "))));
   return {true, {}};
 }

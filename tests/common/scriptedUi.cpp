@@ -18,6 +18,7 @@ void TScriptedUi::Reset() {
   printAnswers.clear();
   dialogScripts.clear();
   questions.clear();
+  fileDialogs.clear();
   questionDefaults.clear();
   errors.clear();
   infos.clear();
@@ -48,7 +49,8 @@ void TScriptedUi::ShowErrorMessage(const QString &aText, bool) { errors << vlk::
 
 void TScriptedUi::ShowInfoMessage(const QString &aText, bool) { infos << vlk::InfoText(aText); }
 
-QString TScriptedUi::NextFile(const QString &aCaption) {
+QString TScriptedUi::NextFile(const QString &aCaption, const QString &aDir) {
+  fileDialogs << aCaption + QLatin1Char('|') + aDir;
   if (fileNames.empty()) {
     ADD_FAILURE() << "unscripted file chooser: " << aCaption.toStdString();
     return {};
@@ -58,9 +60,9 @@ QString TScriptedUi::NextFile(const QString &aCaption) {
   return f;
 }
 
-QString TScriptedUi::GetOpenFileName(QWidget *, const QString &aCaption, const QString &,
+QString TScriptedUi::GetOpenFileName(QWidget *, const QString &aCaption, const QString &aDir,
                                      const QString &) {
-  return NextFile(aCaption);
+  return NextFile(aCaption, aDir);
 }
 
 QStringList TScriptedUi::GetOpenFileNames(QWidget *, const QString &aCaption, const QString &,
@@ -69,9 +71,9 @@ QStringList TScriptedUi::GetOpenFileNames(QWidget *, const QString &aCaption, co
   return f.isEmpty() ? QStringList() : f.split(QLatin1Char('\n'));
 }
 
-QString TScriptedUi::GetSaveFileName(QWidget *, const QString &aCaption, const QString &,
+QString TScriptedUi::GetSaveFileName(QWidget *, const QString &aCaption, const QString &aDir,
                                      const QString &) {
-  return NextFile(aCaption);
+  return NextFile(aCaption, aDir);
 }
 
 QString TScriptedUi::GetExistingDirectory(QWidget *, const QString &aCaption, const QString &) {

@@ -24,6 +24,7 @@ public:
   std::deque<std::function<int(QDialog *)>> dialogScripts; // for ExecDialog
 
   QStringList questions;
+  QStringList fileDialogs; // caption + "|" + the folder (or proposed file) each file chooser opened on
   QList<vlk::TModalResult> questionDefaults; // the Enter answer of each question, in order
   QStringList errors;
   QStringList infos;
@@ -44,7 +45,7 @@ public:
 
 private:
   vlk::TModalResult NextAnswer(const QString &aText, vlk::TModalResult aFallback);
-  QString NextFile(const QString &aCaption);
+  QString NextFile(const QString &aCaption, const QString &aDir = {});
 };
 
 

@@ -1,12 +1,12 @@
 // Verified backup copies and their checked return over the live file.
 #include "storage/backupFiles.h"
+#include "readOnlyFolder.h"
 #include "test_treeFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <functional>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -128,7 +128,7 @@ TEST_F(BackupFiles, ABadFileIsRefusedAndTheLiveFileKeepsEveryByte) {
          raw.Exec("CREATE TABLE sysdata (sysdata_id INTEGER PRIMARY KEY)");
          return f;
        },
-       "no table recipe, ingredients, rec_ingr"},
+       "the tables recipe, ingredients, rec_ingr are missing"},
       {"the live file itself", [](const QString &, const QString &aLive, const QString &) { return aLive; },
        "the database in use itself"},
       {"the live file under another name",
@@ -193,38 +193,11 @@ TEST_F(BackupFiles, ACopyOfADamagedFileIsRefusedAndLeavesNothingBehind) {
   EXPECT_TRUE(FilesIn(BackupDir()).isEmpty()) << FilesIn(BackupDir()).join(' ').toStdString();
 }
 
-// A folder nobody may write: a read-only tmpfs (we may run as root, which
-// ignores permissions), else the permissions.
-class TReadOnlyFolder {
-public:
-  explicit TReadOnlyFolder(const QString &aFolder) : fPath(QFile::encodeName(aFolder)) {
-    if (::geteuid() != 0) {
-      fChmod = QFile::setPermissions(aFolder, QFile::ReadOwner | QFile::ExeOwner);
-      return;
-    }
-    fMounted = ::mount("tmpfs", fPath.constData(), "tmpfs", MS_RDONLY, "size=64k") == 0;
-  }
-  ~TReadOnlyFolder() {
-    if (fMounted)
-      ::umount2(fPath.constData(), MNT_DETACH);
-    if (fChmod)
-      QFile::setPermissions(QFile::decodeName(fPath), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-  TReadOnlyFolder(const TReadOnlyFolder &) = delete;
-  TReadOnlyFolder &operator=(const TReadOnlyFolder &) = delete;
-  bool Ready() const { return fMounted || fChmod; }
-
-private:
-  QByteArray fPath;
-  bool fMounted = false;
-  bool fChmod = false;
-};
-
 TEST_F(BackupFiles, ACopyIntoAFolderThatCannotBeWrittenReportsIt) {
   db.CloseDatabase();
   const QByteArray before = Hash(Live());
   {
-    TReadOnlyFolder ro(BackupDir());
+    tolvtest::TReadOnlyFolder ro(BackupDir());
     if (!ro.Ready())
       GTEST_SKIP() << "no read-only folder can be made here";
     const vlk::TFileVerdict v = vlk::VerifiedCopy(Live(), QDir(BackupDir()).filePath("rec_BU_x.db"), kTestKey);
