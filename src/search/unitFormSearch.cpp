@@ -4,6 +4,7 @@
 #include "shell/unitAppConst.h"
 #include "shell/unitFormTabs.h"
 #include "storage/datamoduleSystem.h"
+#include "widgets/skinController.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -126,6 +127,7 @@ TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
   connect(btnClear, &QPushButton::clicked, this, &TfrmSearch::btnClearClick);
   connect(btnView, &QPushButton::clicked, this, &TfrmSearch::btnViewClick);
   connect(tlSearch, &QTreeWidget::itemDoubleClicked, this, [this] { btnViewClick(); });
+  connect(&vlk::TSkinController::Instance(), &vlk::TSkinController::skinChanged, this, &TfrmSearch::AdaptSkinChange);
 
   fSplitterPos = kDesignedSplitterPos;
   if (fModules.dmSystem)
@@ -164,7 +166,20 @@ void TfrmSearch::ClearResults() {
   ShowCount();
 }
 
-void TfrmSearch::RefreshScreen() { btnView->setEnabled(!fSearch.Rows().isEmpty()); }
+void TfrmSearch::RefreshScreen() {
+  AdaptSkinChange();
+  btnView->setEnabled(!fSearch.Rows().isEmpty());
+}
+
+void TfrmSearch::AdaptSkinChange() {
+  const QColor &colour = vlk::TSkinController::Instance().LayoutControlColor();
+  for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(SplitterBase)}) {
+    QPalette p; // nothing set: the inherited look
+    if (colour.isValid())
+      p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+  }
+}
 
 void TfrmSearch::btnClearClick() {
   for (QLineEdit *e : {editAllWords, editExactPhrase, editAnyWords, editNoWords})

@@ -29,6 +29,9 @@ public:
   void btnClearClick();
   void btnViewClick();
   void RefreshScreen();
+  // The form and the splitter take the skin's layout colour (the platform's
+  // without a skin).
+  void AdaptSkinChange();
   void ClearResults();
 
   const vlk::TRecipeSearch &Results() const { return fSearch; }

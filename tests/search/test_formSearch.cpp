@@ -9,6 +9,7 @@
 #include "shell/unitAppConst.h"
 #include "shell/unitFormTabs.h"
 #include "storage/datamoduleSystem.h"
+#include "widgets/skinController.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -249,6 +250,18 @@ TEST_F(FormSearchTest, SearchTabsAreNumberedAndOpenFromTheTabsForm) {
   EXPECT_EQ(TfrmTabs::TabDocType(tabs->Page(second)->Tag), TAG_SEARCH);
   EXPECT_TRUE(tabs->CloseTab(tabs->Page(first)->Tag, true));
   EXPECT_EQ(tabs->TabCount(), 1);
+}
+
+TEST_F(FormSearchTest, TheFormAndItsSplitterFollowTheSkin) {
+  auto &skins = vlk::TSkinController::Instance();
+  const QColor platform = Form().palette().color(QPalette::Window);
+  const QColor skin(0x20, 0x40, 0x60);
+  skins.Apply(QStringLiteral("Test"), {}, QApplication::palette(), skin);
+  EXPECT_EQ(Form().palette().color(QPalette::Window), skin);
+  EXPECT_EQ(Form().SplitterBase->palette().color(QPalette::Window), skin);
+  skins.Clear();
+  EXPECT_EQ(Form().palette().color(QPalette::Window), platform);
+  EXPECT_EQ(Form().SplitterBase->palette().color(QPalette::Window), platform);
 }
 
 } // namespace
