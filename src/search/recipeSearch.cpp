@@ -1,8 +1,10 @@
 #include "search/recipeSearch.h"
 
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/recipeSearchIndex.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 namespace vlk {
 
@@ -82,6 +84,9 @@ void TRecipeSearch::Clear() {
   fRows.clear();
   fIndex.clear();
   fError.clear();
+  fCancelled = false;
+  fRanked = false;
+  fPaths.clear();
 }
 
 int TRecipeSearch::RecordCount() const {
@@ -169,6 +174,187 @@ void TRecipeSearch::SizePageCache() {
   if (current < 0 && -current >= kib)
     return;
   fDb.ExecQuery(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+}
+
+namespace {
+
+// What a ranked search asks the index: each word (or the phrase) one quoted
+// index phrase, with the group it came from.
+enum class TGroup { All, Phrase, Any };
+
+struct TRankedQuery {
+  QStringList Phrases;
+  QVector<TGroup> Groups;
+  bool HasAll = false, HasPhrase = false, HasAny = false;
+
+  void Add(const QString &aText, TGroup aGroup) {
+    const QString phrase = TRecipeSearchIndex::QuotedPhrase(aText, true);
+    if (phrase.isEmpty())
+      return; // nothing but separators: no word to look for
+    Phrases << phrase;
+    Groups << aGroup;
+    HasAll |= aGroup == TGroup::All;
+    HasPhrase |= aGroup == TGroup::Phrase;
+    HasAny |= aGroup == TGroup::Any;
+  }
+  // All-words alone: the index keeps only rows with every word. Otherwise
+  // rows with any of them, and the groups are checked per row.
+  QString Expression() const {
+    return Phrases.join(HasAll && !HasPhrase && !HasAny ? QStringLiteral(" ") : QStringLiteral(" OR "));
+  }
+};
+
+// Ranks one row from matchinfo 'pcnalx'. Tier: per word the field it best
+// occurs in (title over ingredient names over method), so title hits come
+// first and more words rank higher within a field; weight: BM25 over the
+// three fields, the title counting most.
+struct TRankedScore {
+  bool Hit = false;
+  qint64 Tier = 0;
+  double Weight = 0;
+};
+
+TRankedScore Score(const TRankedQuery &aQuery, const QVector<quint32> &aInfo) {
+  constexpr int kCols = TRecipeSearchIndex::kColumnCount;
+  constexpr qint64 kTierOf[kCols] = {10000, 100, 1};
+  constexpr double kColumnWeight[kCols] = {4.0, 2.0, 1.0};
+  constexpr double k1 = 1.2, b = 0.75;
+  TRankedScore score;
+  const int p = int(aQuery.Phrases.size());
+  if (aInfo.size() < 3 || int(aInfo[0]) != p || int(aInfo[1]) != kCols || aInfo.size() < 3 + 2 * kCols + 3 * p * kCols)
+    return score;
+  const double n = aInfo[2];
+  const quint32 *avg = aInfo.constData() + 3;
+  const quint32 *len = avg + kCols;
+  const quint32 *x = len + kCols;
+  bool all = aQuery.HasAll, phrase = false, any = false;
+  for (int i = 0; i < p; ++i) {
+    qint64 best = 0;
+    for (int c = 0; c < kCols; ++c) {
+      const quint32 *h = x + 3 * (i * kCols + c);
+      const double tf = h[0], docs = h[2];
+      if (tf <= 0)
+        continue;
+      best = std::max(best, kTierOf[c]);
+      const double idf = std::log(1.0 + (n - docs + 0.5) / (docs + 0.5));
+      const double norm = avg[c] > 0 ? double(len[c]) / avg[c] : 1.0;
+      score.Weight += kColumnWeight[c] * idf * tf * (k1 + 1) / (tf + k1 * (1 - b + b * norm));
+    }
+    score.Tier += best;
+    const bool found = best > 0;
+    switch (aQuery.Groups[i]) {
+    case TGroup::All: all = all && found; break;
+    case TGroup::Phrase: phrase = phrase || found; break;
+    case TGroup::Any: any = any || found; break;
+    }
+  }
+  score.Hit = (aQuery.HasAll && all) || phrase || any;
+  return score;
+}
+
+} // namespace
+
+bool TRecipeSearch::RunRanked(const TSearchCriteria &aCriteria, const std::function<bool(int, int)> &aProgress) {
+  Clear();
+  fRanked = true;
+  QStringList kinds;
+  if (aCriteria.Recipes)
+    kinds << QStringLiteral("1");
+  if (aCriteria.Documents)
+    kinds << QStringLiteral("2");
+  TRankedQuery query;
+  for (const QString &w : SplitWords(aCriteria.AllWords))
+    query.Add(w, TGroup::All);
+  query.Add(aCriteria.Phrase, TGroup::Phrase);
+  for (const QString &w : SplitWords(aCriteria.AnyWords))
+    query.Add(w, TGroup::Any);
+  if (query.Phrases.isEmpty() || kinds.isEmpty())
+    return true;
+
+  TRecipeSearchIndex index(fDb);
+  if (!index.Update(aProgress)) {
+    fCancelled = index.Cancelled();
+    fError = index.ErrorText();
+    return false;
+  }
+  QVector<TSearchIndexHit> hits;
+  if (!index.Match(query.Expression(), kinds.join(QLatin1Char(',')), hits)) {
+    fError = index.ErrorText();
+    return false;
+  }
+  struct TRanked {
+    TRankedScore Score;
+    TSearchRow Row;
+  };
+  QVector<TRanked> ranked;
+  ranked.reserve(hits.size());
+  for (TSearchIndexHit &h : hits) {
+    const TRankedScore score = Score(query, h.MatchInfo);
+    if (score.Hit)
+      ranked.append({score, TSearchRow{h.Id, h.ParentId, std::move(h.TolvId), std::move(h.Title), h.Kind}});
+  }
+  std::sort(ranked.begin(), ranked.end(), [](const TRanked &a, const TRanked &b) {
+    if (a.Score.Tier != b.Score.Tier)
+      return a.Score.Tier > b.Score.Tier;
+    if (a.Score.Weight != b.Score.Weight)
+      return a.Score.Weight > b.Score.Weight;
+    const int c = a.Row.Title.compare(b.Row.Title, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.Row.Id < b.Row.Id;
+  });
+  fRows.reserve(ranked.size());
+  for (TRanked &r : ranked)
+    Append(std::move(r.Row));
+  return FillPaths();
+}
+
+// The path of every ranked hit, each category read once. A missing parent
+// ends a path; a loop of parents in a damaged file ends where it closes.
+bool TRecipeSearch::FillPaths() {
+  struct TCategory {
+    qint64 Parent = 0;
+    QString Title;
+  };
+  QHash<qint64, TCategory> categories;
+  QHash<qint64, QString> pathOf; // category -> path down to it
+  TSqlQuery q(fDb, QStringLiteral("SELECT recipe_parent_id, recipe_title FROM recipe WHERE recipe_id = ?"));
+  auto category = [&](qint64 aId, bool &aFound) -> TCategory {
+    if (const auto it = categories.constFind(aId); it != categories.cend()) {
+      aFound = true;
+      return *it;
+    }
+    aFound = q.Reset() && q.Bind(1, aId) && q.Next();
+    const TCategory c = aFound ? TCategory{q.Int(0), q.Text(1)} : TCategory{};
+    if (aFound)
+      categories.insert(aId, c);
+    return c;
+  };
+  for (const TSearchRow &r : std::as_const(fRows)) {
+    if (r.ParentId <= 0)
+      continue;
+    if (const auto it = pathOf.constFind(r.ParentId); it != pathOf.cend()) {
+      fPaths.insert(r.Id, *it);
+      continue;
+    }
+    QStringList titles;
+    QSet<qint64> seen;
+    for (qint64 id = r.ParentId; id > 0 && !seen.contains(id);) {
+      seen.insert(id);
+      bool found = false;
+      const TCategory c = category(id, found);
+      if (q.Failed()) {
+        fError = q.ErrorText();
+        return false;
+      }
+      if (!found)
+        break;
+      titles.prepend(c.Title);
+      id = c.Parent;
+    }
+    const QString path = titles.join(QStringLiteral(" > "));
+    pathOf.insert(r.ParentId, path);
+    fPaths.insert(r.Id, path);
+  }
+  return true;
 }
 
 // Climbs from aId to the root, adding the categories not yet listed. Stops

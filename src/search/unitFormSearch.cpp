@@ -6,6 +6,7 @@
 #include "storage/datamoduleSystem.h"
 #include "widgets/skinController.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -58,10 +60,13 @@ TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
   chkDocuments = Named(new QCheckBox(tr(" Documents")), "chkDocuments");
   chkRecipes = Named(new QCheckBox(tr(" Recipes")), "chkRecipes");
   chkRecipes->setChecked(true);
+  chkRanked = Named(new QCheckBox(tr(" Ranked")), "chkRanked");
+  chkRanked->setToolTip(tr("Whole words and word beginnings, the most relevant first"));
   auto *kinds = new QHBoxLayout;
   kinds->addWidget(chkDocuments);
   kinds->addWidget(chkRecipes);
   kinds->addStretch();
+  kinds->addWidget(chkRanked);
   auto edit = [](const char *aName, const QString &aHint) {
     auto *e = Named(new QLineEdit, aName);
     e->setToolTip(aHint);
@@ -189,6 +194,8 @@ void TfrmSearch::btnClearClick() {
 }
 
 void TfrmSearch::btnSearchClick() {
+  if (fSearching)
+    return;
   ClearResults();
   vlk::TSearchCriteria criteria;
   criteria.AllWords = editAllWords->text();
@@ -200,15 +207,71 @@ void TfrmSearch::btnSearchClick() {
     RefreshScreen();
     return;
   }
-  const bool ok = fSearch.Run(criteria);
-  FillTree();
+  fSearching = true;
+  const bool ranked = chkRanked->isChecked();
+  const bool ok = ranked ? RunRanked(criteria) : fSearch.Run(criteria);
+  fSearching = false;
+  if (ranked)
+    FillRankedList();
+  else
+    FillTree();
   ShowCount();
   RefreshScreen();
+  if (fSearch.Cancelled())
+    return;
   if (!ok)
     vlk::Ui().ShowErrorMessage(tr("The search could not be completed; the records found so far are shown.\n\n%1")
                                    .arg(fSearch.ErrorText()));
   else if (fSearch.RecordCount() == 0)
     vlk::Ui().ShowInfoMessage(tr("No records found."));
+}
+
+bool TfrmSearch::RunRanked(const vlk::TSearchCriteria &aCriteria) {
+  constexpr int kQuietWork = 2000; // recipes taken in without a window
+  std::unique_ptr<QProgressDialog> progress;
+  return fSearch.RunRanked(aCriteria, [&](int aDone, int aTotal) {
+    if (!progress && aTotal > kQuietWork && aDone < aTotal) {
+      progress = std::make_unique<QProgressDialog>(tr("Building the search index..."), tr("Cancel"), 0, aTotal, this);
+      progress->setWindowTitle(tr("Ranked search"));
+      progress->setWindowModality(Qt::WindowModal);
+      progress->setMinimumDuration(0);
+      progress->setAutoClose(false);
+      progress->setAutoReset(false);
+    }
+    if (!progress)
+      return true;
+    progress->setValue(aDone);
+    QApplication::processEvents();
+    return !progress->wasCanceled();
+  });
+}
+
+// Ranked hits in their order, each with the path of its category.
+void TfrmSearch::FillRankedList() {
+  tlSearch->setUpdatesEnabled(false);
+  tlSearch->setSortingEnabled(false);
+  tlSearch->clear();
+  tlSearch->setColumnCount(2);
+  QList<QTreeWidgetItem *> items;
+  items.reserve(fSearch.Rows().size());
+  for (const vlk::TSearchRow &r : fSearch.Rows()) {
+    auto *item = new QTreeWidgetItem;
+    item->setText(0, r.DisplayName());
+    item->setText(1, fSearch.CategoryPath(r.Id));
+    item->setData(0, kIdRole, r.Id);
+    item->setData(0, kKindRole, r.Kind);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    items << item;
+  }
+  tlSearch->addTopLevelItems(items);
+  tlSearch->setRootIsDecorated(false);
+  tlSearch->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+  if (!items.isEmpty()) {
+    tlSearch->resizeColumnToContents(0);
+    tlSearch->setCurrentItem(items.first(), 0, QItemSelectionModel::NoUpdate);
+  }
+  tlSearch->setUpdatesEnabled(true);
+  tlSearch->setFocus();
 }
 
 // Categories above their hits; a node whose parent is not listed (or whose
@@ -217,6 +280,8 @@ void TfrmSearch::FillTree() {
   tlSearch->setUpdatesEnabled(false);
   tlSearch->setSortingEnabled(false);
   tlSearch->clear();
+  tlSearch->setColumnCount(1);
+  tlSearch->setRootIsDecorated(true);
   const QVector<vlk::TSearchRow> &rows = fSearch.Rows();
   QHash<qint64, QTreeWidgetItem *> items;
   QHash<qint64, qint64> parentOf;

@@ -1,0 +1,238 @@
+#include "storage/recipeSearchIndex.h"
+
+#include "storage/datamoduleUniSQLiteBase.h"
+
+#include <QRegularExpression>
+#include <cstring>
+
+namespace vlk {
+
+namespace {
+
+const QString kIndex = QStringLiteral("recipe_search");
+const QString kPending = QStringLiteral("recipe_search_pending");
+constexpr int kBatch = 1000;
+
+// The triggers note a recipe whenever a text the index holds may have
+// changed: its row, its lines, or the name of an ingredient it uses.
+const char *const kCreate[] = {
+    "CREATE VIRTUAL TABLE [recipe_search] USING fts4([title], [ingredients], [method], tokenize=unicode61)",
+    "CREATE TABLE [recipe_search_pending] ([recipe_id] INTEGER PRIMARY KEY)",
+    "CREATE TRIGGER [trg_recipe_search_recipe_ins] AFTER INSERT ON [recipe] WHEN NEW.[recipe_type] IN (1, 2) "
+    "BEGIN INSERT OR IGNORE INTO [recipe_search_pending] VALUES (NEW.[recipe_id]); END",
+    "CREATE TRIGGER [trg_recipe_search_recipe_upd] AFTER UPDATE OF [recipe_id], [recipe_type], [recipe_title], "
+    "[recipe_method] ON [recipe] BEGIN INSERT OR IGNORE INTO [recipe_search_pending] VALUES (OLD.[recipe_id]); "
+    "INSERT OR IGNORE INTO [recipe_search_pending] VALUES (NEW.[recipe_id]); END",
+    "CREATE TRIGGER [trg_recipe_search_recipe_del] AFTER DELETE ON [recipe] WHEN OLD.[recipe_type] IN (1, 2) "
+    "BEGIN INSERT OR IGNORE INTO [recipe_search_pending] VALUES (OLD.[recipe_id]); END",
+    "CREATE TRIGGER [trg_recipe_search_line_ins] AFTER INSERT ON [rec_ingr] "
+    "BEGIN INSERT OR IGNORE INTO [recipe_search_pending] VALUES (NEW.[recipe_id]); END",
+    "CREATE TRIGGER [trg_recipe_search_line_upd] AFTER UPDATE OF [recipe_id], [ingr_id], [rec_ingr_position] ON "
+    "[rec_ingr] BEGIN INSERT OR IGNORE INTO [recipe_search_pending] VALUES (OLD.[recipe_id]); "
+    "INSERT OR IGNORE INTO [recipe_search_pending] VALUES (NEW.[recipe_id]); END",
+    "CREATE TRIGGER [trg_recipe_search_line_del] AFTER DELETE ON [rec_ingr] "
+    "BEGIN INSERT OR IGNORE INTO [recipe_search_pending] VALUES (OLD.[recipe_id]); END",
+    "CREATE TRIGGER [trg_recipe_search_ingr_upd] AFTER UPDATE OF [ingr_name] ON [ingredients] "
+    "BEGIN INSERT OR IGNORE INTO [recipe_search_pending] SELECT [recipe_id] FROM [rec_ingr] "
+    "WHERE [ingr_id] = NEW.[ingr_id]; END",
+    "INSERT INTO [recipe_search_pending] SELECT [recipe_id] FROM [recipe] WHERE [recipe_type] IN (1, 2)",
+};
+
+const char *const kDrop[] = {
+    "DROP TRIGGER IF EXISTS [trg_recipe_search_recipe_ins]", "DROP TRIGGER IF EXISTS [trg_recipe_search_recipe_upd]",
+    "DROP TRIGGER IF EXISTS [trg_recipe_search_recipe_del]", "DROP TRIGGER IF EXISTS [trg_recipe_search_line_ins]",
+    "DROP TRIGGER IF EXISTS [trg_recipe_search_line_upd]",   "DROP TRIGGER IF EXISTS [trg_recipe_search_line_del]",
+    "DROP TRIGGER IF EXISTS [trg_recipe_search_ingr_upd]",   "DROP TABLE IF EXISTS [recipe_search_pending]",
+    "DROP TABLE IF EXISTS [recipe_search]",
+};
+
+// The ingredient names in line order, one text.
+const QString kTakeIn = QStringLiteral(
+    "INSERT INTO [recipe_search] ([docid], [title], [ingredients], [method]) SELECT r.[recipe_id], "
+    "IFNULL(r.[recipe_title], ''), IFNULL((SELECT group_concat(n, ' ') FROM (SELECT i.[ingr_name] AS n FROM "
+    "[rec_ingr] l JOIN [ingredients] i ON i.[ingr_id] = l.[ingr_id] WHERE l.[recipe_id] = r.[recipe_id] ORDER BY "
+    "l.[rec_ingr_position])), ''), IFNULL(r.[recipe_method], '') FROM [recipe] r WHERE r.[recipe_id] = ? AND "
+    "r.[recipe_type] IN (1, 2)");
+
+} // namespace
+
+bool TRecipeSearchIndex::Fail(const QString &aError) {
+  fError = aError;
+  return false;
+}
+
+bool TRecipeSearchIndex::Exists() {
+  fError.clear();
+  bool okIndex = false, okPending = false;
+  const bool index = fDb.TableExists(kIndex, &okIndex);
+  const bool pending = fDb.TableExists(kPending, &okPending);
+  if (!okIndex || !okPending)
+    return Fail(fDb.LastError());
+  return index && pending;
+}
+
+int TRecipeSearchIndex::Pending() {
+  TSqlQuery q(fDb, QStringLiteral("SELECT count(*) FROM [recipe_search_pending]"));
+  if (!q.Next()) {
+    Fail(q.ErrorText());
+    return -1;
+  }
+  return int(q.Int(0));
+}
+
+bool TRecipeSearchIndex::Create() {
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return Fail(fDb.LastError());
+  for (const char *sql : kCreate) {
+    TSqlQuery q(fDb, QString::fromLatin1(sql));
+    if (!q.Exec()) {
+      trans.Rollback();
+      return Fail(q.ErrorText());
+    }
+  }
+  return trans.Commit() || Fail(fDb.LastError());
+}
+
+bool TRecipeSearchIndex::Drop() {
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return Fail(fDb.LastError());
+  for (const char *sql : kDrop) {
+    TSqlQuery q(fDb, QString::fromLatin1(sql));
+    if (!q.Exec()) {
+      trans.Rollback();
+      return Fail(q.ErrorText());
+    }
+  }
+  return trans.Commit() || Fail(fDb.LastError());
+}
+
+// Up to aMax noted recipes, in one transaction: each one's old entry out,
+// its present texts in (none when it is gone or no longer a recipe or
+// document).
+bool TRecipeSearchIndex::TakeInBatch(int aMax, int &aDone) {
+  TSqlTransaction trans(fDb);
+  if (!trans.Active())
+    return Fail(fDb.LastError());
+  QVector<qint64> ids;
+  {
+    TSqlQuery q(fDb, QStringLiteral("SELECT [recipe_id] FROM [recipe_search_pending] ORDER BY [recipe_id] LIMIT ?"),
+                {aMax});
+    while (q.Next())
+      ids << q.Int(0);
+    if (q.Failed()) {
+      trans.Rollback();
+      return Fail(q.ErrorText());
+    }
+  }
+  TSqlQuery out(fDb, QStringLiteral("DELETE FROM [recipe_search] WHERE [docid] = ?"));
+  TSqlQuery in(fDb, kTakeIn);
+  TSqlQuery done(fDb, QStringLiteral("DELETE FROM [recipe_search_pending] WHERE [recipe_id] = ?"));
+  for (const qint64 id : std::as_const(ids)) {
+    for (TSqlQuery *q : {&out, &in, &done}) {
+      if (!q->Reset() || !q->Bind(1, id) || !q->Exec()) {
+        trans.Rollback();
+        return Fail(q->ErrorText());
+      }
+    }
+  }
+  if (!trans.Commit())
+    return Fail(fDb.LastError());
+  aDone = int(ids.size());
+  return true;
+}
+
+bool TRecipeSearchIndex::Update(const TProgress &aProgress) {
+  fCancelled = false;
+  fError.clear();
+  const bool exists = Exists();
+  if (!exists && !fError.isEmpty())
+    return false;
+  if (!exists && !Create())
+    return false;
+  const int total = Pending();
+  if (total < 0)
+    return false;
+  for (int done = 0, batch = 0; done < total; done += batch) {
+    if (aProgress && !aProgress(done, total)) {
+      fCancelled = true;
+      return Fail(QStringLiteral("The search index was not brought up to date: cancelled."));
+    }
+    if (!TakeInBatch(kBatch, batch))
+      return false;
+    if (batch == 0)
+      break;
+  }
+  if (aProgress && total > 0)
+    aProgress(total, total);
+  return true;
+}
+
+bool TRecipeSearchIndex::Rebuild(const TProgress &aProgress) {
+  fCancelled = false;
+  const bool exists = Exists();
+  if (!exists)
+    return fError.isEmpty();
+  return Drop() && Update(aProgress);
+}
+
+bool TRecipeSearchIndex::Match(const QString &aMatch, const QString &aKinds, QVector<TSearchIndexHit> &aHits) {
+  fError.clear();
+  aHits.clear();
+  static const QRegularExpression kinds(QStringLiteral("^[0-9]+(,[0-9]+)*$"));
+  if (!kinds.match(aKinds).hasMatch())
+    return Fail(QStringLiteral("No kind of item to search for."));
+  TSqlQuery q(fDb,
+              QStringLiteral("SELECT r.[recipe_id], r.[recipe_parent_id], r.[recipe_tolv_id], r.[recipe_title], "
+                             "r.[recipe_type], matchinfo([recipe_search], 'pcnalx') FROM [recipe_search] JOIN "
+                             "[recipe] r ON r.[recipe_id] = [recipe_search].[docid] WHERE [recipe_search] MATCH ? "
+                             "AND r.[recipe_type] IN (%1)")
+                  .arg(aKinds),
+              {aMatch});
+  while (q.Next()) {
+    TSearchIndexHit hit{q.Int(0), q.Int(1), q.Text(2), q.Text(3), int(q.Int(4)), {}};
+    const QByteArray info = q.Blob(5);
+    hit.MatchInfo.resize(info.size() / qsizetype(sizeof(quint32)));
+    std::memcpy(hit.MatchInfo.data(), info.constData(), size_t(hit.MatchInfo.size()) * sizeof(quint32));
+    aHits << std::move(hit);
+  }
+  if (q.Failed())
+    return Fail(q.ErrorText());
+  return true;
+}
+
+QString TRecipeSearchIndex::QuotedPhrase(const QString &aText, bool aPrefix) {
+  QString tokens;
+  bool inToken = false;
+  for (const char32_t c : aText.toUcs4()) {
+    const bool part = QChar::isLetterOrNumber(c) || QChar::isMark(c);
+    if (part) {
+      if (!inToken && !tokens.isEmpty())
+        tokens += QLatin1Char(' ');
+      tokens += QString::fromUcs4(&c, 1);
+    }
+    inToken = part;
+  }
+  if (tokens.isEmpty())
+    return {};
+  return QLatin1Char('"') + tokens + (aPrefix ? QStringLiteral("*\"") : QStringLiteral("\""));
+}
+
+QStringList TRecipeSearchIndex::Stored(qint64 aId) {
+  TSqlQuery q(fDb, QStringLiteral("SELECT [title], [ingredients], [method] FROM [recipe_search] WHERE [docid] = ?"),
+              {aId});
+  if (!q.Next())
+    return {};
+  return {q.Text(0), q.Text(1), q.Text(2)};
+}
+
+QVector<qint64> TRecipeSearchIndex::StoredIds() {
+  QVector<qint64> ids;
+  TSqlQuery q(fDb, QStringLiteral("SELECT [docid] FROM [recipe_search] ORDER BY [docid]"));
+  while (q.Next())
+    ids << q.Int(0);
+  return ids;
+}
+
+} // namespace vlk
