@@ -3,12 +3,15 @@
 // after opening) and warm (median of the next runs), headless and through the
 // search tab (result tree included), beside the plain title scan, join over
 // every ingredient line and method scan run raw on the same connection.
+// The same searches ranked, through the word index (its build timed once),
+// beside the bare MATCH of the index stepped raw.
 // Runs over a scratch copy, so the cached kitchen is never written.
 #include "benchData.h"
 #include "plainSearch.h"
 #include "search/recipeSearch.h"
 #include "search/unitFormSearch.h"
 #include "storage/datamoduleUniSQLiteBase.h"
+#include "storage/recipeSearchIndex.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,6 +44,29 @@ qint64 RawRows(TdmTolvRec &aDb, const TSearchCriteria &aCriteria) {
   searchtest::RunPlain(aDb, searchtest::PlainStatements(aCriteria, QStringLiteral("1")), error, &rows);
   if (!error.isEmpty())
     std::fprintf(stderr, "raw statement failed: %s\n", qPrintable(error));
+  return rows;
+}
+
+// The bare index expression of a search: words as quoted prefixes, all
+// words joined by AND, any words by OR.
+QString MatchOf(const TSearchCriteria &aCriteria) {
+  QStringList all, any;
+  for (const QString &w : TRecipeSearch::SplitWords(aCriteria.AllWords))
+    all << TRecipeSearchIndex::QuotedPhrase(w, true);
+  for (const QString &w : TRecipeSearch::SplitWords(aCriteria.AnyWords))
+    any << TRecipeSearchIndex::QuotedPhrase(w, true);
+  if (!aCriteria.Phrase.isEmpty())
+    return TRecipeSearchIndex::QuotedPhrase(aCriteria.Phrase, true);
+  return all.isEmpty() ? any.join(QStringLiteral(" OR ")) : all.join(QLatin1Char(' '));
+}
+
+qint64 RawMatchRows(TdmTolvRec &aDb, const QString &aMatch) {
+  TSqlQuery q(aDb, QStringLiteral("SELECT docid FROM recipe_search WHERE recipe_search MATCH ?"), {aMatch});
+  qint64 rows = 0;
+  while (q.Next())
+    ++rows;
+  if (q.Failed())
+    std::fprintf(stderr, "raw match failed: %s\n", qPrintable(q.ErrorText()));
   return rows;
 }
 
@@ -91,6 +117,13 @@ int main(int argc, char **argv) {
       return db;
     };
     open(); // the first open adds the indexes; not measured
+    {
+      auto db = open();
+      TRecipeSearchIndex index(*db);
+      const double ms = Ms([&] { index.Update(); });
+      std::printf("%-8d %-12s %-5s %10.1f %21s %8lld\n", n, "index build", "once", ms, "",
+                  static_cast<long long>(index.StoredIds().size()));
+    }
     for (const TQuery &query : queries) {
       double cold[3];
       qint64 hits = 0, rawRows = 0;
@@ -130,6 +163,29 @@ int main(int argc, char **argv) {
                   cold[2], static_cast<long long>(hits), static_cast<long long>(rawRows));
       std::printf("%-8d %-12s %-5s %10.1f %10.1f %10.1f\n", n, query.Name, "warm", Median(warm[0]), Median(warm[1]),
                   Median(warm[2]));
+      // Ranked, and the bare match of the index.
+      double rankedCold[2];
+      std::vector<double> rankedWarm[2];
+      qint64 rankedHits = 0, matchRows = 0;
+      {
+        auto db = open();
+        TRecipeSearch s(*db);
+        rankedCold[0] = Ms([&] { s.RunRanked(query.Criteria); });
+        rankedHits = s.RecordCount();
+        for (int i = 0; i < kWarmRuns; ++i)
+          rankedWarm[0].push_back(Ms([&] { s.RunRanked(query.Criteria); }));
+      }
+      {
+        auto db = open();
+        const QString match = MatchOf(query.Criteria);
+        rankedCold[1] = Ms([&] { matchRows = RawMatchRows(*db, match); });
+        for (int i = 0; i < kWarmRuns; ++i)
+          rankedWarm[1].push_back(Ms([&] { RawMatchRows(*db, match); }));
+      }
+      std::printf("%-8d %-12s %-5s %10.1f %10s %10.1f %8lld %8lld\n", n, "  ranked", "cold", rankedCold[0], "",
+                  rankedCold[1], static_cast<long long>(rankedHits), static_cast<long long>(matchRows));
+      std::printf("%-8d %-12s %-5s %10.1f %10s %10.1f\n", n, "  ranked", "warm", Median(rankedWarm[0]), "",
+                  Median(rankedWarm[1]));
       std::fflush(stdout);
     }
   }

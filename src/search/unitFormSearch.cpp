@@ -237,6 +237,7 @@ bool TfrmSearch::RunRanked(const vlk::TSearchCriteria &aCriteria) {
       progress->setMinimumDuration(0);
       progress->setAutoClose(false);
       progress->setAutoReset(false);
+      progress->show(); // at once: the window is blocked from here on
     }
     if (!progress)
       return true;
