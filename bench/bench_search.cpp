@@ -123,6 +123,7 @@ int main(int argc, char **argv) {
       const double ms = Ms([&] { index.Update(); });
       std::printf("%-8d %-12s %-5s %10.1f %21s %8lld\n", n, "index build", "once", ms, "",
                   static_cast<long long>(index.StoredIds().size()));
+      std::fflush(stdout);
     }
     for (const TQuery &query : queries) {
       double cold[3];

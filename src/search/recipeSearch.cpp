@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <numeric>
 
 namespace vlk {
 
@@ -86,10 +87,13 @@ void TRecipeSearch::Clear() {
   fError.clear();
   fCancelled = false;
   fRanked = false;
+  fRankedTotal = 0;
   fPaths.clear();
 }
 
 int TRecipeSearch::RecordCount() const {
+  if (fRanked)
+    return fRankedTotal;
   return int(std::count_if(fRows.cbegin(), fRows.cend(), [](const TSearchRow &r) { return r.Kind == 1 || r.Kind == 2; }));
 }
 
@@ -204,52 +208,50 @@ struct TRankedQuery {
   }
 };
 
-// Ranks one row from matchinfo 'pcnalx'. Tier: per word the field it best
-// occurs in (title over ingredient names over method), so title hits come
-// first and more words rank higher within a field; weight: BM25 over the
-// three fields, the title counting most.
+// The words of one row from matchinfo 'pcy': hits per word and field.
+// Tier: per word the field it best occurs in (title over ingredient names
+// over method), so title hits come first and more words rank higher within
+// a field. Weight, among equal tiers: BM25-like, hits saturating per field,
+// the title counting most, words that are rarer among the hits more. (The
+// field lengths and the counts over the whole index would cost a look-up or
+// a full word list per row.)
 struct TRankedScore {
-  bool Hit = false;
   qint64 Tier = 0;
   double Weight = 0;
 };
 
-TRankedScore Score(const TRankedQuery &aQuery, const QVector<quint32> &aInfo) {
-  constexpr int kCols = TRecipeSearchIndex::kColumnCount;
+constexpr int kCols = TRecipeSearchIndex::kColumnCount;
+
+// Whether the row is a hit of aQuery, its tier in aTier.
+bool Tiered(const TRankedQuery &aQuery, const quint32 *aHits, qint64 &aTier) {
   constexpr qint64 kTierOf[kCols] = {10000, 100, 1};
-  constexpr double kColumnWeight[kCols] = {4.0, 2.0, 1.0};
-  constexpr double k1 = 1.2, b = 0.75;
-  TRankedScore score;
-  const int p = int(aQuery.Phrases.size());
-  if (aInfo.size() < 3 || int(aInfo[0]) != p || int(aInfo[1]) != kCols || aInfo.size() < 3 + 2 * kCols + 3 * p * kCols)
-    return score;
-  const double n = aInfo[2];
-  const quint32 *avg = aInfo.constData() + 3;
-  const quint32 *len = avg + kCols;
-  const quint32 *x = len + kCols;
   bool all = aQuery.HasAll, phrase = false, any = false;
-  for (int i = 0; i < p; ++i) {
+  aTier = 0;
+  for (int i = 0; i < int(aQuery.Phrases.size()); ++i) {
     qint64 best = 0;
-    for (int c = 0; c < kCols; ++c) {
-      const quint32 *h = x + 3 * (i * kCols + c);
-      const double tf = h[0], docs = h[2];
-      if (tf <= 0)
-        continue;
-      best = std::max(best, kTierOf[c]);
-      const double idf = std::log(1.0 + (n - docs + 0.5) / (docs + 0.5));
-      const double norm = avg[c] > 0 ? double(len[c]) / avg[c] : 1.0;
-      score.Weight += kColumnWeight[c] * idf * tf * (k1 + 1) / (tf + k1 * (1 - b + b * norm));
-    }
-    score.Tier += best;
-    const bool found = best > 0;
+    for (int c = 0; c < kCols; ++c)
+      if (aHits[i * kCols + c] > 0)
+        best = std::max(best, kTierOf[c]);
+    aTier += best;
     switch (aQuery.Groups[i]) {
-    case TGroup::All: all = all && found; break;
-    case TGroup::Phrase: phrase = phrase || found; break;
-    case TGroup::Any: any = any || found; break;
+    case TGroup::All: all = all && best > 0; break;
+    case TGroup::Phrase: phrase = phrase || best > 0; break;
+    case TGroup::Any: any = any || best > 0; break;
     }
   }
-  score.Hit = (aQuery.HasAll && all) || phrase || any;
-  return score;
+  return (aQuery.HasAll && all) || phrase || any;
+}
+
+double Weight(const QVector<double> &aIdf, const quint32 *aHits) {
+  constexpr double kColumnWeight[kCols] = {4.0, 2.0, 1.0};
+  constexpr double k1 = 1.2;
+  double w = 0;
+  for (int i = 0; i < int(aIdf.size()); ++i)
+    for (int c = 0; c < kCols; ++c) {
+      const double tf = aHits[i * kCols + c];
+      w += kColumnWeight[c] * aIdf[i] * tf * (k1 + 1) / (tf + k1);
+    }
+  return w;
 }
 
 } // namespace
@@ -277,33 +279,89 @@ bool TRecipeSearch::RunRanked(const TSearchCriteria &aCriteria, const std::funct
     fError = index.ErrorText();
     return false;
   }
-  QVector<TSearchIndexHit> hits;
-  if (!index.Match(query.Expression(), kinds.join(QLatin1Char(',')), hits)) {
-    fError = index.ErrorText();
-    return false;
+  // The index holds kinds 1 and 2 only; documents are the few.
+  QSet<qint64> documents;
+  {
+    TSqlQuery q(fDb, QStringLiteral("SELECT recipe_id FROM recipe WHERE recipe_type = 2"));
+    while (q.Next())
+      documents.insert(q.Int(0));
+    if (q.Failed()) {
+      fError = q.ErrorText();
+      return false;
+    }
   }
-  struct TRanked {
+  struct TScored {
+    qint64 Id;
     TRankedScore Score;
-    TSearchRow Row;
   };
-  QVector<TRanked> ranked;
-  ranked.reserve(hits.size());
-  for (TSearchIndexHit &h : hits) {
-    const TRankedScore score = Score(query, h.MatchInfo);
-    if (score.Hit)
-      ranked.append({score, TSearchRow{h.Id, h.ParentId, std::move(h.TolvId), std::move(h.Title), h.Kind}});
-  }
-  std::sort(ranked.begin(), ranked.end(), [](const TRanked &a, const TRanked &b) {
+  auto better = [](const TScored &a, const TScored &b) {
     if (a.Score.Tier != b.Score.Tier)
       return a.Score.Tier > b.Score.Tier;
     if (a.Score.Weight != b.Score.Weight)
       return a.Score.Weight > b.Score.Weight;
-    const int c = a.Row.Title.compare(b.Row.Title, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a.Row.Id < b.Row.Id;
+    return a.Id < b.Id;
+  };
+  QVector<TScored> scored;
+  QVector<quint32> hitsOf; // per hit: hits per word and field
+  const int p = int(query.Phrases.size());
+  const bool ok = index.Match(query.Expression(), [&](qint64 aId, const quint32 *aInfo, int aCount) {
+    if (!(documents.contains(aId) ? aCriteria.Documents : aCriteria.Recipes))
+      return;
+    if (!aInfo || aCount < 2 + p * kCols || int(aInfo[0]) != p || int(aInfo[1]) != kCols)
+      return;
+    TScored s{aId, {}};
+    if (!Tiered(query, aInfo + 2, s.Score.Tier))
+      return;
+    scored.append(s);
+    for (int i = 0; i < p * kCols; ++i)
+      hitsOf.append(aInfo[2 + i]);
   });
-  fRows.reserve(ranked.size());
-  for (TRanked &r : ranked)
-    Append(std::move(r.Row));
+  if (!ok) {
+    fError = index.ErrorText();
+    return false;
+  }
+  QVector<double> idf(p, 0.0);
+  for (int i = 0; i < p; ++i) {
+    qsizetype df = 0;
+    for (qsizetype r = 0; r < scored.size(); ++r) {
+      const quint32 *h = hitsOf.constData() + r * p * kCols + i * kCols;
+      df += (h[0] + h[1] + h[2]) > 0 ? 1 : 0;
+    }
+    const double n = double(scored.size());
+    idf[i] = std::log(1.0 + (n - double(df) + 0.5) / (double(df) + 0.5));
+  }
+  for (qsizetype r = 0; r < scored.size(); ++r)
+    scored[r].Score.Weight = Weight(idf, hitsOf.constData() + r * p * kCols);
+  fRankedTotal = int(scored.size());
+  const auto listed = std::min<qsizetype>(scored.size(), kRankedListed);
+  std::partial_sort(scored.begin(), scored.begin() + listed, scored.end(), better);
+  scored.resize(listed);
+
+  // The rows of the best, equal scores by title.
+  TSqlQuery q(fDb, QStringLiteral("SELECT recipe_parent_id, recipe_tolv_id, recipe_title, recipe_type FROM recipe "
+                                  "WHERE recipe_id = ?"));
+  QVector<TSearchRow> rows;
+  rows.reserve(listed);
+  for (const TScored &s : std::as_const(scored)) {
+    if (!q.Reset() || !q.Bind(1, s.Id) || !q.Next()) {
+      if (q.Failed()) {
+        fError = q.ErrorText();
+        return false;
+      }
+      continue;
+    }
+    rows.append(TSearchRow{s.Id, q.Int(0), q.Text(1), q.Text(2), int(q.Int(3))});
+  }
+  QVector<int> order(rows.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const TRankedScore &x = scored[a].Score, &y = scored[b].Score;
+    if (x.Tier != y.Tier || x.Weight != y.Weight)
+      return false; // already in rank order
+    return rows[a].Title.compare(rows[b].Title, Qt::CaseInsensitive) < 0;
+  });
+  for (const int i : std::as_const(order))
+    Append(rows[i]);
   return FillPaths();
 }
 

@@ -51,14 +51,17 @@ public:
   // of the all-words, the phrase, or any of the any-words. Hits only, no
   // categories, most relevant first: those with words in the title, then
   // in ingredient names, then in the method, more words first; then by
-  // word weight. False when the index could not be brought up to date
+  // word weight. Rows() lists the best kRankedListed of them. False when the index could not be brought up to date
   // (Cancelled() when the user stopped it) or the query failed.
   bool RunRanked(const TSearchCriteria &aCriteria, const std::function<bool(int aDone, int aTotal)> &aProgress = {});
   void Clear();
 
   const QVector<TSearchRow> &Rows() const { return fRows; }
   bool Contains(qint64 aId) const { return fIndex.contains(aId); }
-  int RecordCount() const; // recipes and documents, no categories
+  // Recipes and documents found, no categories (ranked: all found, also
+  // those beyond the list).
+  int RecordCount() const;
+  static constexpr int kRankedListed = 500;
   const QString &ErrorText() const { return fError; }
   bool Cancelled() const { return fCancelled; }
   bool Ranked() const { return fRanked; }
@@ -84,6 +87,7 @@ private:
   QString fError;
   bool fCancelled = false;
   bool fRanked = false;
+  int fRankedTotal = 0;
   QHash<qint64, QString> fPaths; // ranked hit -> its category path
 };
 

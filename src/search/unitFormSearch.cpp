@@ -162,7 +162,10 @@ void TfrmSearch::showEvent(QShowEvent *aEvent) {
 }
 
 void TfrmSearch::ShowCount() {
-  lblTotalRecords->setText(tr(" Records found: ") + QString::number(fSearch.RecordCount()));
+  QString text = tr(" Records found: ") + QString::number(fSearch.RecordCount());
+  if (fSearch.Rows().size() < fSearch.RecordCount())
+    text += tr(" (the best %1 listed)").arg(fSearch.Rows().size());
+  lblTotalRecords->setText(text);
 }
 
 void TfrmSearch::ClearResults() {

@@ -2,8 +2,9 @@
 
 #include "storage/datamoduleUniSQLiteBase.h"
 
-#include <QRegularExpression>
-#include <cstring>
+#include <sqlcipher/sqlite3.h>
+
+#include <memory>
 
 namespace vlk {
 
@@ -177,28 +178,27 @@ bool TRecipeSearchIndex::Rebuild(const TProgress &aProgress) {
   return Drop() && Update(aProgress);
 }
 
-bool TRecipeSearchIndex::Match(const QString &aMatch, const QString &aKinds, QVector<TSearchIndexHit> &aHits) {
+// Stepped on the bare statement: at tens of thousands of rows a copy of each
+// row's numbers would cost more than the match.
+bool TRecipeSearchIndex::Match(const QString &aMatch, const TMatchRow &aRow) {
   fError.clear();
-  aHits.clear();
-  static const QRegularExpression kinds(QStringLiteral("^[0-9]+(,[0-9]+)*$"));
-  if (!kinds.match(aKinds).hasMatch())
-    return Fail(QStringLiteral("No kind of item to search for."));
-  TSqlQuery q(fDb,
-              QStringLiteral("SELECT r.[recipe_id], r.[recipe_parent_id], r.[recipe_tolv_id], r.[recipe_title], "
-                             "r.[recipe_type], matchinfo([recipe_search], 'pcnalx') FROM [recipe_search] JOIN "
-                             "[recipe] r ON r.[recipe_id] = [recipe_search].[docid] WHERE [recipe_search] MATCH ? "
-                             "AND r.[recipe_type] IN (%1)")
-                  .arg(aKinds),
-              {aMatch});
-  while (q.Next()) {
-    TSearchIndexHit hit{q.Int(0), q.Int(1), q.Text(2), q.Text(3), int(q.Int(4)), {}};
-    const QByteArray info = q.Blob(5);
-    hit.MatchInfo.resize(info.size() / qsizetype(sizeof(quint32)));
-    std::memcpy(hit.MatchInfo.data(), info.constData(), size_t(hit.MatchInfo.size()) * sizeof(quint32));
-    aHits << std::move(hit);
+  sqlite3_stmt *raw = nullptr;
+  const QByteArray sql =
+      QByteArrayLiteral("SELECT [docid], matchinfo([recipe_search], 'pcy') FROM [recipe_search] WHERE "
+                        "[recipe_search] MATCH ?");
+  if (!fDb.Handle() || sqlite3_prepare_v2(fDb.Handle(), sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
+    return Fail(fDb.Handle() ? QString::fromUtf8(sqlite3_errmsg(fDb.Handle())) : QStringLiteral("Not connected."));
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> st(raw, sqlite3_finalize);
+  const QByteArray match = aMatch.toUtf8();
+  sqlite3_bind_text(st.get(), 1, match.constData(), int(match.size()), SQLITE_STATIC);
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    const auto *info = static_cast<const quint32 *>(sqlite3_column_blob(st.get(), 1));
+    const int bytes = sqlite3_column_bytes(st.get(), 1);
+    aRow(sqlite3_column_int64(st.get(), 0), info, bytes / int(sizeof(quint32)));
   }
-  if (q.Failed())
-    return Fail(q.ErrorText());
+  if (rc != SQLITE_DONE)
+    return Fail(QString::fromUtf8(sqlite3_errmsg(fDb.Handle())));
   return true;
 }
 

@@ -14,16 +14,6 @@ namespace vlk {
 
 class TdmUniSQLiteBase;
 
-// One row a match found, with its raw matchinfo('pcnalx') numbers.
-struct TSearchIndexHit {
-  qint64 Id = 0;
-  qint64 ParentId = 0;
-  QString TolvId;
-  QString Title;
-  int Kind = 0;
-  QVector<quint32> MatchInfo;
-};
-
 class TRecipeSearchIndex {
 public:
   explicit TRecipeSearchIndex(TdmUniSQLiteBase &aDb) : fDb(aDb) {}
@@ -48,9 +38,11 @@ public:
   bool Rebuild(const TProgress &aProgress = {});
   bool Drop();
 
-  // The rows of kinds aKinds ("1", "1,2") matching the index expression
-  // aMatch (bound, never spliced). The index must be up to date.
-  bool Match(const QString &aMatch, const QString &aKinds, QVector<TSearchIndexHit> &aHits);
+  // Tells aRow of every recipe or document matching the index expression
+  // aMatch (bound, never spliced) with its matchinfo('pcy') numbers,
+  // valid during the call. The index must be up to date.
+  using TMatchRow = std::function<void(qint64 aId, const quint32 *aInfo, int aCount)>;
+  bool Match(const QString &aMatch, const TMatchRow &aRow);
 
   // aText as index tokens between double quotes, every character that is
   // not a letter or digit made a separator: nothing the user types is

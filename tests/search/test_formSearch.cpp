@@ -279,12 +279,12 @@ TEST_F(FormSearchTest, RankedHitsAreAFlatListInOrderWithTheirCategoryPath) {
   }
   EXPECT_EQ(rows, (QStringList{
                       "B-2 - Chicken rice bowl | Chicken Rice Book > Soups > Mains",
-                      "Stray chicken rice | ",
                       "Rice soup with chicken | Chicken Rice Book > Soups",
+                      "Stray chicken rice | ",
                       "Arroz con pollo | Chicken Rice Book > Soups > Mains",
                   }));
   EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 4");
-  f.tlSearch->topLevelItem(1)->setSelected(true);
+  f.tlSearch->topLevelItem(2)->setSelected(true);
   QTest::mouseClick(f.btnView, Qt::LeftButton);
   EXPECT_EQ(opened, QStringList{"recipe:704"});
 

@@ -192,6 +192,12 @@ TEST_F(SearchIndexTest, ACancelledBuildGoesOnNextTimeAndRebuildOnlyWhenPresent) 
   EXPECT_TRUE(cancelled);
   EXPECT_TRUE(k.rec.RebuildSearchIndex());
   EXPECT_EQ(index.StoredIds().size(), 3 + 1500);
+
+  TRecipeSearch s(k.rec); // many hits: all counted, the best listed
+  ASSERT_TRUE(s.RunRanked({{}, {}, QStringLiteral("stock 1499")}));
+  EXPECT_EQ(s.RecordCount(), 1500);
+  ASSERT_EQ(s.Rows().size(), TRecipeSearch::kRankedListed);
+  EXPECT_EQ(s.Rows().first().Id, 11499);
 }
 
 TEST_F(SearchIndexTest, TypedTextIsNeverQuerySyntax) {
@@ -247,7 +253,10 @@ TEST_F(SearchIndexTest, HitsRankByFieldThenByWordsFoundAndShowTheirPath) {
   both.Documents = true;
   TRecipeSearch s(k.rec);
   ASSERT_TRUE(s.RunRanked(both));
-  EXPECT_TRUE(s.Rows().size() == 6 && s.Rows().value(1).Id == 825) << s.Rows().size();
+  QVector<qint64> ids;
+  for (const TSearchRow &r : s.Rows())
+    ids << r.Id;
+  EXPECT_EQ(ids, (QVector<qint64>{820, 821, 825, 822, 824, 823})); // equal weights by title
   EXPECT_EQ(s.CategoryPath(820), QStringLiteral("Chicken Rice Book > Soups"));
   EXPECT_EQ(s.CategoryPath(825), QStringLiteral("Chicken Rice Book > Papers"));
   EXPECT_EQ(s.RecordCount(), 6);
