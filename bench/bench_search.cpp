@@ -82,6 +82,20 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The first run, and the median of the next ones.
+struct TColdWarm {
+  double Cold = 0, Warm = 0;
+};
+TColdWarm ColdAndWarm(const std::function<void()> &aRun) {
+  TColdWarm t;
+  t.Cold = Ms(aRun);
+  std::vector<double> warm;
+  for (int i = 0; i < kWarmRuns; ++i)
+    warm.push_back(Ms(aRun));
+  t.Warm = Median(warm);
+  return t;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -165,28 +179,24 @@ int main(int argc, char **argv) {
       std::printf("%-8d %-12s %-5s %10.1f %10.1f %10.1f\n", n, query.Name, "warm", Median(warm[0]), Median(warm[1]),
                   Median(warm[2]));
       // Ranked, and the bare match of the index.
-      double rankedCold[2];
-      std::vector<double> rankedWarm[2];
+      TColdWarm ranked, match;
       qint64 rankedHits = 0, matchRows = 0;
       {
         auto db = open();
         TRecipeSearch s(*db);
-        rankedCold[0] = Ms([&] { s.RunRanked(query.Criteria); });
-        rankedHits = s.RecordCount();
-        for (int i = 0; i < kWarmRuns; ++i)
-          rankedWarm[0].push_back(Ms([&] { s.RunRanked(query.Criteria); }));
+        ranked = ColdAndWarm([&] {
+          s.RunRanked(query.Criteria);
+          rankedHits = s.RecordCount();
+        });
       }
       {
         auto db = open();
-        const QString match = MatchOf(query.Criteria);
-        rankedCold[1] = Ms([&] { matchRows = RawMatchRows(*db, match); });
-        for (int i = 0; i < kWarmRuns; ++i)
-          rankedWarm[1].push_back(Ms([&] { RawMatchRows(*db, match); }));
+        const QString expression = MatchOf(query.Criteria);
+        match = ColdAndWarm([&] { matchRows = RawMatchRows(*db, expression); });
       }
-      std::printf("%-8d %-12s %-5s %10.1f %10s %10.1f %8lld %8lld\n", n, "  ranked", "cold", rankedCold[0], "",
-                  rankedCold[1], static_cast<long long>(rankedHits), static_cast<long long>(matchRows));
-      std::printf("%-8d %-12s %-5s %10.1f %10s %10.1f\n", n, "  ranked", "warm", Median(rankedWarm[0]), "",
-                  Median(rankedWarm[1]));
+      std::printf("%-8d %-12s %-5s %10.1f %10s %10.1f %8lld %8lld\n", n, "  ranked", "cold", ranked.Cold, "",
+                  match.Cold, static_cast<long long>(rankedHits), static_cast<long long>(matchRows));
+      std::printf("%-8d %-12s %-5s %10.1f %10s %10.1f\n", n, "  ranked", "warm", ranked.Warm, "", match.Warm);
       std::fflush(stdout);
     }
   }

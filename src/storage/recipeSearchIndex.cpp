@@ -81,11 +81,11 @@ int TRecipeSearchIndex::Pending() {
   return int(q.Int(0));
 }
 
-bool TRecipeSearchIndex::Create() {
+bool TRecipeSearchIndex::RunAll(std::span<const char *const> aStatements) {
   TSqlTransaction trans(fDb);
   if (!trans.Active())
     return Fail(fDb.LastError());
-  for (const char *sql : kCreate) {
+  for (const char *sql : aStatements) {
     TSqlQuery q(fDb, QString::fromLatin1(sql));
     if (!q.Exec()) {
       trans.Rollback();
@@ -95,19 +95,9 @@ bool TRecipeSearchIndex::Create() {
   return trans.Commit() || Fail(fDb.LastError());
 }
 
-bool TRecipeSearchIndex::Drop() {
-  TSqlTransaction trans(fDb);
-  if (!trans.Active())
-    return Fail(fDb.LastError());
-  for (const char *sql : kDrop) {
-    TSqlQuery q(fDb, QString::fromLatin1(sql));
-    if (!q.Exec()) {
-      trans.Rollback();
-      return Fail(q.ErrorText());
-    }
-  }
-  return trans.Commit() || Fail(fDb.LastError());
-}
+bool TRecipeSearchIndex::Create() { return RunAll(kCreate); }
+
+bool TRecipeSearchIndex::Drop() { return RunAll(kDrop); }
 
 // Up to aMax noted recipes, in one transaction: each one's old entry out,
 // its present texts in (none when it is gone or no longer a recipe or

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <span>
 
 namespace vlk {
 
@@ -61,6 +62,8 @@ public:
 
 private:
   bool Create();
+  // The statements in one transaction, all or none.
+  bool RunAll(std::span<const char *const> aStatements);
   bool TakeInBatch(int aMax, int &aDone);
   bool Fail(const QString &aError);
 

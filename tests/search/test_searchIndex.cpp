@@ -204,34 +204,30 @@ TEST_F(SearchIndexTest, TypedTextIsNeverQuerySyntax) {
   Node(810, kCatMains, 1, QStringLiteral("O'Brien potatoes"), QStringLiteral("Say \"hi\" to 50% of a_b."));
   Node(811, kCatMains, 1, QStringLiteral("Fish or chips"));
   Node(812, kCatMains, 1, QStringLiteral("Near east salad"), QStringLiteral("title:none"));
-  const QString longWord(10000, QLatin1Char('q'));
+  auto found = [&](const QString &aText) {
+    TRecipeSearch phrase(k.rec);
+    EXPECT_TRUE(phrase.RunRanked({{}, aText, {}})) << phrase.ErrorText().toStdString();
+    return Ranked({aText, {}, {}});
+  };
+  // Found as the words they hold, or not at all; never an error.
+  for (const QString &text : {QStringLiteral("O'Brien"), QStringLiteral("say \"hi\""), QStringLiteral("50%"),
+                              QStringLiteral("a_b")})
+    EXPECT_EQ(found(text), QVector<qint64>{810}) << text.toStdString();
+  for (const QString &text : {QStringLiteral("'; DROP TABLE recipe; --"), QString(10000, QLatin1Char('q')),
+                              QStringLiteral("\""), QStringLiteral("*"), QStringLiteral("-")})
+    EXPECT_TRUE(found(text).isEmpty()) << text.left(40).toStdString();
+  // Operators and column names of the index are plain words.
   const struct {
     QString text;
     QVector<qint64> hits;
-  } cases[] = {
-      {QStringLiteral("O'Brien"), {810}},
-      {QStringLiteral("say \"hi\""), {810}},
-      {QStringLiteral("50%"), {810}},
-      {QStringLiteral("a_b"), {810}},
-      {QStringLiteral("'; DROP TABLE recipe; --"), {}},
-      {longWord, {}},
-      {QStringLiteral("\""), {}},
-      {QStringLiteral("*"), {}},
-      {QStringLiteral("-"), {}},
-      {QStringLiteral("OR"), {811}},
-      {QStringLiteral("fish OR"), {811}},
-      {QStringLiteral("NEAR"), {812}},
-      {QStringLiteral("near NEAR/2 salad"), {}},
-      {QStringLiteral("-chips fish"), {811}},
-      {QStringLiteral("title:none"), {812}},
+  } syntax[] = {
+      {QStringLiteral("OR"), {811}},        {QStringLiteral("fish OR"), {811}},
+      {QStringLiteral("NEAR"), {812}},      {QStringLiteral("near NEAR/2 salad"), {}},
+      {QStringLiteral("-chips fish"), {811}}, {QStringLiteral("title:none"), {812}},
       {QStringLiteral("^fish"), {811}},
   };
-  for (const auto &c : cases) {
-    TSearchCriteria all{c.text, {}, {}}, phrase{{}, c.text, {}};
-    EXPECT_EQ(Ranked(all), c.hits) << c.text.left(40).toStdString();
-    TRecipeSearch s(k.rec);
-    EXPECT_TRUE(s.RunRanked(phrase)) << c.text.left(40).toStdString() << s.ErrorText().toStdString();
-  }
+  for (const auto &c : syntax)
+    EXPECT_EQ(found(c.text), c.hits) << c.text.toStdString();
   EXPECT_EQ(k.rec.FetchScalar(QStringLiteral("SELECT count(*) FROM recipe WHERE recipe_id = 810"))->toInt(), 1);
 }
 
