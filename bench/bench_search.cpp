@@ -3,12 +3,15 @@
 // after opening) and warm (median of the next runs), headless and through the
 // search tab (result tree included), beside the plain title scan, join over
 // every ingredient line and method scan run raw on the same connection.
+// The same searches ranked, through the word index (its build timed once),
+// beside the bare MATCH of the index stepped raw.
 // Runs over a scratch copy, so the cached kitchen is never written.
 #include "benchData.h"
 #include "plainSearch.h"
 #include "search/recipeSearch.h"
 #include "search/unitFormSearch.h"
 #include "storage/datamoduleUniSQLiteBase.h"
+#include "storage/recipeSearchIndex.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,6 +47,29 @@ qint64 RawRows(TdmTolvRec &aDb, const TSearchCriteria &aCriteria) {
   return rows;
 }
 
+// The bare index expression of a search: words as quoted prefixes, all
+// words joined by AND, any words by OR.
+QString MatchOf(const TSearchCriteria &aCriteria) {
+  QStringList all, any;
+  for (const QString &w : TRecipeSearch::SplitWords(aCriteria.AllWords))
+    all << TRecipeSearchIndex::QuotedPhrase(w, true);
+  for (const QString &w : TRecipeSearch::SplitWords(aCriteria.AnyWords))
+    any << TRecipeSearchIndex::QuotedPhrase(w, true);
+  if (!aCriteria.Phrase.isEmpty())
+    return TRecipeSearchIndex::QuotedPhrase(aCriteria.Phrase, true);
+  return all.isEmpty() ? any.join(QStringLiteral(" OR ")) : all.join(QLatin1Char(' '));
+}
+
+qint64 RawMatchRows(TdmTolvRec &aDb, const QString &aMatch) {
+  TSqlQuery q(aDb, QStringLiteral("SELECT docid FROM recipe_search WHERE recipe_search MATCH ?"), {aMatch});
+  qint64 rows = 0;
+  while (q.Next())
+    ++rows;
+  if (q.Failed())
+    std::fprintf(stderr, "raw match failed: %s\n", qPrintable(q.ErrorText()));
+  return rows;
+}
+
 double Ms(const std::function<void()> &aWork) {
   QElapsedTimer t;
   t.start();
@@ -54,6 +80,20 @@ double Ms(const std::function<void()> &aWork) {
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The first run, and the median of the next ones.
+struct TColdWarm {
+  double Cold = 0, Warm = 0;
+};
+TColdWarm ColdAndWarm(const std::function<void()> &aRun) {
+  TColdWarm t;
+  t.Cold = Ms(aRun);
+  std::vector<double> warm;
+  for (int i = 0; i < kWarmRuns; ++i)
+    warm.push_back(Ms(aRun));
+  t.Warm = Median(warm);
+  return t;
 }
 
 } // namespace
@@ -91,6 +131,14 @@ int main(int argc, char **argv) {
       return db;
     };
     open(); // the first open adds the indexes; not measured
+    {
+      auto db = open();
+      TRecipeSearchIndex index(*db);
+      const double ms = Ms([&] { index.Update(); });
+      std::printf("%-8d %-12s %-5s %10.1f %21s %8lld\n", n, "index build", "once", ms, "",
+                  static_cast<long long>(index.StoredIds().size()));
+      std::fflush(stdout);
+    }
     for (const TQuery &query : queries) {
       double cold[3];
       qint64 hits = 0, rawRows = 0;
@@ -130,6 +178,25 @@ int main(int argc, char **argv) {
                   cold[2], static_cast<long long>(hits), static_cast<long long>(rawRows));
       std::printf("%-8d %-12s %-5s %10.1f %10.1f %10.1f\n", n, query.Name, "warm", Median(warm[0]), Median(warm[1]),
                   Median(warm[2]));
+      // Ranked, and the bare match of the index.
+      TColdWarm ranked, match;
+      qint64 rankedHits = 0, matchRows = 0;
+      {
+        auto db = open();
+        TRecipeSearch s(*db);
+        ranked = ColdAndWarm([&] {
+          s.RunRanked(query.Criteria);
+          rankedHits = s.RecordCount();
+        });
+      }
+      {
+        auto db = open();
+        const QString expression = MatchOf(query.Criteria);
+        match = ColdAndWarm([&] { matchRows = RawMatchRows(*db, expression); });
+      }
+      std::printf("%-8d %-12s %-5s %10.1f %10s %10.1f %8lld %8lld\n", n, "  ranked", "cold", ranked.Cold, "",
+                  match.Cold, static_cast<long long>(rankedHits), static_cast<long long>(matchRows));
+      std::printf("%-8d %-12s %-5s %10.1f %10s %10.1f\n", n, "  ranked", "warm", ranked.Warm, "", match.Warm);
       std::fflush(stdout);
     }
   }

@@ -1,8 +1,11 @@
 #include "search/recipeSearch.h"
 
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/recipeSearchIndex.h"
 
 #include <QRegularExpression>
+#include <cmath>
+#include <numeric>
 
 namespace vlk {
 
@@ -82,9 +85,15 @@ void TRecipeSearch::Clear() {
   fRows.clear();
   fIndex.clear();
   fError.clear();
+  fCancelled = false;
+  fRanked = false;
+  fRankedTotal = 0;
+  fPaths.clear();
 }
 
 int TRecipeSearch::RecordCount() const {
+  if (fRanked)
+    return fRankedTotal;
   return int(std::count_if(fRows.cbegin(), fRows.cend(), [](const TSearchRow &r) { return r.Kind == 1 || r.Kind == 2; }));
 }
 
@@ -169,6 +178,241 @@ void TRecipeSearch::SizePageCache() {
   if (current < 0 && -current >= kib)
     return;
   fDb.ExecQuery(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+}
+
+namespace {
+
+// What a ranked search asks the index: each word (or the phrase) one quoted
+// index phrase, with the group it came from.
+enum class TGroup { All, Phrase, Any };
+
+struct TRankedQuery {
+  QStringList Phrases;
+  QVector<TGroup> Groups;
+  bool HasAll = false, HasPhrase = false, HasAny = false;
+
+  void Add(const QString &aText, TGroup aGroup) {
+    const QString phrase = TRecipeSearchIndex::QuotedPhrase(aText, true);
+    if (phrase.isEmpty())
+      return; // nothing but separators: no word to look for
+    Phrases << phrase;
+    Groups << aGroup;
+    HasAll |= aGroup == TGroup::All;
+    HasPhrase |= aGroup == TGroup::Phrase;
+    HasAny |= aGroup == TGroup::Any;
+  }
+  // All-words alone: the index keeps only rows with every word. Otherwise
+  // rows with any of them, and the groups are checked per row.
+  QString Expression() const {
+    return Phrases.join(HasAll && !HasPhrase && !HasAny ? QStringLiteral(" ") : QStringLiteral(" OR "));
+  }
+};
+
+// The words of one row from matchinfo 'pcy': hits per word and field.
+// Tier: per word the field it best occurs in (title over ingredient names
+// over method), so title hits come first and more words rank higher within
+// a field. Weight, among equal tiers: BM25-like, hits saturating per field,
+// the title counting most, words that are rarer among the hits more. (The
+// field lengths and the counts over the whole index would cost a look-up or
+// a full word list per row.)
+struct TRankedScore {
+  qint64 Tier = 0;
+  double Weight = 0;
+};
+
+constexpr int kCols = TRecipeSearchIndex::kColumnCount;
+
+// Whether the row is a hit of aQuery, its tier in aTier.
+bool Tiered(const TRankedQuery &aQuery, const quint32 *aHits, qint64 &aTier) {
+  constexpr qint64 kTierOf[kCols] = {10000, 100, 1};
+  bool all = aQuery.HasAll, phrase = false, any = false;
+  aTier = 0;
+  for (int i = 0; i < int(aQuery.Phrases.size()); ++i) {
+    qint64 best = 0;
+    for (int c = 0; c < kCols; ++c)
+      if (aHits[i * kCols + c] > 0)
+        best = std::max(best, kTierOf[c]);
+    aTier += best;
+    switch (aQuery.Groups[i]) {
+    case TGroup::All: all = all && best > 0; break;
+    case TGroup::Phrase: phrase = phrase || best > 0; break;
+    case TGroup::Any: any = any || best > 0; break;
+    }
+  }
+  return (aQuery.HasAll && all) || phrase || any;
+}
+
+double Weight(const QVector<double> &aIdf, const quint32 *aHits) {
+  constexpr double kColumnWeight[kCols] = {4.0, 2.0, 1.0};
+  constexpr double k1 = 1.2;
+  double w = 0;
+  for (int i = 0; i < int(aIdf.size()); ++i)
+    for (int c = 0; c < kCols; ++c) {
+      const double tf = aHits[i * kCols + c];
+      w += kColumnWeight[c] * aIdf[i] * tf * (k1 + 1) / (tf + k1);
+    }
+  return w;
+}
+
+} // namespace
+
+bool TRecipeSearch::RunRanked(const TSearchCriteria &aCriteria, const std::function<bool(int, int)> &aProgress) {
+  Clear();
+  fRanked = true;
+  QStringList kinds;
+  if (aCriteria.Recipes)
+    kinds << QStringLiteral("1");
+  if (aCriteria.Documents)
+    kinds << QStringLiteral("2");
+  TRankedQuery query;
+  for (const QString &w : SplitWords(aCriteria.AllWords))
+    query.Add(w, TGroup::All);
+  query.Add(aCriteria.Phrase, TGroup::Phrase);
+  for (const QString &w : SplitWords(aCriteria.AnyWords))
+    query.Add(w, TGroup::Any);
+  if (query.Phrases.isEmpty() || kinds.isEmpty())
+    return true;
+
+  TRecipeSearchIndex index(fDb);
+  if (!index.Update(aProgress)) {
+    fCancelled = index.Cancelled();
+    fError = index.ErrorText();
+    return false;
+  }
+  // The index holds kinds 1 and 2 only; documents are the few.
+  QSet<qint64> documents;
+  {
+    TSqlQuery q(fDb, QStringLiteral("SELECT recipe_id FROM recipe WHERE recipe_type = 2"));
+    while (q.Next())
+      documents.insert(q.Int(0));
+    if (q.Failed()) {
+      fError = q.ErrorText();
+      return false;
+    }
+  }
+  struct TScored {
+    qint64 Id;
+    TRankedScore Score;
+  };
+  auto better = [](const TScored &a, const TScored &b) {
+    if (a.Score.Tier != b.Score.Tier)
+      return a.Score.Tier > b.Score.Tier;
+    if (a.Score.Weight != b.Score.Weight)
+      return a.Score.Weight > b.Score.Weight;
+    return a.Id < b.Id;
+  };
+  QVector<TScored> scored;
+  QVector<quint32> hitsOf; // per hit: hits per word and field
+  const int p = int(query.Phrases.size());
+  const bool ok = index.Match(query.Expression(), [&](qint64 aId, const quint32 *aInfo, int aCount) {
+    if (!(documents.contains(aId) ? aCriteria.Documents : aCriteria.Recipes))
+      return;
+    if (!aInfo || aCount < 2 + p * kCols || int(aInfo[0]) != p || int(aInfo[1]) != kCols)
+      return;
+    TScored s{aId, {}};
+    if (!Tiered(query, aInfo + 2, s.Score.Tier))
+      return;
+    scored.append(s);
+    for (int i = 0; i < p * kCols; ++i)
+      hitsOf.append(aInfo[2 + i]);
+  });
+  if (!ok) {
+    fError = index.ErrorText();
+    return false;
+  }
+  QVector<double> idf(p, 0.0);
+  for (int i = 0; i < p; ++i) {
+    qsizetype df = 0;
+    for (qsizetype r = 0; r < scored.size(); ++r) {
+      const quint32 *h = hitsOf.constData() + r * p * kCols + i * kCols;
+      df += (h[0] + h[1] + h[2]) > 0 ? 1 : 0;
+    }
+    const double n = double(scored.size());
+    idf[i] = std::log(1.0 + (n - double(df) + 0.5) / (double(df) + 0.5));
+  }
+  for (qsizetype r = 0; r < scored.size(); ++r)
+    scored[r].Score.Weight = Weight(idf, hitsOf.constData() + r * p * kCols);
+  fRankedTotal = int(scored.size());
+  const auto listed = std::min<qsizetype>(scored.size(), kRankedListed);
+  std::partial_sort(scored.begin(), scored.begin() + listed, scored.end(), better);
+  scored.resize(listed);
+
+  // The rows of the best, equal scores by title.
+  TSqlQuery q(fDb, QStringLiteral("SELECT recipe_parent_id, recipe_tolv_id, recipe_title, recipe_type FROM recipe "
+                                  "WHERE recipe_id = ?"));
+  QVector<TSearchRow> rows;
+  rows.reserve(listed);
+  for (const TScored &s : std::as_const(scored)) {
+    if (!q.Reset() || !q.Bind(1, s.Id) || !q.Next()) {
+      if (q.Failed()) {
+        fError = q.ErrorText();
+        return false;
+      }
+      continue;
+    }
+    rows.append(TSearchRow{s.Id, q.Int(0), q.Text(1), q.Text(2), int(q.Int(3))});
+  }
+  QVector<int> order(rows.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const TRankedScore &x = scored[a].Score, &y = scored[b].Score;
+    if (x.Tier != y.Tier || x.Weight != y.Weight)
+      return false; // already in rank order
+    return rows[a].Title.compare(rows[b].Title, Qt::CaseInsensitive) < 0;
+  });
+  for (const int i : std::as_const(order))
+    Append(rows[i]);
+  return FillPaths();
+}
+
+// The path of every ranked hit, each category read once. A missing parent
+// ends a path; a loop of parents in a damaged file ends where it closes.
+bool TRecipeSearch::FillPaths() {
+  struct TCategory {
+    qint64 Parent = 0;
+    QString Title;
+  };
+  QHash<qint64, TCategory> categories;
+  QHash<qint64, QString> pathOf; // category -> path down to it
+  TSqlQuery q(fDb, QStringLiteral("SELECT recipe_parent_id, recipe_title FROM recipe WHERE recipe_id = ?"));
+  auto category = [&](qint64 aId, bool &aFound) -> TCategory {
+    if (const auto it = categories.constFind(aId); it != categories.cend()) {
+      aFound = true;
+      return *it;
+    }
+    aFound = q.Reset() && q.Bind(1, aId) && q.Next();
+    const TCategory c = aFound ? TCategory{q.Int(0), q.Text(1)} : TCategory{};
+    if (aFound)
+      categories.insert(aId, c);
+    return c;
+  };
+  for (const TSearchRow &r : std::as_const(fRows)) {
+    if (r.ParentId <= 0)
+      continue;
+    if (const auto it = pathOf.constFind(r.ParentId); it != pathOf.cend()) {
+      fPaths.insert(r.Id, *it);
+      continue;
+    }
+    QStringList titles;
+    QSet<qint64> seen;
+    for (qint64 id = r.ParentId; id > 0 && !seen.contains(id);) {
+      seen.insert(id);
+      bool found = false;
+      const TCategory c = category(id, found);
+      if (q.Failed()) {
+        fError = q.ErrorText();
+        return false;
+      }
+      if (!found)
+        break;
+      titles.prepend(c.Title);
+      id = c.Parent;
+    }
+    const QString path = titles.join(QStringLiteral(" > "));
+    pathOf.insert(r.ParentId, path);
+    fPaths.insert(r.Id, path);
+  }
+  return true;
 }
 
 // Climbs from aId to the root, adding the categories not yet listed. Stops

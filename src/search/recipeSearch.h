@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace vlk {
 
@@ -44,12 +45,29 @@ public:
   // them. False after a failing statement: ErrorText() tells it and the rows
   // found before it stay.
   bool Run(const TSearchCriteria &aCriteria);
+  // Ranked: through the word index (brought up to date first, aProgress
+  // told of it; built when missing), the recipes and documents holding the
+  // words as whole words or word beginnings in any of the three fields: all
+  // of the all-words, the phrase, or any of the any-words. Hits only, no
+  // categories, most relevant first: those with words in the title, then
+  // in ingredient names, then in the method, more words first; then by
+  // word weight. Rows() lists the best kRankedListed of them. False when the index could not be brought up to date
+  // (Cancelled() when the user stopped it) or the query failed.
+  bool RunRanked(const TSearchCriteria &aCriteria, const std::function<bool(int aDone, int aTotal)> &aProgress = {});
   void Clear();
 
   const QVector<TSearchRow> &Rows() const { return fRows; }
   bool Contains(qint64 aId) const { return fIndex.contains(aId); }
-  int RecordCount() const; // recipes and documents, no categories
+  // Recipes and documents found, no categories (ranked: all found, also
+  // those beyond the list).
+  int RecordCount() const;
+  static constexpr int kRankedListed = 500;
   const QString &ErrorText() const { return fError; }
+  bool Cancelled() const { return fCancelled; }
+  bool Ranked() const { return fRanked; }
+  // The titles of the categories above a ranked hit, from the top, joined
+  // by " > "; empty at the top level.
+  QString CategoryPath(qint64 aId) const { return fPaths.value(aId); }
 
   // Words at runs of white space, none empty.
   static QStringList SplitWords(const QString &aText);
@@ -60,12 +78,17 @@ private:
   void SizePageCache();
   bool AppendRows(const QString &aSql, const QVariantList &aParams);
   bool AddParentChain(qint64 aId, QSet<qint64> &aClimbed);
+  bool FillPaths();
   void Append(const TSearchRow &aRow);
 
   TdmTolvRec &fDb;
   QVector<TSearchRow> fRows;
   QHash<qint64, qsizetype> fIndex; // id -> position in fRows
   QString fError;
+  bool fCancelled = false;
+  bool fRanked = false;
+  int fRankedTotal = 0;
+  QHash<qint64, QString> fPaths; // ranked hit -> its category path
 };
 
 } // namespace vlk

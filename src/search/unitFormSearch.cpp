@@ -4,7 +4,9 @@
 #include "shell/unitAppConst.h"
 #include "shell/unitFormTabs.h"
 #include "storage/datamoduleSystem.h"
+#include "widgets/skinController.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -57,10 +60,13 @@ TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
   chkDocuments = Named(new QCheckBox(tr(" Documents")), "chkDocuments");
   chkRecipes = Named(new QCheckBox(tr(" Recipes")), "chkRecipes");
   chkRecipes->setChecked(true);
+  chkRanked = Named(new QCheckBox(tr(" Ranked")), "chkRanked");
+  chkRanked->setToolTip(tr("Whole words and word beginnings, the most relevant first"));
   auto *kinds = new QHBoxLayout;
   kinds->addWidget(chkDocuments);
   kinds->addWidget(chkRecipes);
   kinds->addStretch();
+  kinds->addWidget(chkRanked);
   auto edit = [](const char *aName, const QString &aHint) {
     auto *e = Named(new QLineEdit, aName);
     e->setToolTip(aHint);
@@ -126,6 +132,7 @@ TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
   connect(btnClear, &QPushButton::clicked, this, &TfrmSearch::btnClearClick);
   connect(btnView, &QPushButton::clicked, this, &TfrmSearch::btnViewClick);
   connect(tlSearch, &QTreeWidget::itemDoubleClicked, this, [this] { btnViewClick(); });
+  connect(&vlk::TSkinController::Instance(), &vlk::TSkinController::skinChanged, this, &TfrmSearch::AdaptSkinChange);
 
   fSplitterPos = kDesignedSplitterPos;
   if (fModules.dmSystem)
@@ -155,7 +162,10 @@ void TfrmSearch::showEvent(QShowEvent *aEvent) {
 }
 
 void TfrmSearch::ShowCount() {
-  lblTotalRecords->setText(tr(" Records found: ") + QString::number(fSearch.RecordCount()));
+  QString text = tr(" Records found: ") + QString::number(fSearch.RecordCount());
+  if (fSearch.Rows().size() < fSearch.RecordCount())
+    text += tr(" (the best %1 listed)").arg(fSearch.Rows().size());
+  lblTotalRecords->setText(text);
 }
 
 void TfrmSearch::ClearResults() {
@@ -164,7 +174,20 @@ void TfrmSearch::ClearResults() {
   ShowCount();
 }
 
-void TfrmSearch::RefreshScreen() { btnView->setEnabled(!fSearch.Rows().isEmpty()); }
+void TfrmSearch::RefreshScreen() {
+  AdaptSkinChange();
+  btnView->setEnabled(!fSearch.Rows().isEmpty());
+}
+
+void TfrmSearch::AdaptSkinChange() {
+  const QColor &colour = vlk::TSkinController::Instance().LayoutControlColor();
+  for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(SplitterBase)}) {
+    QPalette p; // nothing set: the inherited look
+    if (colour.isValid())
+      p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+  }
+}
 
 void TfrmSearch::btnClearClick() {
   for (QLineEdit *e : {editAllWords, editExactPhrase, editAnyWords, editNoWords})
@@ -174,6 +197,8 @@ void TfrmSearch::btnClearClick() {
 }
 
 void TfrmSearch::btnSearchClick() {
+  if (fSearching)
+    return;
   ClearResults();
   vlk::TSearchCriteria criteria;
   criteria.AllWords = editAllWords->text();
@@ -185,15 +210,72 @@ void TfrmSearch::btnSearchClick() {
     RefreshScreen();
     return;
   }
-  const bool ok = fSearch.Run(criteria);
-  FillTree();
+  fSearching = true;
+  const bool ranked = chkRanked->isChecked();
+  const bool ok = ranked ? RunRanked(criteria) : fSearch.Run(criteria);
+  fSearching = false;
+  if (ranked)
+    FillRankedList();
+  else
+    FillTree();
   ShowCount();
   RefreshScreen();
+  if (fSearch.Cancelled())
+    return;
   if (!ok)
     vlk::Ui().ShowErrorMessage(tr("The search could not be completed; the records found so far are shown.\n\n%1")
                                    .arg(fSearch.ErrorText()));
   else if (fSearch.RecordCount() == 0)
     vlk::Ui().ShowInfoMessage(tr("No records found."));
+}
+
+bool TfrmSearch::RunRanked(const vlk::TSearchCriteria &aCriteria) {
+  constexpr int kQuietWork = 2000; // recipes taken in without a window
+  std::unique_ptr<QProgressDialog> progress;
+  return fSearch.RunRanked(aCriteria, [&](int aDone, int aTotal) {
+    if (!progress && aTotal > kQuietWork && aDone < aTotal) {
+      progress = std::make_unique<QProgressDialog>(tr("Building the search index..."), tr("Cancel"), 0, aTotal, this);
+      progress->setWindowTitle(tr("Ranked search"));
+      progress->setWindowModality(Qt::WindowModal);
+      progress->setMinimumDuration(0);
+      progress->setAutoClose(false);
+      progress->setAutoReset(false);
+      progress->show(); // at once: the window is blocked from here on
+    }
+    if (!progress)
+      return true;
+    progress->setValue(aDone);
+    QApplication::processEvents();
+    return !progress->wasCanceled();
+  });
+}
+
+// Ranked hits in their order, each with the path of its category.
+void TfrmSearch::FillRankedList() {
+  tlSearch->setUpdatesEnabled(false);
+  tlSearch->setSortingEnabled(false);
+  tlSearch->clear();
+  tlSearch->setColumnCount(2);
+  QList<QTreeWidgetItem *> items;
+  items.reserve(fSearch.Rows().size());
+  for (const vlk::TSearchRow &r : fSearch.Rows()) {
+    auto *item = new QTreeWidgetItem;
+    item->setText(0, r.DisplayName());
+    item->setText(1, fSearch.CategoryPath(r.Id));
+    item->setData(0, kIdRole, r.Id);
+    item->setData(0, kKindRole, r.Kind);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    items << item;
+  }
+  tlSearch->addTopLevelItems(items);
+  tlSearch->setRootIsDecorated(false);
+  tlSearch->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+  if (!items.isEmpty()) {
+    tlSearch->resizeColumnToContents(0);
+    tlSearch->setCurrentItem(items.first(), 0, QItemSelectionModel::NoUpdate);
+  }
+  tlSearch->setUpdatesEnabled(true);
+  tlSearch->setFocus();
 }
 
 // Categories above their hits; a node whose parent is not listed (or whose
@@ -202,6 +284,8 @@ void TfrmSearch::FillTree() {
   tlSearch->setUpdatesEnabled(false);
   tlSearch->setSortingEnabled(false);
   tlSearch->clear();
+  tlSearch->setColumnCount(1);
+  tlSearch->setRootIsDecorated(true);
   const QVector<vlk::TSearchRow> &rows = fSearch.Rows();
   QHash<qint64, QTreeWidgetItem *> items;
   QHash<qint64, qint64> parentOf;

@@ -29,11 +29,14 @@ public:
   void btnClearClick();
   void btnViewClick();
   void RefreshScreen();
+  // The form and the splitter take the skin's layout colour (the platform's
+  // without a skin).
+  void AdaptSkinChange();
   void ClearResults();
 
   const vlk::TRecipeSearch &Results() const { return fSearch; }
 
-  QCheckBox *chkDocuments = nullptr, *chkRecipes = nullptr;
+  QCheckBox *chkDocuments = nullptr, *chkRecipes = nullptr, *chkRanked = nullptr;
   QLineEdit *editAllWords = nullptr, *editExactPhrase = nullptr, *editAnyWords = nullptr, *editNoWords = nullptr;
   QPushButton *btnSearch = nullptr, *btnClear = nullptr, *btnView = nullptr;
   QSplitter *SplitterBase = nullptr;
@@ -46,10 +49,15 @@ protected:
 
 private:
   void FillTree();
+  void FillRankedList();
+  // Brings the word index up to date for a ranked search, with a progress
+  // window that can cancel when there is much to do.
+  bool RunRanked(const vlk::TSearchCriteria &aCriteria);
   void ShowCount();
 
   TDataModules fModules;
   vlk::TRecipeSearch fSearch;
   int fSplitterPos = 0;
   bool fShownOnce = false;
+  bool fSearching = false; // the progress window lets events through
 };

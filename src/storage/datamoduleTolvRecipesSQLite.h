@@ -286,6 +286,12 @@ public:
   const QTimeZone &CalendarTimeZone() const;
   void SetCalendarTimeZone(const QTimeZone &aZone);
 
+  // --- the ranked search's word index (storage/recipeSearchIndex.h)
+  // Builds it again from the recipes when it exists (nothing to do before a
+  // ranked search first asked for it). Told done and total between batches;
+  // returning false cancels. False when cancelled or failed (reported).
+  bool RebuildSearchIndex(const std::function<bool(int aDone, int aTotal)> &aProgress = {});
+
   // --- the stores behind the operations above
   TRecipeTreeStore &Tree() { return *fTreeStore; }
   TRecipeStore &Recipes() { return *fRecipeStore; }

@@ -2,6 +2,7 @@
 // handed to the store of its aggregate.
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/mealStore.h"
+#include "storage/recipeSearchIndex.h"
 #include "storage/recipeStore.h"
 #include "storage/recipeTreeStore.h"
 #include "storage/taskStore.h"
@@ -110,5 +111,14 @@ void TdmTolvRec::SetTaskDialogHandler(TTaskDialogHandler aHandler) {
 }
 const QTimeZone &TdmTolvRec::CalendarTimeZone() const { return fTaskStore->CalendarTimeZone(); }
 void TdmTolvRec::SetCalendarTimeZone(const QTimeZone &aZone) { fTaskStore->SetCalendarTimeZone(aZone); }
+
+bool TdmTolvRec::RebuildSearchIndex(const std::function<bool(int, int)> &aProgress) {
+  TRecipeSearchIndex index(*this);
+  if (index.Rebuild(aProgress))
+    return true;
+  if (!index.Cancelled())
+    ErrorMsg(QStringLiteral("The search index could not be rebuilt:\n\n%1").arg(index.ErrorText()));
+  return false;
+}
 
 } // namespace vlk

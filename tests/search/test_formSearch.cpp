@@ -9,14 +9,17 @@
 #include "shell/unitAppConst.h"
 #include "shell/unitFormTabs.h"
 #include "storage/datamoduleSystem.h"
+#include "widgets/skinController.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -249,6 +252,76 @@ TEST_F(FormSearchTest, SearchTabsAreNumberedAndOpenFromTheTabsForm) {
   EXPECT_EQ(TfrmTabs::TabDocType(tabs->Page(second)->Tag), TAG_SEARCH);
   EXPECT_TRUE(tabs->CloseTab(tabs->Page(first)->Tag, true));
   EXPECT_EQ(tabs->TabCount(), 1);
+}
+
+TEST_F(FormSearchTest, TheFormAndItsSplitterFollowTheSkin) {
+  auto &skins = vlk::TSkinController::Instance();
+  const QColor platform = Form().palette().color(QPalette::Window);
+  const QColor skin(0x20, 0x40, 0x60);
+  skins.Apply(QStringLiteral("Test"), {}, QApplication::palette(), skin);
+  EXPECT_EQ(Form().palette().color(QPalette::Window), skin);
+  EXPECT_EQ(Form().SplitterBase->palette().color(QPalette::Window), skin);
+  skins.Clear();
+  EXPECT_EQ(Form().palette().color(QPalette::Window), platform);
+  EXPECT_EQ(Form().SplitterBase->palette().color(QPalette::Window), platform);
+}
+
+TEST_F(FormSearchTest, RankedHitsAreAFlatListInOrderWithTheirCategoryPath) {
+  TfrmSearch &f = Form();
+  EXPECT_FALSE(f.chkRanked->isChecked());
+  f.chkRanked->setChecked(true);
+  Search(f.editAllWords, QStringLiteral("rice chicken"));
+  QStringList rows;
+  for (int i = 0; i < f.tlSearch->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem *item = f.tlSearch->topLevelItem(i);
+    EXPECT_EQ(item->childCount(), 0);
+    rows << item->text(0) + QStringLiteral(" | ") + item->text(1);
+  }
+  EXPECT_EQ(rows, (QStringList{
+                      "B-2 - Chicken rice bowl | Chicken Rice Book > Soups > Mains",
+                      "Rice soup with chicken | Chicken Rice Book > Soups",
+                      "Stray chicken rice | ",
+                      "Arroz con pollo | Chicken Rice Book > Soups > Mains",
+                  }));
+  EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 4");
+  f.tlSearch->topLevelItem(2)->setSelected(true);
+  QTest::mouseClick(f.btnView, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{"recipe:704"});
+
+  f.chkRanked->setChecked(false);
+  Search(f.editAllWords, QStringLiteral("rice chicken"));
+  EXPECT_EQ(f.tlSearch->columnCount(), 1);
+  EXPECT_EQ(f.tlSearch->topLevelItem(0)->text(0), "Chicken Rice Book");
+}
+
+TEST_F(FormSearchTest, BuildingTheRankedIndexShowsProgressAndCanBeCancelled) {
+  {
+    vlk::TSqlTransaction trans(k.rec);
+    for (int i = 0; i < 2500; ++i)
+      Node(20000 + i, kCatSoups, 1, QStringLiteral("Stock %1").arg(i));
+    ASSERT_TRUE(trans.Commit());
+  }
+  TfrmSearch &f = Form();
+  f.chkRanked->setChecked(true);
+  f.editAllWords->setText(QStringLiteral("stock 2499"));
+  bool shown = false;
+  QTimer::singleShot(0, &f, [&] {
+    auto *progress = f.findChild<QProgressDialog *>();
+    ASSERT_NE(progress, nullptr);
+    shown = progress->isVisible();
+    progress->cancel();
+  });
+  f.btnSearchClick();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 0");
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  EXPECT_TRUE(ui.errors.isEmpty());
+  EXPECT_TRUE(ui.infos.isEmpty());
+  EXPECT_EQ(f.findChild<QProgressDialog *>(), nullptr);
+
+  Search(f.editAllWords, QStringLiteral("stock 2499")); // goes on where it stopped
+  ASSERT_EQ(f.tlSearch->topLevelItemCount(), 1);
+  EXPECT_EQ(f.tlSearch->topLevelItem(0)->text(0), "Stock 2499");
 }
 
 } // namespace
