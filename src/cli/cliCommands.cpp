@@ -1,15 +1,19 @@
 #include "cli/cliCommands.h"
 
 #include "cli/cliTree.h"
+#include "cookbook/cookbook.h"
 #include "exchange/exchangeFormat.h"
 #include "exchange/exportRun.h"
 #include "exchange/importRun.h"
 #include "exchange/textCard.h"
 #include "meals/calendarServices.h"
+#include "meals/mealIngredientPage.h"
+#include "meals/mealPrintRun.h"
+#include "meals/unitDlgPrintStatus.h"
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
-#include "model/yieldOverride.h"
 #include "search/recipeSearch.h"
+#include "storage/appConfig.h"
 #include "storage/messageCollector.h"
 
 #include <QCommandLineParser>
@@ -18,16 +22,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <exception>
 
 namespace vlk::cli {
 
 namespace {
-
-TPdfServices &PdfServices() {
-  static TPdfServices services;
-  return services;
-}
 
 // One run of a subcommand: its parsed options and what it writes to.
 struct TRun {
@@ -87,32 +87,6 @@ bool ResolveAll(TRun &aRun, const TCliTree &aTree, const QStringList &aArgs, QLi
   return true;
 }
 
-// A stored recipe made ready to show: the kitchen's override yield (as a
-// recipe tab shows it) unless a yield is asked for, metric when asked, and
-// the kitchen's page template.
-QString PrepareRecipe(TCliKitchen &aKitchen, TTolvaneRecipe &aRecipe, bool aMetric, double aYield) {
-  aRecipe.UseMetric = aMetric;
-  if (aRecipe.RecipeType() != rtRecipe)
-    return {};
-  if (aYield > 0) {
-    try {
-      aRecipe.AdjustYield(aYield);
-    } catch (const std::exception &e) {
-      return QStringLiteral("\"%1\" cannot be scaled to %2: %3")
-          .arg(aRecipe.Title(), ExchangeDecimal(aYield), QString::fromUtf8(e.what()));
-    }
-  } else {
-    TYieldOverride rule;
-    rule.Enabled = aKitchen.Setting(sysdata::kOverrideYieldEnabled) == QLatin1String("1");
-    if (rule.Enabled)
-      rule.Target = aKitchen.Setting(sysdata::kOverrideYield).toInt();
-    if (const QString error = rule.ApplyTo(aRecipe); !error.isEmpty())
-      return error;
-  }
-  aRecipe.LoadTemplate(aKitchen.Setting(sysdata::kRecipeTemplate));
-  return {};
-}
-
 QJsonObject RecipeJson(const TTolvaneRecipe &aRecipe, const QString &aPath) {
   QJsonArray lines;
   for (const TIngredient *l : aRecipe.Ingredients()) {
@@ -149,6 +123,13 @@ QJsonObject RecipeJson(const TTolvaneRecipe &aRecipe, const QString &aPath) {
                                                 {QStringLiteral("sodium"), aRecipe.Sodium()}}},
   };
 }
+
+QString StoredFormSetting(TdmSystem &aSys, const QString &aForm, const QString &aName) {
+  const TDMSSystem_SysData_Rec row = aSys.FetchSysData(aForm, aName);
+  return row.ID > 0 ? row.Value : SysDataDefault(aForm, aName);
+}
+
+QString TemplatesFolder() { return ProgramDataDir() + QStringLiteral("Templates/"); }
 
 QString Lf(QString aText) { return aText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 
@@ -249,7 +230,7 @@ int RunShow(TRun &r) {
   TTolvaneRecipe recipe;
   if (!k.Rec.FetchRecipe(recipe, n->recipe_id))
     return r.Fail(ExitData, QStringLiteral("\"%1\" could not be read. %2").arg(n->recipe_title, k.TakeErrors()));
-  if (const QString error = PrepareRecipe(k, recipe, r.P.isSet(QStringLiteral("metric")), yield); !error.isEmpty())
+  if (const QString error = PrepareRecipePage(k.Sys, recipe, r.P.isSet(QStringLiteral("metric")), yield); !error.isEmpty())
     return r.Fail(ExitUsage, error);
   if (format == QLatin1String("json"))
     r.Io.Out << QString::fromUtf8(QJsonDocument(RecipeJson(recipe, tree.PathOf(n->recipe_id))).toJson());
@@ -317,8 +298,6 @@ int RunExport(TRun &r) {
   if (r.Args().isEmpty())
     return r.Fail(ExitUsage, QStringLiteral("Name the items to export (ID or PATH)."));
   const QString format = chosen.constFirst();
-  if (format == QLatin1String("pdf") && !PdfServices().Cookbook)
-    return r.Fail(ExitData, QStringLiteral("PDF output is not available in this build."));
   QString folder;
   TCliKitchen k;
   TCliTree tree;
@@ -350,7 +329,7 @@ int RunExport(TRun &r) {
       QString error;
       bool ok = k.Rec.FetchRecipe(recipe, item.ID);
       if (ok)
-        error = PrepareRecipe(k, recipe, false, 0);
+        error = PrepareRecipePage(k.Sys, recipe, false);
       if (ok && error.isEmpty()) {
         const QString file = UniqueFileName(folder, ProposedFileName(item.TolvID, item.Title), ext, taken);
         if (format == QLatin1String("text")) {
@@ -361,7 +340,11 @@ int RunExport(TRun &r) {
         } else if (format == QLatin1String("html")) {
           ok = WriteHtmlFile(file, recipe.generateWebPage(), error);
         } else {
-          ok = PdfServices().Cookbook(k, {item.ID}, QString(), false, file, progress, error);
+          TCookbookOptions book;
+          book.Title = item.Title;
+          book.TitlePage = false;
+          book.Templates = TemplatesFolder();
+          ok = WriteCookbook(k.Rec, k.Sys, {item.ID}, book, file, {}, error);
         }
         if (ok && error.isEmpty()) {
           ++summary.Written;
@@ -507,8 +490,6 @@ int RunPdf(TRun &r) {
   const QString file = r.P.value(QStringLiteral("output"));
   if (file.isEmpty())
     return r.Fail(ExitUsage, QStringLiteral("Name the output file with -o FILE.pdf."));
-  if (!PdfServices().Cookbook)
-    return r.Fail(ExitData, QStringLiteral("PDF output is not available in this build."));
   TCliKitchen k;
   TCliTree tree;
   int status = ExitOk;
@@ -525,9 +506,18 @@ int RunPdf(TRun &r) {
   QString title = r.P.value(QStringLiteral("title"));
   if (title.isEmpty())
     title = ids.size() == 1 ? tree.Node(ids.constFirst())->recipe_title : QStringLiteral("Cookbook");
+  TCookbookOptions book;
+  book.Title = title;
+  book.Toc = r.P.isSet(QStringLiteral("toc"));
+  book.Templates = TemplatesFolder();
   TCliProgress progress(r.Io, r.Quiet(), QStringLiteral("Making the PDF"));
   QString error;
-  if (!PdfServices().Cookbook(k, items, title, r.P.isSet(QStringLiteral("toc")), file, progress, error))
+  if (!WriteCookbook(k.Rec, k.Sys, items, book, file,
+                     [&](int aDone, int aTotal, const QString &aTitle) {
+                       progress.Step(aDone, aTotal, aTitle);
+                       return true;
+                     },
+                     error))
     return r.Fail(ExitData, error);
   return ExitOk;
 }
@@ -542,8 +532,6 @@ int RunMeal(TRun &r) {
   const QString file = r.P.value(QStringLiteral("output"));
   if (file.isEmpty())
     return r.Fail(ExitUsage, QStringLiteral("Name the output file with -o FILE.pdf."));
-  if (!PdfServices().MealPdf)
-    return r.Fail(ExitData, QStringLiteral("PDF output is not available in this build."));
   TCliKitchen k;
   TCliTree tree;
   int status = ExitOk;
@@ -554,10 +542,31 @@ int RunMeal(TRun &r) {
   const TRecipeTreeNode *n = tree.Node(ids.constFirst());
   if (n->recipe_type != rtMeal && n->recipe_type != rtEventMeal)
     return r.Fail(ExitUsage, QStringLiteral("\"%1\" is no meal.").arg(tree.PathOf(n->recipe_id)));
-  TCliProgress progress(r.Io, r.Quiet(), QStringLiteral("Printing the meal"));
-  QString error;
-  if (!PdfServices().MealPdf(k, n->recipe_id, all, file, progress, error))
-    return r.Fail(ExitData, error);
+  TTolvaneRecipeMenu meal;
+  if (!k.Rec.FetchMeal(meal, n->recipe_id))
+    return r.Fail(ExitData, QStringLiteral("The meal could not be read. ") + k.TakeErrors());
+  QTemporaryDir pages;
+  TMealPrintJob job;
+  job.Modules = TDataModules{nullptr, &k.Sys, &k.Rec};
+  job.Meal = &meal;
+  job.TempDir = pages.path() + QLatin1Char('/');
+  job.TolvSpecs = StoredFormSetting(k.Sys, sysdata::kfrmMenu, sysdata::kPrintTolvSpecs) == QLatin1String("1");
+  job.ShowRank = StoredFormSetting(k.Sys, sysdata::kfrmMenu, sysdata::kShowRank) == QLatin1String("1");
+  job.IngredientListPage = [&meal] { return BuildMealIngredientPage(meal, meal.Title, INGR_SORT_NAME, false); };
+  // The entries of the meal print dialog's list: info page, ingredient list,
+  // prep sheet, then the meal's recipes by id.
+  constexpr qint64 kInfo = 0, kIngredients = 1, kPrepSheet = 3;
+  TReportsToPrint reports{kPrepSheet};
+  if (all) {
+    reports = {kInfo, kIngredients, kPrepSheet};
+    for (const TTolvaneRecipe *m : meal.Recipes())
+      reports << m->RecipeID();
+  }
+  // The run reports to a status window; it stays hidden here.
+  TdlgPrintStatus statusWindow;
+  TMealPrintRun run(job);
+  if (!run.PrintToPdf(reports, file, statusWindow))
+    return r.Fail(ExitData, QStringLiteral("The PDF could not be written."));
   return ExitOk;
 }
 
@@ -659,8 +668,6 @@ QString CommandHelp(const TCommand &aCommand, QCommandLineParser &aParser) {
 }
 
 } // namespace
-
-void SetPdfServices(TPdfServices aServices) { PdfServices() = std::move(aServices); }
 
 bool NeedsWebEngine(const QStringList &aArgs) {
   if (aArgs.isEmpty())

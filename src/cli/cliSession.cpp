@@ -140,15 +140,6 @@ void TCliKitchen::Close() {
   Sys.CloseDatabase();
 }
 
-QString TCliKitchen::Setting(const QString &aName) {
-  const TDMSSystem_SysData_Rec row = Sys.FetchSysData(sysdata::kSystem, aName);
-  if (row.ID > 0 && !row.Value.isEmpty())
-    return row.Value;
-  if (row.ID > 0 && !row.Default.isEmpty())
-    return row.Default;
-  return SysDataDefault(sysdata::kSystem, aName);
-}
-
 QString TCliKitchen::TakeErrors() {
   const QString s = fErrors.join(QLatin1Char(' '));
   fErrors.clear();

@@ -72,8 +72,6 @@ public:
   bool Open(bool aWrite, QString &aError);
   void Close();
 
-  // A setting as stored, or its default; reading adds no row.
-  QString Setting(const QString &aName);
   // Module errors reported since the last call, joined; empty when none.
   QString TakeErrors();
 
