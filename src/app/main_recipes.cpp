@@ -2,6 +2,7 @@
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
+#include "cookbook/cookbookCommand.h"
 #include "editing/editingRegistry.h"
 #include "exchange/ui/exchangeCommands.h"
 #include "meals/mealsRegistry.h"
@@ -55,6 +56,7 @@ int main(int argc, char **argv) {
   RegisterMealWindows({&dmSkins, &dmSystem, &dmTolvRec});
   RegisterSearchWindows({&dmSkins, &dmSystem, &dmTolvRec});
   RegisterExchangeWindows({&dmSkins, &dmSystem, &dmTolvRec});
+  RegisterCookbookCommands({&dmSkins, &dmSystem, &dmTolvRec});
   int rc = 0;
   {
     TfrmMainRibbon frmMain({&dmSkins, &dmSystem, &dmTolvRec});

@@ -2,7 +2,10 @@
 // outline as a PDF reader finds them.
 #include "cliTestKitchen.h"
 
+#include "cookbook/cookbookCommand.h"
 #include "cookbook/pdfOutline.h"
+#include "scriptedUi.h"
+#include "shell/exchangeHooks.h"
 #include "pdfPrinter.h"
 #include "qstringPrint.h"
 #include "testFiles.h"
@@ -146,6 +149,29 @@ TEST_F(Cookbook, AMealsPrepSheetAndAllItsDocuments) {
   const TToolRun notAMeal = Tolv({"meal", "Kitchen/Soups/Beef Stew", "--all", "-o", out.filePath("x.pdf")});
   EXPECT_EQ(notAMeal.Code, 1);
   EXPECT_TRUE(notAMeal.Err.contains("is no meal")) << notAMeal.Err.toStdString();
+}
+
+TEST_F(Cookbook, TheTreeCommandAsksForTheFileAndWritesTheBookWithContents) {
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  ui.Reset();
+  RegisterCookbookCommands(TDataModules{nullptr, &k.sys, &k.rec});
+  ASSERT_TRUE(CookbookExport());
+  QTemporaryDir out;
+  // Cancelled in the file dialog: nothing written, nothing said.
+  ui.fileNames.push_back(QString());
+  CookbookExport()(nullptr, {soups});
+  EXPECT_TRUE(QDir(out.path()).isEmpty());
+  const QString file = out.filePath("soups.pdf");
+  ui.fileNames.push_back(file);
+  CookbookExport()(nullptr, {soups});
+  EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+  const QByteArray pdf = tolvtest::FileBytes(file);
+  EXPECT_EQ(tolvtest::PdfPageCount(pdf), 5) << "title, contents, two recipes and a document";
+  const QList<vlk::TPdfOutlineEntry> outline = vlk::ReadPdfOutline(pdf);
+  ASSERT_EQ(outline.size(), 3);
+  EXPECT_EQ(outline[2].Title, "Serving Rules");
+  EXPECT_EQ(outline[2].Page, 4);
+  RegisterCookbookExport({});
 }
 
 } // namespace
