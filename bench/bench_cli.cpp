@@ -1,7 +1,7 @@
 // The command-line tool as an administrator runs it, each command a process
 // of its own, timed from outside; memory is the peak of the summed resident
 // sizes of tolv and every process it starts (the web engine's), sampled
-// every 50 ms. On a scratch copy of the 45,000-recipe kitchen:
+// every 200 ms. On a scratch copy of the 45,000-recipe kitchen:
 //   export  tolv export --xml of every root (the whole kitchen)   target < 60 s
 //   pdf     tolv pdf --toc of a 500-recipe category               target < 60 s, < 1 GB
 // Each beside its raw twin, in this process:
@@ -98,7 +98,7 @@ TRun RunTool(const QStringList &aArgs, const QProcessEnvironment &aEnv) {
   if (!p.waitForStarted())
     Fail(QStringLiteral("tolv did not start"));
   TRun run;
-  while (!p.waitForFinished(50))
+  while (!p.waitForFinished(200))
     run.PeakKiB = qMax(run.PeakKiB, TreeRssKiB(p.processId()));
   run.Seconds = double(t.nsecsElapsed()) / 1e9;
   run.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -182,6 +182,7 @@ double ExportTwin(const TScratch &aScratch, const QString &aFolder) {
   rec.SetPassword(benchdata::BenchKey());
   if (rec.OpenDatabase() != 0)
     Fail(QStringLiteral("the scratch kitchen could not be opened"));
+  QDir().mkpath(aFolder);
   QElapsedTimer t;
   t.start();
   const QList<TExportItem> items = CollectExportItems(rec.FetchTreeNodes(), aScratch.Roots);

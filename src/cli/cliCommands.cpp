@@ -23,6 +23,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <exception>
 
 namespace vlk::cli {
@@ -562,11 +564,24 @@ int RunMeal(TRun &r) {
     for (const TTolvaneRecipe *m : meal.Recipes())
       reports << m->RecipeID();
   }
+  // The run writes a new file under a name of its own beside the target,
+  // which is then renamed over it in one step: an existing file is never
+  // missing or half written.
+  QString part;
+  {
+    QTemporaryFile name(QFileInfo(file).absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+    if (!name.open())
+      return r.Fail(ExitData, QStringLiteral("Cannot write beside \"%1\": %2").arg(file, name.errorString()));
+    part = name.fileName();
+  }
   // The run reports to a status window; it stays hidden here.
   TdlgPrintStatus statusWindow;
   TMealPrintRun run(job);
-  if (!run.PrintToPdf(reports, file, statusWindow))
-    return r.Fail(ExitData, QStringLiteral("The PDF could not be written."));
+  const bool printed = run.PrintToPdf(reports, part, statusWindow);
+  if (!printed || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+    QFile::remove(part);
+    return r.Fail(ExitData, QStringLiteral("The PDF \"%1\" could not be written.").arg(file));
+  }
   return ExitOk;
 }
 

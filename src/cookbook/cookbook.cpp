@@ -67,49 +67,93 @@ QString TocPageHtml(const TCookbookOptions &aOptions, const QList<TCookbookPage>
   return s + QStringLiteral("</table></body></html>");
 }
 
-// Loads the page file, fits every page box and prints it into aPdf.
-bool RenderPdf(const QString &aHtmlFile, const TCookbookOptions &aOptions, const QString &aPdf, QString &aError) {
-  QWebEngineProfile profile; // off the record: nothing kept on disk
-  THtmlRequestFilter filter;
-  filter.SetAllowedFolder(aOptions.Templates);
-  filter.SetOwnFile(aHtmlFile);
-  THtmlPage page(&profile, &filter);
-  QEventLoop loop;
-  bool loaded = false;
-  QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool aOk) {
-    loaded = aOk;
-    loop.quit();
-  });
-  page.ExpectNavigation();
-  page.load(QUrl::fromLocalFile(aHtmlFile));
-  loop.exec();
-  page.ClearExpectation();
-  if (!loaded) {
-    aError = QStringLiteral("The pages could not be laid out.");
-    return false;
+// One page of the web engine, kept for all the parts of a book: loads a
+// page file, fits every page box and prints it.
+class TBookPrinter {
+public:
+  explicit TBookPrinter(const TCookbookOptions &aOptions) : fOptions(aOptions), fPage(&fProfile, &fFilter) {
+    fFilter.SetAllowedFolder(aOptions.Templates);
   }
-  // The fitting runs in the application's own script world: the page's
-  // scripts stay off.
-  bool fitted = false;
-  page.runJavaScript(kFitScript, QWebEngineScript::ApplicationWorld, [&](const QVariant &aShrunk) {
-    fitted = aShrunk.isValid();
-    loop.quit();
-  });
-  loop.exec();
-  if (!fitted) {
-    aError = QStringLiteral("The pages could not be fitted.");
-    return false;
+
+  bool Print(const QString &aHtmlFile, const QString &aPdf, QString &aError) {
+    fFilter.SetOwnFile(aHtmlFile);
+    QEventLoop loop;
+    bool loaded = false;
+    const auto load = QObject::connect(&fPage, &QWebEnginePage::loadFinished, &loop, [&](bool aOk) {
+      loaded = aOk;
+      loop.quit();
+    });
+    fPage.ExpectNavigation();
+    fPage.load(QUrl::fromLocalFile(aHtmlFile));
+    loop.exec();
+    fPage.ClearExpectation();
+    QObject::disconnect(load);
+    if (!loaded) {
+      aError = QStringLiteral("The pages could not be laid out.");
+      return false;
+    }
+    // The fitting runs in the application's own script world: the page's
+    // scripts stay off.
+    bool fitted = false;
+    fPage.runJavaScript(kFitScript, QWebEngineScript::ApplicationWorld, [&](const QVariant &aShrunk) {
+      fitted = aShrunk.isValid();
+      loop.quit();
+    });
+    loop.exec();
+    if (!fitted) {
+      aError = QStringLiteral("The pages could not be fitted.");
+      return false;
+    }
+    bool printed = false;
+    const auto print = QObject::connect(&fPage, &QWebEnginePage::pdfPrintingFinished, &loop,
+                                        [&](const QString &, bool aOk) {
+                                          printed = aOk;
+                                          loop.quit();
+                                        });
+    fPage.printToPdf(aPdf, fOptions.Layout);
+    loop.exec();
+    QObject::disconnect(print);
+    if (!printed)
+      aError = QStringLiteral("The PDF could not be made.");
+    return printed;
   }
-  bool printed = false;
-  QObject::connect(&page, &QWebEnginePage::pdfPrintingFinished, &loop, [&](const QString &, bool aOk) {
-    printed = aOk;
-    loop.quit();
-  });
-  page.printToPdf(aPdf, aOptions.Layout);
-  loop.exec();
-  if (!printed)
-    aError = QStringLiteral("The PDF could not be made.");
-  return printed;
+
+private:
+  const TCookbookOptions &fOptions;
+  QWebEngineProfile fProfile; // off the record: nothing kept on disk
+  THtmlRequestFilter fFilter;
+  THtmlPage fPage;
+};
+
+// Title page, contents pages, then the items: one page each, in order.
+QList<TMealDocument> BookDocuments(const TCookbookOptions &aOptions, const QList<TCookbookPage> &aPages) {
+  QList<TMealDocument> docs;
+  if (aOptions.TitlePage)
+    docs << TMealDocument{aOptions.Title, TitlePageHtml(aOptions.Title, int(aPages.size()))};
+  if (aOptions.Toc)
+    for (int first = 0; first < aPages.size(); first += kCookbookTocLines)
+      docs << TMealDocument{QStringLiteral("Contents"), TocPageHtml(aOptions, aPages, first)};
+  for (const TCookbookPage &p : aPages)
+    docs << TMealDocument{p.Title, p.Html};
+  return docs;
+}
+
+// Documents as one HTML page, every one in a page box of its own.
+QString BookHtml(const TCookbookOptions &aOptions, const QList<TMealDocument> &aDocs) {
+  QString html = TMealPrintRun::CombinedHtml(aOptions.Title, aDocs);
+  // Each page box is exactly one printed page high (a little less, so that
+  // rounding never spills onto another).
+  const QRectF area = aOptions.Layout.paintRect(QPageLayout::Millimeter);
+  QString head = QStringLiteral("<style>\n .document { width: %1mm; height: %2mm; overflow: hidden; margin: 0 "
+                                "!important; padding: 0 !important; box-sizing: border-box; }\n</style>\n")
+                     .arg(area.width(), 0, 'f', 1)
+                     .arg(area.height() - 4, 0, 'f', 1);
+  if (!aOptions.Templates.isEmpty())
+    head += QStringLiteral("<base href=\"%1\">\n")
+                .arg(HtmlEscape(QUrl::fromLocalFile(QDir(aOptions.Templates).absolutePath() + QLatin1Char('/'))
+                                    .toString(QUrl::FullyEncoded)));
+  html.insert(html.indexOf(QLatin1String("</head>")), head);
+  return html;
 }
 
 } // namespace
@@ -151,31 +195,6 @@ int CookbookItemPage(const TCookbookOptions &aOptions, int aIndex, int aItemCoun
   return (aOptions.TitlePage ? 1 : 0) + tocPages + aIndex;
 }
 
-QString CookbookHtml(const TCookbookOptions &aOptions, const QList<TCookbookPage> &aPages) {
-  QList<TMealDocument> docs;
-  if (aOptions.TitlePage)
-    docs << TMealDocument{aOptions.Title, TitlePageHtml(aOptions.Title, int(aPages.size()))};
-  if (aOptions.Toc)
-    for (int first = 0; first < aPages.size(); first += kCookbookTocLines)
-      docs << TMealDocument{QStringLiteral("Contents"), TocPageHtml(aOptions, aPages, first)};
-  for (const TCookbookPage &p : aPages)
-    docs << TMealDocument{p.Title, p.Html};
-  QString html = TMealPrintRun::CombinedHtml(aOptions.Title, docs);
-  // Each page box is exactly one printed page high (a little less, so that
-  // rounding never spills onto another).
-  const QRectF area = aOptions.Layout.paintRect(QPageLayout::Millimeter);
-  QString head = QStringLiteral("<style>\n .document { width: %1mm; height: %2mm; overflow: hidden; margin: 0 "
-                                "!important; padding: 0 !important; box-sizing: border-box; }\n</style>\n")
-                     .arg(area.width(), 0, 'f', 1)
-                     .arg(area.height() - 4, 0, 'f', 1);
-  if (!aOptions.Templates.isEmpty())
-    head += QStringLiteral("<base href=\"%1\">\n")
-                .arg(HtmlEscape(QUrl::fromLocalFile(QDir(aOptions.Templates).absolutePath() + QLatin1Char('/'))
-                                    .toString(QUrl::FullyEncoded)));
-  html.insert(html.indexOf(QLatin1String("</head>")), head);
-  return html;
-}
-
 bool WriteCookbookPages(const QList<TCookbookPage> &aPages, const TCookbookOptions &aOptions, const QString &aFile,
                         QString &aError) {
   QTemporaryDir work;
@@ -183,21 +202,42 @@ bool WriteCookbookPages(const QList<TCookbookPage> &aPages, const TCookbookOptio
     aError = QStringLiteral("No temporary folder: %1").arg(work.errorString());
     return false;
   }
-  const QString page = work.filePath(QStringLiteral("cookbook.html"));
-  const QString pdf = work.filePath(QStringLiteral("cookbook.pdf"));
+  // The book is printed in parts of a few pages each and joined: the web
+  // engine's memory stays that of one part.
+  const QList<TMealDocument> docs = BookDocuments(aOptions, aPages);
+  const int perPrint = qMax(1, aOptions.PagesPerPrint);
+  TBookPrinter printer(aOptions);
+  QList<QByteArray> parts;
+  for (int first = 0; first < docs.size(); first += perPrint) {
+    const QString page = work.filePath(QStringLiteral("part%1.html").arg(parts.size()));
+    const QString pdf = work.filePath(QStringLiteral("part%1.pdf").arg(parts.size()));
+    QString error;
+    if (!WriteFileSafely(page, BookHtml(aOptions, docs.mid(first, perPrint)).toUtf8(), error,
+                         TWriteMode::NewFileInBatch)) {
+      aError = error;
+      return false;
+    }
+    if (!printer.Print(page, pdf, aError))
+      return false;
+    QFile f(pdf);
+    if (!f.open(QIODevice::ReadOnly)) {
+      aError = QStringLiteral("The PDF could not be read back: %1").arg(f.errorString());
+      return false;
+    }
+    parts << f.readAll();
+    f.close();
+    QFile::remove(page);
+    QFile::remove(pdf);
+  }
+  QByteArray bytes;
   QString error;
-  if (!WriteFileSafely(page, CookbookHtml(aOptions, aPages).toUtf8(), error, TWriteMode::NewFileInBatch)) {
-    aError = error;
+  if (parts.size() == 1) {
+    bytes = parts.constFirst();
+  } else if (!JoinPdfs(parts, bytes, error)) {
+    aError = QStringLiteral("The parts of the PDF could not be joined: %1").arg(error);
     return false;
   }
-  if (!RenderPdf(page, aOptions, pdf, aError))
-    return false;
-  QFile f(pdf);
-  if (!f.open(QIODevice::ReadOnly)) {
-    aError = QStringLiteral("The PDF could not be read back: %1").arg(f.errorString());
-    return false;
-  }
-  QByteArray bytes = f.readAll();
+  parts.clear();
   const int expected = CookbookItemPage(aOptions, int(aPages.size()), int(aPages.size()));
   const int made = int(PdfPageObjects(bytes).size());
   if (made != expected) {

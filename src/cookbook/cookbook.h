@@ -34,6 +34,9 @@ struct TCookbookOptions {
   QPageLayout Layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
                      QPageLayout::Millimeter};
   QString Templates; // folder the pages' relative links point into
+  // Pages laid out and printed at a time; the parts are joined after. The
+  // web engine's memory grows with the pages of one print.
+  int PagesPerPrint = 25;
 };
 
 // Entries of the table of contents on one of its pages.
@@ -42,8 +45,6 @@ inline constexpr int kCookbookTocLines = 36;
 // the contents; CookbookItemPage(o, n, n) is the book's page count.
 int CookbookItemPage(const TCookbookOptions &aOptions, int aIndex, int aItemCount);
 
-// The whole book as one HTML page: every item in a page box of its own.
-QString CookbookHtml(const TCookbookOptions &aOptions, const QList<TCookbookPage> &aPages);
 
 // Called with the items done; false cancels.
 using TCookbookProgress = std::function<bool(int aDone, int aTotal, const QString &aTitle)>;

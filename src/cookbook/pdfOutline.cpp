@@ -297,6 +297,80 @@ bool AppendPdfOutline(QByteArray &aPdf, const QList<TPdfOutlineEntry> &aEntries,
   return true;
 }
 
+bool JoinPdfs(const QList<QByteArray> &aParts, QByteArray &aJoined, QString &aError) {
+  static const QRegularExpression ref(QStringLiteral("(\\d+)\\s+(\\d+)\\s+R\\b"));
+  static const QRegularExpression parent(QStringLiteral("/Parent\\s+\\d+\\s+\\d+\\s+R"));
+  static const QRegularExpression catalog(QStringLiteral("/Type\\s*/Catalog\\b"));
+  QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  QHash<int, qint64> offsets; // new number -> offset
+  QList<int> pages;
+  int base = 2; // 1 the catalog, 2 the page tree
+  for (const QByteArray &part : aParts) {
+    TPdfIndex index;
+    if (!ReadIndex(part, index, aError))
+      return false;
+    const QList<int> partPages = PageObjects(part, index, aError);
+    if (partPages.isEmpty())
+      return false;
+    const QSet<int> isPage(partPages.cbegin(), partPages.cend());
+    for (auto it = index.Offsets.cbegin(); it != index.Offsets.cend(); ++it) {
+      const int num = it.key();
+      const qint64 at = it.value();
+      if (at < 0 || num <= 0)
+        continue;
+      const qint64 obj = part.indexOf("obj", at);
+      const qint64 end = obj < 0 ? -1 : part.indexOf("endobj", obj);
+      if (obj < 0 || end < 0 || obj - at > 32) {
+        aError = QStringLiteral("object %1 cannot be read").arg(num);
+        return false;
+      }
+      // References are renumbered in the object's own text only, never in
+      // its stream's bytes.
+      qint64 bodyEnd = part.indexOf("stream", obj);
+      if (bodyEnd < 0 || bodyEnd > end)
+        bodyEnd = end;
+      QString head = QString::fromLatin1(part.mid(obj + 3, bodyEnd - obj - 3));
+      if (head.contains(catalog) || IsPagesNode(head.toLatin1()))
+        continue;
+      QString renumbered;
+      qsizetype last = 0;
+      for (auto m = ref.globalMatch(head); m.hasNext();) {
+        const QRegularExpressionMatch r = m.next();
+        renumbered += QStringView(head).mid(last, r.capturedStart() - last);
+        renumbered += QStringLiteral("%1 %2 R").arg(r.captured(1).toInt() + base).arg(r.captured(2));
+        last = r.capturedEnd();
+      }
+      renumbered += QStringView(head).mid(last);
+      if (isPage.contains(num))
+        renumbered.replace(parent, QStringLiteral("/Parent 2 0 R"));
+      offsets.insert(num + base, out.size());
+      out += QByteArray::number(num + base) + " 0 obj" + renumbered.toLatin1() + part.mid(bodyEnd, end - bodyEnd) +
+             "endobj\n";
+    }
+    for (const int p : partPages)
+      pages << p + base;
+    base += index.Size;
+  }
+  offsets.insert(1, out.size());
+  out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  offsets.insert(2, out.size());
+  out += "2 0 obj\n<< /Type /Pages /Count " + QByteArray::number(pages.size()) + " /Kids [";
+  for (const int p : pages)
+    out += QByteArray::number(p) + " 0 R ";
+  out += "] >>\nendobj\n";
+  const qint64 xref = out.size();
+  out += "xref\n0 " + QByteArray::number(base) + "\n0000000000 65535 f \n";
+  for (int n = 1; n < base; ++n) {
+    const qint64 at = offsets.value(n, -1);
+    out += at < 0 ? QByteArray("0000000000 65535 f \n")
+                  : QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + QByteArray::number(base) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
+  aJoined = out;
+  return true;
+}
+
 QList<TPdfOutlineEntry> ReadPdfOutline(const QByteArray &aPdf) {
   TPdfIndex index;
   QString error;

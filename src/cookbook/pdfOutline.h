@@ -22,6 +22,12 @@ QList<int> PdfPageObjects(const QByteArray &aPdf, QString *aError = nullptr);
 // file cannot be followed or an entry names a page it does not have.
 bool AppendPdfOutline(QByteArray &aPdf, const QList<TPdfOutlineEntry> &aEntries, QString &aError);
 
+// The pages of aParts, in order, as one PDF: every object of each part
+// renumbered after those of the parts before, one page tree over all pages,
+// the parts' own catalogs and page tree nodes left out. Pages must carry
+// their own attributes (the web engine writes them so). False with aError.
+bool JoinPdfs(const QList<QByteArray> &aParts, QByteArray &aJoined, QString &aError);
+
 // The outline's titles and 0-based pages as a reader finds them (the last
 // outline of the file); empty when it has none.
 QList<TPdfOutlineEntry> ReadPdfOutline(const QByteArray &aPdf);

@@ -2,6 +2,7 @@
 // outline as a PDF reader finds them.
 #include "cliTestKitchen.h"
 
+#include "cookbook/cookbook.h"
 #include "cookbook/cookbookCommand.h"
 #include "cookbook/pdfOutline.h"
 #include "scriptedUi.h"
@@ -92,6 +93,27 @@ TEST_F(Cookbook, AFailedBookLeavesTheFileItWouldReplace) {
   EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.pdf"});
 }
 
+TEST_F(Cookbook, ABookPrintedInPartsIsJoinedWithEveryPageInPlace) {
+  QList<vlk::TCookbookPage> pages;
+  for (int i = 0; i < 9; ++i)
+    pages << vlk::TCookbookPage{QStringLiteral("Page %1").arg(i), QStringLiteral("<p>Body %1</p>").arg(i)};
+  vlk::TCookbookOptions book;
+  book.Title = "Parts";
+  book.PagesPerPrint = 4; // title and three items, four items, two items
+  QTemporaryDir out;
+  QString error;
+  ASSERT_TRUE(vlk::WriteCookbookPages(pages, book, out.filePath("parts.pdf"), error)) << error.toStdString();
+  const QByteArray pdf = tolvtest::FileBytes(out.filePath("parts.pdf"));
+  EXPECT_EQ(tolvtest::PdfPageCount(pdf), 10);
+  const QList<int> objects = vlk::PdfPageObjects(pdf);
+  EXPECT_EQ(objects.size(), 10);
+  EXPECT_EQ(QSet<int>(objects.cbegin(), objects.cend()).size(), 10) << "a page joined twice";
+  const QList<vlk::TPdfOutlineEntry> outline = vlk::ReadPdfOutline(pdf);
+  ASSERT_EQ(outline.size(), 9);
+  EXPECT_EQ(outline[8].Title, "Page 8");
+  EXPECT_EQ(outline[8].Page, 9);
+}
+
 TEST(PdfOutline, AnOutlineAddedTwiceReadsAsTheLastAndRefusesPagesTheFileLacks) {
   // The smallest file of the kind the web engine writes: a classic
   // cross-reference table, two pages under one page tree node.
@@ -138,14 +160,17 @@ TEST_F(Cookbook, AMealsPrepSheetAndAllItsDocuments) {
   }
   ASSERT_TRUE(k.rec.SaveMeal(meal, k.rec.MenusID()));
   QTemporaryDir out;
+  tolvtest::WriteFileBytes(out.filePath("prep.pdf"), "old sheet");
   const TToolRun prep = Tolv({"meal", QString::number(meal.MenuID), "--prep-sheet", "-o", out.filePath("prep.pdf")});
   ASSERT_EQ(prep.Code, 0) << prep.Err.toStdString();
+  EXPECT_TRUE(tolvtest::FileBytes(out.filePath("prep.pdf")).startsWith("%PDF"));
   const int prepPages = tolvtest::PdfPageCount(tolvtest::FileBytes(out.filePath("prep.pdf")));
   EXPECT_GE(prepPages, 1);
   const TToolRun all = Tolv({"meal", QString::number(meal.MenuID), "--all", "-o", out.filePath("all.pdf")});
   ASSERT_EQ(all.Code, 0) << all.Err.toStdString();
   // Info page, ingredient list, prep sheet and the two recipes.
   EXPECT_GE(tolvtest::PdfPageCount(tolvtest::FileBytes(out.filePath("all.pdf"))), prepPages + 4);
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"all.pdf", "prep.pdf"}));
   const TToolRun notAMeal = Tolv({"meal", "Kitchen/Soups/Beef Stew", "--all", "-o", out.filePath("x.pdf")});
   EXPECT_EQ(notAMeal.Code, 1);
   EXPECT_TRUE(notAMeal.Err.contains("is no meal")) << notAMeal.Err.toStdString();
