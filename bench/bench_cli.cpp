@@ -7,9 +7,10 @@
 // Each beside its raw twin, in this process:
 //   export  the exchange core's batch export of the same items (no tool:
 //           no process, no tree walk of the command line, no progress)
-//   pdf     the same 500 recipe pages joined plainly (each after a page
-//           break) and printed by a bare QWebEnginePage: no fitting, no
-//           contents, no outline, no safe replace
+//   pdf     the same 500 recipes as plain markup (title, lines, method;
+//           each after a page break, no template) printed at once by a bare
+//           QWebEnginePage: no fitting, no contents, no parts, no outline,
+//           no safe replace
 #include "benchData.h"
 #include "exchange/exportRun.h"
 #include "model/classRecipe.h"
@@ -176,12 +177,16 @@ struct TScratch {
   }
 };
 
+void OpenScratch(TdmTolvRec &aRec, const TScratch &aScratch) {
+  aRec.SetDatabaseFile(aScratch.Data() + QStringLiteral("tolv_rec_data.db"));
+  aRec.SetPassword(benchdata::BenchKey());
+  if (aRec.OpenDatabase() != 0)
+    Fail(QStringLiteral("the scratch kitchen could not be opened"));
+}
+
 double ExportTwin(const TScratch &aScratch, const QString &aFolder) {
   TdmTolvRec rec;
-  rec.SetDatabaseFile(aScratch.Data() + QStringLiteral("tolv_rec_data.db"));
-  rec.SetPassword(benchdata::BenchKey());
-  if (rec.OpenDatabase() != 0)
-    Fail(QStringLiteral("the scratch kitchen could not be opened"));
+  OpenScratch(rec, aScratch);
   QDir().mkpath(aFolder);
   QElapsedTimer t;
   t.start();
@@ -194,10 +199,7 @@ double ExportTwin(const TScratch &aScratch, const QString &aFolder) {
 
 double PdfTwin(const TScratch &aScratch, const QString &aFile) {
   TdmTolvRec rec;
-  rec.SetDatabaseFile(aScratch.Data() + QStringLiteral("tolv_rec_data.db"));
-  rec.SetPassword(benchdata::BenchKey());
-  if (rec.OpenDatabase() != 0)
-    Fail(QStringLiteral("the scratch kitchen could not be opened"));
+  OpenScratch(rec, aScratch);
   QElapsedTimer t;
   t.start();
   QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>");
@@ -205,8 +207,17 @@ double PdfTwin(const TScratch &aScratch, const QString &aFile) {
   for (const qint64 id : aScratch.BookRecipes) {
     if (!rec.FetchRecipe(r, id))
       Fail(QStringLiteral("a recipe could not be read"));
-    r.LoadTemplate(aScratch.Root.filePath(QStringLiteral("Templates/Recipe_Template_0.html")));
-    html += QStringLiteral("<div style=\"break-after: page\">") + r.generateWebPage() + QStringLiteral("</div>");
+    html += QStringLiteral("<div style=\"break-after: page\"><h1>") + r.Title().toHtmlEscaped() +
+            QStringLiteral("</h1><table>");
+    for (const TIngredient *l : r.Ingredients())
+      html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                  .arg(l->Ingr_Name().toHtmlEscaped())
+                  .arg(l->Ingr_WT)
+                  .arg(l->Ingr_Msr);
+    html += QStringLiteral("</table>");
+    for (const QString &m : r.Method())
+      html += QStringLiteral("<p>") + m.toHtmlEscaped() + QStringLiteral("</p>");
+    html += QStringLiteral("</div>");
   }
   html += QStringLiteral("</body></html>");
   const QString page = aScratch.Root.filePath(QStringLiteral("twin.html"));

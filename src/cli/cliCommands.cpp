@@ -25,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 
 namespace vlk::cli {
 
@@ -45,17 +47,20 @@ struct TRun {
   }
 };
 
+struct TOptionDef {
+  QStringList Names;
+  QString Help;
+  QString Value; // the value's name; empty for a flag
+  QString Default;
+};
+
 struct TCommand {
   QString Name;
   QString Syntax;  // after "tolv NAME "
   QString Summary; // one line for the list of commands
-  std::function<void(QCommandLineParser &)> Options;
+  QList<TOptionDef> Options;
   std::function<int(TRun &)> Run;
 };
-
-QCommandLineOption Opt(const QStringList &aNames, const QString &aHelp, const QString &aValue = {}) {
-  return aValue.isEmpty() ? QCommandLineOption(aNames, aHelp) : QCommandLineOption(aNames, aHelp, aValue);
-}
 
 // Opens the kitchen; on failure the message is written and the status given back.
 bool OpenKitchen(TRun &aRun, TCliKitchen &aKitchen, bool aWrite, int &aStatus) {
@@ -66,6 +71,16 @@ bool OpenKitchen(TRun &aRun, TCliKitchen &aKitchen, bool aWrite, int &aStatus) {
   // but neither a mistake in the command: the data could not be written.
   aStatus = aRun.Fail(ExitData, error);
   return false;
+}
+
+// For a command that takes no arguments: refuses any, then opens the
+// kitchen to read; ExitOk when it is open.
+int OpenWithoutArguments(TRun &aRun, TCliKitchen &aKitchen) {
+  if (!aRun.Args().isEmpty())
+    return aRun.Fail(ExitUsage, QStringLiteral("Unexpected argument \"%1\".").arg(aRun.Args().constFirst()));
+  int status = ExitOk;
+  OpenKitchen(aRun, aKitchen, false, status);
+  return status;
 }
 
 bool LoadTree(TRun &aRun, TCliKitchen &aKitchen, TCliTree &aTree, int &aStatus) {
@@ -134,6 +149,37 @@ QString StoredFormSetting(TdmSystem &aSys, const QString &aForm, const QString &
 QString TemplatesFolder() { return ProgramDataDir() + QStringLiteral("Templates/"); }
 
 QString Lf(QString aText) { return aText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+// The kitchen, its tree and the items the arguments name, for a command
+// that reads (or, with aWrite, writes). False with the status given back.
+struct TOpened {
+  TCliKitchen Kitchen;
+  TCliTree Tree;
+  QList<qint64> Items;
+};
+
+bool OpenItems(TRun &aRun, TOpened &aOpened, const QStringList &aArgs, bool aWrite, int &aStatus) {
+  return OpenKitchen(aRun, aOpened.Kitchen, aWrite, aStatus) && LoadTree(aRun, aOpened.Kitchen, aOpened.Tree, aStatus) &&
+         ResolveAll(aRun, aOpened.Tree, aArgs, aOpened.Items, aStatus);
+}
+
+// The one item the arguments name, which must be of one of aKinds; nullptr
+// (and the status) when it is not, aNot saying what it should have been.
+const TRecipeTreeNode *OpenOne(TRun &aRun, TOpened &aOpened, std::initializer_list<int> aKinds, const QString &aNot,
+                               int &aStatus) {
+  if (!OpenItems(aRun, aOpened, aRun.Args(), false, aStatus))
+    return nullptr;
+  const TRecipeTreeNode *n = aOpened.Tree.Node(aOpened.Items.constFirst());
+  if (std::find(aKinds.begin(), aKinds.end(), n->recipe_type) != aKinds.end())
+    return n;
+  aStatus = aRun.Fail(ExitUsage, QStringLiteral("\"%1\" is a %2, %3.")
+                                     .arg(aOpened.Tree.PathOf(n->recipe_id), KindName(n->recipe_type), aNot));
+  return nullptr;
+}
+
+QString NoOutputFile(const QString &aExtension) {
+  return QStringLiteral("Name the output file with -o FILE%1.").arg(aExtension);
+}
 
 // A folder given with -o: made when missing, refused when it is a file.
 bool OutputFolder(TRun &aRun, QString &aFolder, int &aStatus) {
@@ -216,26 +262,20 @@ int RunShow(TRun &r) {
     if (!ok || !(yield > 0) || !std::isfinite(yield))
       return r.Fail(ExitUsage, QStringLiteral("The yield must be a number above 0."));
   }
-  TCliKitchen k;
-  TCliTree tree;
+  TOpened o;
   int status = ExitOk;
-  QList<qint64> ids;
-  if (!OpenKitchen(r, k, false, status) || !LoadTree(r, k, tree, status) ||
-      !ResolveAll(r, tree, r.Args(), ids, status))
+  const TRecipeTreeNode *n = OpenOne(r, o, {rtRecipe, rtDocument}, QStringLiteral("not a recipe or document"), status);
+  if (!n)
     return status;
-  const TRecipeTreeNode *n = tree.Node(ids.constFirst());
-  if (n->recipe_type != rtRecipe && n->recipe_type != rtDocument)
-    return r.Fail(ExitUsage, QStringLiteral("\"%1\" is a %2, not a recipe or document.")
-                                 .arg(tree.PathOf(n->recipe_id), KindName(n->recipe_type)));
   if (yield > 0 && n->recipe_type != rtRecipe)
     return r.Fail(ExitUsage, QStringLiteral("Only a recipe has a yield to scale."));
   TTolvaneRecipe recipe;
-  if (!k.Rec.FetchRecipe(recipe, n->recipe_id))
-    return r.Fail(ExitData, QStringLiteral("\"%1\" could not be read. %2").arg(n->recipe_title, k.TakeErrors()));
-  if (const QString error = PrepareRecipePage(k.Sys, recipe, r.P.isSet(QStringLiteral("metric")), yield); !error.isEmpty())
+  if (!o.Kitchen.Rec.FetchRecipe(recipe, n->recipe_id))
+    return r.Fail(ExitData, QStringLiteral("\"%1\" could not be read. %2").arg(n->recipe_title, o.Kitchen.TakeErrors()));
+  if (const QString error = PrepareRecipePage(o.Kitchen.Sys, recipe, r.P.isSet(QStringLiteral("metric")), yield); !error.isEmpty())
     return r.Fail(ExitUsage, error);
   if (format == QLatin1String("json"))
-    r.Io.Out << QString::fromUtf8(QJsonDocument(RecipeJson(recipe, tree.PathOf(n->recipe_id))).toJson());
+    r.Io.Out << QString::fromUtf8(QJsonDocument(RecipeJson(recipe, o.Tree.PathOf(n->recipe_id))).toJson());
   else if (format == QLatin1String("html"))
     r.Io.Out << EnsureUtf8Charset(recipe.generateWebPage());
   else if (n->recipe_type == rtDocument)
@@ -301,18 +341,15 @@ int RunExport(TRun &r) {
     return r.Fail(ExitUsage, QStringLiteral("Name the items to export (ID or PATH)."));
   const QString format = chosen.constFirst();
   QString folder;
-  TCliKitchen k;
-  TCliTree tree;
+  TOpened o;
   int status = ExitOk;
-  QList<qint64> ids;
-  if (!OpenKitchen(r, k, false, status) || !LoadTree(r, k, tree, status) ||
-      !ResolveAll(r, tree, r.Args(), ids, status) || !OutputFolder(r, folder, status))
+  if (!OpenItems(r, o, r.Args(), false, status) || !OutputFolder(r, folder, status))
     return status;
-  const QList<TExportItem> items = CollectExportItems(tree.Nodes(), ids);
+  const QList<TExportItem> items = CollectExportItems(o.Tree.Nodes(), o.Items);
   TCliProgress progress(r.Io, r.Quiet(), QStringLiteral("Exporting"));
   TExportSummary summary;
   if (format == QLatin1String("xml")) {
-    summary = ExportItemsToFolder(k.Rec, items, folder, [&](int aDone, int aTotal, const QString &aTitle) {
+    summary = ExportItemsToFolder(o.Kitchen.Rec, items, folder, [&](int aDone, int aTotal, const QString &aTitle) {
       progress.Step(aDone, aTotal, aTitle);
       return true;
     });
@@ -329,9 +366,9 @@ int RunExport(TRun &r) {
       }
       TTolvaneRecipe recipe;
       QString error;
-      bool ok = k.Rec.FetchRecipe(recipe, item.ID);
+      bool ok = o.Kitchen.Rec.FetchRecipe(recipe, item.ID);
       if (ok)
-        error = PrepareRecipePage(k.Sys, recipe, false);
+        error = PrepareRecipePage(o.Kitchen.Sys, recipe, false);
       if (ok && error.isEmpty()) {
         const QString file = UniqueFileName(folder, ProposedFileName(item.TolvID, item.Title), ext, taken);
         if (format == QLatin1String("text")) {
@@ -346,7 +383,7 @@ int RunExport(TRun &r) {
           book.Title = item.Title;
           book.TitlePage = false;
           book.Templates = TemplatesFolder();
-          ok = WriteCookbook(k.Rec, k.Sys, {item.ID}, book, file, {}, error);
+          ok = WriteCookbook(o.Kitchen.Rec, o.Kitchen.Sys, {item.ID}, book, file, {}, error);
         }
         if (ok && error.isEmpty()) {
           ++summary.Written;
@@ -355,7 +392,7 @@ int RunExport(TRun &r) {
         }
       }
       if (error.isEmpty())
-        error = k.TakeErrors();
+        error = o.Kitchen.TakeErrors();
       if (error.isEmpty())
         error = QStringLiteral("it could not be read from the database.");
       summary.Failures << QStringLiteral("%1: %2").arg(item.Title, error);
@@ -381,23 +418,20 @@ int RunImport(TRun &r) {
   for (const QString &f : r.Args())
     if (!QFileInfo(f).isFile())
       return r.Fail(ExitUsage, QStringLiteral("\"%1\" is no file.").arg(f));
-  TCliKitchen k;
-  TCliTree tree;
+  TOpened o;
   int status = ExitOk;
-  QList<qint64> target;
-  if (!OpenKitchen(r, k, true, status) || !LoadTree(r, k, tree, status) ||
-      !ResolveAll(r, tree, {into}, target, status))
+  if (!OpenItems(r, o, {into}, true, status))
     return status;
-  const TRecipeTreeNode *category = tree.Node(target.constFirst());
+  const TRecipeTreeNode *category = o.Tree.Node(o.Items.constFirst());
   if (category->recipe_type != rtCategory)
     return r.Fail(ExitUsage, QStringLiteral("\"%1\" is no category.").arg(into));
-  TXmlImporter importer(k.Rec);
+  TXmlImporter importer(o.Kitchen.Rec);
   QList<TImportResult> results;
   TCliProgress progress(r.Io, r.Quiet(), QStringLiteral("Importing"));
   const QStringList files = r.Args();
   for (int i = 0; i < files.size(); ++i) {
     progress.Step(i, int(files.size()), QFileInfo(files.at(i)).fileName());
-    TMessageCollector capture(k.Rec);
+    TMessageCollector capture(o.Kitchen.Rec);
     TImportResult res = importer.ImportFile(files.at(i), category->recipe_id);
     if (!res.Imported && res.Error.isEmpty())
       res.Error = capture.Errors.join(QLatin1Char(' '));
@@ -421,12 +455,9 @@ int RunIcal(TRun &r) {
     return r.Fail(ExitUsage, QStringLiteral("--to lies before --from."));
   const QString file = r.P.value(QStringLiteral("output"));
   if (file.isEmpty())
-    return r.Fail(ExitUsage, QStringLiteral("Name the output file with -o FILE.ics."));
-  if (!r.Args().isEmpty())
-    return r.Fail(ExitUsage, QStringLiteral("Unexpected argument \"%1\".").arg(r.Args().constFirst()));
+    return r.Fail(ExitUsage, NoOutputFile(QStringLiteral(".ics")));
   TCliKitchen k;
-  int status = ExitOk;
-  if (!OpenKitchen(r, k, false, status))
+  if (const int status = OpenWithoutArguments(r, k); status != ExitOk)
     return status;
   const QTimeZone zone = k.Rec.CalendarTimeZone();
   QString error;
@@ -455,11 +486,8 @@ QStringList CheckRows(TdmUniSQLiteBase &aDb, const QString &aSql, bool &aOk) {
 }
 
 int RunCheck(TRun &r) {
-  if (!r.Args().isEmpty())
-    return r.Fail(ExitUsage, QStringLiteral("Unexpected argument \"%1\".").arg(r.Args().constFirst()));
   TCliKitchen k;
-  int status = ExitOk;
-  if (!OpenKitchen(r, k, false, status))
+  if (const int status = OpenWithoutArguments(r, k); status != ExitOk)
     return status;
   bool whole = true;
   for (TdmUniSQLiteBase *db : {static_cast<TdmUniSQLiteBase *>(&k.Rec), static_cast<TdmUniSQLiteBase *>(&k.Sys)}) {
@@ -491,30 +519,27 @@ int RunPdf(TRun &r) {
     return r.Fail(ExitUsage, QStringLiteral("Name the items of the cookbook (ID or PATH)."));
   const QString file = r.P.value(QStringLiteral("output"));
   if (file.isEmpty())
-    return r.Fail(ExitUsage, QStringLiteral("Name the output file with -o FILE.pdf."));
-  TCliKitchen k;
-  TCliTree tree;
+    return r.Fail(ExitUsage, NoOutputFile(QStringLiteral(".pdf")));
+  TOpened o;
   int status = ExitOk;
-  QList<qint64> ids;
-  if (!OpenKitchen(r, k, false, status) || !LoadTree(r, k, tree, status) ||
-      !ResolveAll(r, tree, r.Args(), ids, status))
+  if (!OpenItems(r, o, r.Args(), false, status))
     return status;
   QList<qint64> items;
-  for (const TExportItem &item : CollectExportItems(tree.Nodes(), ids))
+  for (const TExportItem &item : CollectExportItems(o.Tree.Nodes(), o.Items))
     if (item.Kind == rtRecipe || item.Kind == rtDocument)
       items << item.ID;
   if (items.isEmpty())
     return r.Fail(ExitUsage, QStringLiteral("The items named hold no recipe or document."));
   QString title = r.P.value(QStringLiteral("title"));
   if (title.isEmpty())
-    title = ids.size() == 1 ? tree.Node(ids.constFirst())->recipe_title : QStringLiteral("Cookbook");
+    title = o.Items.size() == 1 ? o.Tree.Node(o.Items.constFirst())->recipe_title : QStringLiteral("Cookbook");
   TCookbookOptions book;
   book.Title = title;
   book.Toc = r.P.isSet(QStringLiteral("toc"));
   book.Templates = TemplatesFolder();
   TCliProgress progress(r.Io, r.Quiet(), QStringLiteral("Making the PDF"));
   QString error;
-  if (!WriteCookbook(k.Rec, k.Sys, items, book, file,
+  if (!WriteCookbook(o.Kitchen.Rec, o.Kitchen.Sys, items, book, file,
                      [&](int aDone, int aTotal, const QString &aTitle) {
                        progress.Step(aDone, aTotal, aTitle);
                        return true;
@@ -533,27 +558,22 @@ int RunMeal(TRun &r) {
     return r.Fail(ExitUsage, QStringLiteral("Choose one of --prep-sheet or --all."));
   const QString file = r.P.value(QStringLiteral("output"));
   if (file.isEmpty())
-    return r.Fail(ExitUsage, QStringLiteral("Name the output file with -o FILE.pdf."));
-  TCliKitchen k;
-  TCliTree tree;
+    return r.Fail(ExitUsage, NoOutputFile(QStringLiteral(".pdf")));
+  TOpened o;
   int status = ExitOk;
-  QList<qint64> ids;
-  if (!OpenKitchen(r, k, false, status) || !LoadTree(r, k, tree, status) ||
-      !ResolveAll(r, tree, r.Args(), ids, status))
+  const TRecipeTreeNode *n = OpenOne(r, o, {rtMeal, rtEventMeal}, QStringLiteral("not a meal"), status);
+  if (!n)
     return status;
-  const TRecipeTreeNode *n = tree.Node(ids.constFirst());
-  if (n->recipe_type != rtMeal && n->recipe_type != rtEventMeal)
-    return r.Fail(ExitUsage, QStringLiteral("\"%1\" is no meal.").arg(tree.PathOf(n->recipe_id)));
   TTolvaneRecipeMenu meal;
-  if (!k.Rec.FetchMeal(meal, n->recipe_id))
-    return r.Fail(ExitData, QStringLiteral("The meal could not be read. ") + k.TakeErrors());
+  if (!o.Kitchen.Rec.FetchMeal(meal, n->recipe_id))
+    return r.Fail(ExitData, QStringLiteral("The meal could not be read. ") + o.Kitchen.TakeErrors());
   QTemporaryDir pages;
   TMealPrintJob job;
-  job.Modules = TDataModules{nullptr, &k.Sys, &k.Rec};
+  job.Modules = TDataModules{nullptr, &o.Kitchen.Sys, &o.Kitchen.Rec};
   job.Meal = &meal;
   job.TempDir = pages.path() + QLatin1Char('/');
-  job.TolvSpecs = StoredFormSetting(k.Sys, sysdata::kfrmMenu, sysdata::kPrintTolvSpecs) == QLatin1String("1");
-  job.ShowRank = StoredFormSetting(k.Sys, sysdata::kfrmMenu, sysdata::kShowRank) == QLatin1String("1");
+  job.TolvSpecs = StoredFormSetting(o.Kitchen.Sys, sysdata::kfrmMenu, sysdata::kPrintTolvSpecs) == QLatin1String("1");
+  job.ShowRank = StoredFormSetting(o.Kitchen.Sys, sysdata::kfrmMenu, sysdata::kShowRank) == QLatin1String("1");
   job.IngredientListPage = [&meal] { return BuildMealIngredientPage(meal, meal.Title, INGR_SORT_NAME, false); };
   // The entries of the meal print dialog's list: info page, ingredient list,
   // prep sheet, then the meal's recipes by id.
@@ -589,80 +609,56 @@ int RunMeal(TRun &r) {
 
 const QList<TCommand> &Commands() {
   static const QList<TCommand> commands = [] {
-    const auto output = [](const QString &aWhat) {
-      return Opt({QStringLiteral("o"), QStringLiteral("output")}, aWhat, QStringLiteral("path"));
+    const auto output = [](const char *aWhat) {
+      return TOptionDef{{QStringLiteral("o"), QStringLiteral("output")}, QLatin1String(aWhat), QStringLiteral("path"),
+                        QString()};
+    };
+    const auto flag = [](const char *aName, const char *aHelp) {
+      return TOptionDef{{QLatin1String(aName)}, QLatin1String(aHelp), QString(), QString()};
+    };
+    const auto value = [](const char *aName, const char *aHelp, const char *aValue) {
+      return TOptionDef{{QLatin1String(aName)}, QLatin1String(aHelp), QLatin1String(aValue), QString()};
     };
     QList<TCommand> c;
     c << TCommand{QStringLiteral("ls"), QStringLiteral("[PATH]"),
-                  QStringLiteral("List the tree (id, kind, title, items below a category)."), nullptr, RunLs};
+                  QStringLiteral("List the tree (id, kind, title, items below a category)."), {}, RunLs};
     c << TCommand{QStringLiteral("show"), QStringLiteral("ID|PATH [--metric] [--yield N] [--format text|html|json]"),
                   QStringLiteral("Show a recipe as its text card, its page or JSON."),
-                  [](QCommandLineParser &p) {
-                    p.addOption(Opt({QStringLiteral("metric")}, QStringLiteral("Metric quantities.")));
-                    p.addOption(Opt({QStringLiteral("yield")}, QStringLiteral("Scale the recipe to N portions."),
-                                    QStringLiteral("N")));
-                    QCommandLineOption f({QStringLiteral("format")}, QStringLiteral("text, html or json."),
-                                         QStringLiteral("format"), QStringLiteral("text"));
-                    p.addOption(f);
-                  },
+                  {flag("metric", "Metric quantities."), value("yield", "Scale the recipe to N portions.", "N"),
+                   TOptionDef{{QStringLiteral("format")}, QStringLiteral("text, html or json."),
+                              QStringLiteral("format"), QStringLiteral("text")}},
                   RunShow};
     c << TCommand{QStringLiteral("search"), QStringLiteral("WORDS... [--any|--phrase] [--documents] [--json]"),
                   QStringLiteral("Search titles, ingredients and methods as the search tab does."),
-                  [](QCommandLineParser &p) {
-                    p.addOption(Opt({QStringLiteral("any")}, QStringLiteral("Any of the words.")));
-                    p.addOption(Opt({QStringLiteral("phrase")}, QStringLiteral("The words as one phrase.")));
-                    p.addOption(Opt({QStringLiteral("documents")}, QStringLiteral("Search documents too.")));
-                    p.addOption(Opt({QStringLiteral("json")}, QStringLiteral("The hits as JSON.")));
-                  },
+                  {flag("any", "Any of the words."), flag("phrase", "The words as one phrase."),
+                   flag("documents", "Search documents too."), flag("json", "The hits as JSON.")},
                   RunSearch};
     c << TCommand{QStringLiteral("export"), QStringLiteral("ID|PATH... --xml|--text|--html|--pdf -o DIR"),
                   QStringLiteral("Export items (categories with all below them) into a folder, a file each."),
-                  [output](QCommandLineParser &p) {
-                    p.addOption(Opt({QStringLiteral("xml")}, QStringLiteral("Exchange files (recipes, documents, "
-                                                                            "meals).")));
-                    p.addOption(Opt({QStringLiteral("text")}, QStringLiteral("Text cards of the recipes.")));
-                    p.addOption(Opt({QStringLiteral("html")}, QStringLiteral("Pages of recipes and documents.")));
-                    p.addOption(Opt({QStringLiteral("pdf")}, QStringLiteral("PDF pages of recipes and documents.")));
-                    p.addOption(output(QStringLiteral("The folder to write into (made when missing).")));
-                  },
+                  {flag("xml", "Exchange files (recipes, documents, meals)."), flag("text", "Text cards of the recipes."),
+                   flag("html", "Pages of recipes and documents."), flag("pdf", "PDF pages of recipes and documents."),
+                   output("The folder to write into (made when missing).")},
                   RunExport};
     c << TCommand{QStringLiteral("import"), QStringLiteral("FILE... --into PATH"),
                   QStringLiteral("Import exchange files into a category, each file whole or not at all."),
-                  [](QCommandLineParser &p) {
-                    p.addOption(Opt({QStringLiteral("into")}, QStringLiteral("The category (ID or PATH)."),
-                                    QStringLiteral("PATH")));
-                  },
-                  RunImport};
+                  {value("into", "The category (ID or PATH).", "PATH")}, RunImport};
     c << TCommand{QStringLiteral("pdf"), QStringLiteral("ID|PATH... -o FILE.pdf [--toc] [--title TEXT]"),
                   QStringLiteral("A cookbook: the recipes and documents as one PDF, one a page."),
-                  [output](QCommandLineParser &p) {
-                    p.addOption(output(QStringLiteral("The PDF file to write.")));
-                    p.addOption(Opt({QStringLiteral("toc")}, QStringLiteral("A table of contents with page "
-                                                                            "numbers.")));
-                    p.addOption(Opt({QStringLiteral("title")}, QStringLiteral("The title page's text."),
-                                    QStringLiteral("TEXT")));
-                  },
+                  {output("The PDF file to write."), flag("toc", "A table of contents with page numbers."),
+                   value("title", "The title page's text.", "TEXT")},
                   RunPdf};
     c << TCommand{QStringLiteral("meal"), QStringLiteral("ID|PATH --prep-sheet|--all -o FILE.pdf"),
                   QStringLiteral("A meal's prep sheet, or all its documents, as one PDF."),
-                  [output](QCommandLineParser &p) {
-                    p.addOption(Opt({QStringLiteral("prep-sheet")}, QStringLiteral("The prep sheet only.")));
-                    p.addOption(Opt({QStringLiteral("all")}, QStringLiteral("Every document of the meal.")));
-                    p.addOption(output(QStringLiteral("The PDF file to write.")));
-                  },
+                  {flag("prep-sheet", "The prep sheet only."), flag("all", "Every document of the meal."),
+                   output("The PDF file to write.")},
                   RunMeal};
     c << TCommand{QStringLiteral("ical"), QStringLiteral("--from DATE --to DATE -o FILE.ics"),
                   QStringLiteral("The calendar's events of the days as iCalendar."),
-                  [output](QCommandLineParser &p) {
-                    p.addOption(Opt({QStringLiteral("from")}, QStringLiteral("First day (YYYY-MM-DD)."),
-                                    QStringLiteral("DATE")));
-                    p.addOption(Opt({QStringLiteral("to")}, QStringLiteral("Last day (YYYY-MM-DD)."),
-                                    QStringLiteral("DATE")));
-                    p.addOption(output(QStringLiteral("The iCalendar file to write.")));
-                  },
+                  {value("from", "First day (YYYY-MM-DD).", "DATE"), value("to", "Last day (YYYY-MM-DD).", "DATE"),
+                   output("The iCalendar file to write.")},
                   RunIcal};
     c << TCommand{QStringLiteral("check"), QString(),
-                  QStringLiteral("Check the databases' integrity and foreign keys."), nullptr, RunCheck};
+                  QStringLiteral("Check the databases' integrity and foreign keys."), {}, RunCheck};
     return c;
   }();
   return commands;
@@ -736,9 +732,10 @@ int RunTolv(const QStringList &aArgs, TCliIo &aIo) {
   p.setApplicationDescription(command->Summary);
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
   p.addOption(help);
-  p.addOption(Opt({QStringLiteral("q"), QStringLiteral("quiet")}, QStringLiteral("No progress on stderr.")));
-  if (command->Options)
-    command->Options(p);
+  p.addOption(QCommandLineOption({QStringLiteral("q"), QStringLiteral("quiet")}, QStringLiteral("No progress on stderr.")));
+  for (const TOptionDef &o : command->Options)
+    p.addOption(o.Value.isEmpty() ? QCommandLineOption(o.Names, o.Help)
+                                  : QCommandLineOption(o.Names, o.Help, o.Value, o.Default));
   QStringList args = aArgs;
   args[0] = QStringLiteral("tolv ") + name;
   if (!p.parse(args)) {

@@ -110,23 +110,17 @@ bool TCliKitchen::Open(bool aWrite, QString &aError) {
       return false;
     }
   const QString key = DatabaseKey();
-  Sys.SetDatabaseFile(sysFile);
-  Sys.SetEnableForeignKeys(true);
-  Sys.SetPassword(key);
-  if (const int err = Sys.OpenDatabase(); err != 0) {
-    aError = TakeErrors();
-    if (aError.isEmpty())
-      aError = TdmUniSQLiteBase::ErrorText(err);
-    return false;
-  }
-  Rec.SetDatabaseFile(recFile);
-  Rec.SetEnableForeignKeys(true);
-  Rec.SetPassword(key);
-  if (const int err = Rec.OpenDatabase(); err != 0) {
-    aError = TakeErrors();
-    if (aError.isEmpty())
-      aError = TdmUniSQLiteBase::ErrorText(err);
-    return false;
+  const std::pair<TdmUniSQLiteBase *, QString> modules[] = {{&Sys, sysFile}, {&Rec, recFile}};
+  for (const auto &[db, file] : modules) {
+    db->SetDatabaseFile(file);
+    db->SetEnableForeignKeys(true);
+    db->SetPassword(key);
+    if (const int err = db->OpenDatabase(); err != 0) {
+      aError = TakeErrors();
+      if (aError.isEmpty())
+        aError = TdmUniSQLiteBase::ErrorText(err);
+      return false;
+    }
   }
   if (aWrite && Rec.ReadOnly()) {
     aError = Rec.ReadOnlyReason();

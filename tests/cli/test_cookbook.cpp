@@ -173,7 +173,7 @@ TEST_F(Cookbook, AMealsPrepSheetAndAllItsDocuments) {
   EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"all.pdf", "prep.pdf"}));
   const TToolRun notAMeal = Tolv({"meal", "Kitchen/Soups/Beef Stew", "--all", "-o", out.filePath("x.pdf")});
   EXPECT_EQ(notAMeal.Code, 1);
-  EXPECT_TRUE(notAMeal.Err.contains("is no meal")) << notAMeal.Err.toStdString();
+  EXPECT_TRUE(notAMeal.Err.contains("is a recipe, not a meal")) << notAMeal.Err.toStdString();
 }
 
 TEST_F(Cookbook, TheTreeCommandAsksForTheFileAndWritesTheBookWithContents) {
