@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -63,12 +64,13 @@ QDateTime TCalendarDayView::DayStart() const { return QDateTime(fDay, QTime(0, 0
 QDateTime TCalendarDayView::DayEnd() const { return QDateTime(fDay.addDays(1), QTime(0, 0), fZone).toUTC(); }
 
 void TCalendarDayView::SetEvents(QList<TEventOccurrence> aEvents) {
-  const qint64 selectedID = SelectedTaskID();
+  // An occurrence keeps its series and index when it gets a row of its own.
+  const qint64 selectedSeries = fSelected >= 0 ? SeriesIDOf(fEvents[fSelected]) : 0;
   const int selectedOccurrence = fSelected >= 0 ? fEvents[fSelected].Index : -1;
   fEvents = std::move(aEvents);
   fSelected = -1;
   for (int i = 0; i < fEvents.size(); ++i)
-    if (selectedID > 0 && fEvents[i].Task.task_id == selectedID && fEvents[i].Index == selectedOccurrence)
+    if (selectedSeries > 0 && SeriesIDOf(fEvents[i]) == selectedSeries && fEvents[i].Index == selectedOccurrence)
       fSelected = i;
   fDragIndex = -1;
   fDragMinutes = 0;
@@ -176,13 +178,6 @@ int TCalendarDayView::EventAt(const QPoint &aPos) const {
   return -1;
 }
 
-bool TCalendarDayView::Movable(int aIndex) const {
-  // An occurrence of a series changes through the editor, never the whole
-  // series by a drag.
-  return aIndex >= 0 && aIndex < fEvents.size() && fEvents[aIndex].Index < 0 &&
-         fEvents[aIndex].Task.task_recurrence_info.isEmpty();
-}
-
 void TCalendarDayView::paintEvent(QPaintEvent *) {
   QPainter p(this);
   const QPalette pal = palette();
@@ -211,9 +206,20 @@ void TCalendarDayView::paintEvent(QPaintEvent *) {
     p.setBrush(fill);
     p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
     p.setPen(Qt::black);
-    const QString times = e.Start.toTimeZone(fZone).toString(QStringLiteral("HH:mm")) + QStringLiteral("-") +
-                          e.Finish.toTimeZone(fZone).toString(QStringLiteral("HH:mm"));
-    p.drawText(r.adjusted(5, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+    // While dragged: the times it would get.
+    const auto [start, finish] = Shifted(e, i == fDragIndex ? fDragMinutes : 0, !fDragResize);
+    const QString times = start.toString(QStringLiteral("HH:mm")) + QStringLiteral("-") +
+                          finish.toString(QStringLiteral("HH:mm"));
+    int right = 4;
+    if (e.Index >= 0) {
+      // One of a series: the recurrence mark, struck through once changed on its own.
+      const QRect mark(r.right() - 18, r.top() + 2, 14, 14);
+      p.drawText(mark, Qt::AlignCenter, QStringLiteral("\u21BB"));
+      if (e.Task.task_event_type == kEventTypeException)
+        p.drawLine(mark.bottomLeft() + QPoint(2, -2), mark.topRight() + QPoint(-2, 2));
+      right = 20;
+    }
+    p.drawText(r.adjusted(5, 2, -right, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                times + QLatin1Char(' ') + e.Task.task_caption);
   }
   if (hasFocus() && fSelected < 0) {
@@ -230,7 +236,7 @@ void TCalendarDayView::mousePressEvent(QMouseEvent *aEvent) {
   const QPoint pos = aEvent->position().toPoint();
   const int hit = EventAt(pos);
   SelectIndex(hit);
-  fDragIndex = Movable(hit) ? hit : -1;
+  fDragIndex = hit;
   fDragResize = hit >= 0 && pos.y() >= EventRect(hit).bottom() - kResizeGrip;
   fPressPos = pos;
   fDragMinutes = 0;
@@ -240,7 +246,7 @@ void TCalendarDayView::mouseMoveEvent(QMouseEvent *aEvent) {
   const QPoint pos = aEvent->position().toPoint();
   if (fDragIndex < 0 || !(aEvent->buttons() & Qt::LeftButton)) {
     const int hit = EventAt(pos);
-    setCursor(Movable(hit) && pos.y() >= EventRect(hit).bottom() - kResizeGrip ? Qt::SizeVerCursor : Qt::ArrowCursor);
+    setCursor(hit >= 0 && pos.y() >= EventRect(hit).bottom() - kResizeGrip ? Qt::SizeVerCursor : Qt::ArrowCursor);
     return;
   }
   const double minutes = double(pos.y() - fPressPos.y()) * kSlotMinutes / kSlotHeight;
@@ -254,12 +260,12 @@ void TCalendarDayView::mouseMoveEvent(QMouseEvent *aEvent) {
 void TCalendarDayView::mouseReleaseEvent(QMouseEvent *aEvent) {
   if (aEvent->button() != Qt::LeftButton || fDragIndex < 0)
     return;
-  const int minutes = fDragMinutes;
+  // The event stays where it was dropped while the form asks about it.
+  if (fDragMinutes != 0)
+    ShiftSelected(fDragMinutes, !fDragResize);
   fDragMinutes = 0;
   fDragIndex = -1;
   update();
-  if (minutes != 0)
-    ShiftSelected(minutes, !fDragResize);
 }
 
 void TCalendarDayView::mouseDoubleClickEvent(QMouseEvent *aEvent) {
@@ -273,21 +279,51 @@ void TCalendarDayView::mouseDoubleClickEvent(QMouseEvent *aEvent) {
   }
 }
 
-void TCalendarDayView::ShiftSelected(int aMinutes, bool aMoveStart) {
-  if (!Movable(fSelected) || aMinutes == 0)
-    return;
-  const TEventOccurrence &e = fEvents[fSelected];
-  const QDateTime start = e.Start.toTimeZone(fZone);
-  const QDateTime finish = e.Finish.toTimeZone(fZone);
+std::pair<QDateTime, QDateTime> TCalendarDayView::Shifted(const TEventOccurrence &aEvent, int aMinutes,
+                                                          bool aMoveStart) const {
+  const QDateTime start = aEvent.Start.toTimeZone(fZone);
+  const QDateTime finish = aEvent.Finish.toTimeZone(fZone);
+  if (aMinutes == 0)
+    return {start, finish};
   if (aMoveStart) {
     const QDateTime newStart = AddWallMinutes(start, aMinutes, fZone);
-    emit eventChanged(e.Task.task_id, newStart.toUTC(), newStart.addSecs(start.secsTo(finish)).toUTC());
-    return;
+    return {newStart, newStart.addSecs(start.secsTo(finish))};
   }
   QDateTime newFinish = AddWallMinutes(finish, aMinutes, fZone);
   if (newFinish <= start)
     newFinish = start.addSecs(kSnapMinutes * 60);
-  emit eventChanged(e.Task.task_id, start.toUTC(), newFinish.toUTC());
+  return {start, newFinish};
+}
+
+void TCalendarDayView::ShiftSelected(int aMinutes, bool aMoveStart) {
+  if (fSelected < 0 || aMinutes == 0)
+    return;
+  const auto [start, finish] = Shifted(fEvents[fSelected], aMinutes, aMoveStart);
+  emit eventChanged(fSelected, start.toUTC(), finish.toUTC());
+}
+
+bool TCalendarDayView::event(QEvent *aEvent) {
+  if (aEvent->type() != QEvent::ToolTip)
+    return QWidget::event(aEvent);
+  auto *help = static_cast<QHelpEvent *>(aEvent);
+  const int hit = EventAt(help->pos());
+  if (hit < 0) {
+    QToolTip::hideText();
+    aEvent->ignore();
+    return true;
+  }
+  const TEventOccurrence &e = fEvents[hit];
+  QString text = QStringLiteral("%1\n%2-%3").arg(e.Task.task_caption,
+                                                e.Start.toTimeZone(fZone).toString(QStringLiteral("HH:mm")),
+                                                e.Finish.toTimeZone(fZone).toString(QStringLiteral("HH:mm")));
+  if (!e.Task.task_location.isEmpty())
+    text += QStringLiteral("\n") + e.Task.task_location;
+  if (e.Task.task_event_type == kEventTypeException)
+    text += QStringLiteral("\nOne occurrence of a series, changed on its own");
+  else if (e.Index >= 0)
+    text += QStringLiteral("\nOne occurrence of a series");
+  QToolTip::showText(help->globalPos(), text, this, EventRect(hit));
+  return true;
 }
 
 void TCalendarDayView::keyPressEvent(QKeyEvent *aEvent) {
@@ -307,7 +343,7 @@ void TCalendarDayView::keyPressEvent(QKeyEvent *aEvent) {
   } else if ((key == Qt::Key_Home || key == Qt::Key_End) && mods == Qt::NoModifier && !fEvents.isEmpty()) {
     SelectIndex(key == Qt::Key_Home ? 0 : int(fEvents.size()) - 1);
   } else if (key == Qt::Key_Delete && mods == Qt::NoModifier && fSelected >= 0) {
-    emit deleteRequested(SelectedTaskID());
+    emit deleteRequested(fSelected);
   } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && fSelected >= 0) {
     emit editRequested(fSelected);
   } else if (key == Qt::Key_Escape && fDragIndex >= 0) {

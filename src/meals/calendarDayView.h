@@ -58,9 +58,9 @@ public:
   QSize sizeHint() const override;
 
 signals:
-  // A single event moved or resized to a new UTC range.
-  void eventChanged(qint64 aTaskID, const QDateTime &aStart, const QDateTime &aFinish);
-  void deleteRequested(qint64 aTaskID);
+  // Event aIndex (of Events()) moved or resized to a new UTC range.
+  void eventChanged(int aIndex, const QDateTime &aStart, const QDateTime &aFinish);
+  void deleteRequested(int aIndex);
   void editRequested(int aIndex);
   // Tree nodes dropped on a cell (aTaskID: the event under the drop, 0 none).
   void nodesDropped(const QMimeData *aData, QObject *aSource, const QDateTime &aTime, qint64 aTaskID);
@@ -69,6 +69,7 @@ signals:
   void dayStepRequested(int aDays);
 
 protected:
+  bool event(QEvent *aEvent) override; // tooltips: the event under the mouse
   void paintEvent(QPaintEvent *aEvent) override;
   void mousePressEvent(QMouseEvent *aEvent) override;
   void mouseMoveEvent(QMouseEvent *aEvent) override;
@@ -87,7 +88,8 @@ private:
   void Relayout();
   // Moves (aMoveStart) or resizes the selected event by wall-clock minutes.
   void ShiftSelected(int aMinutes, bool aMoveStart);
-  bool Movable(int aIndex) const;
+  // An event's local start and finish moved or resized so.
+  std::pair<QDateTime, QDateTime> Shifted(const TEventOccurrence &aEvent, int aMinutes, bool aMoveStart) const;
 
   QDate fDay;
   QTimeZone fZone;

@@ -8,6 +8,7 @@
 #include "shell/unitFormTabs.h"
 #include "shell/unitHtmlView.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/taskStore.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -87,6 +88,19 @@ QList<QDateTime> ExcludedStarts(const QString &aInfo) {
   return out;
 }
 
+// A wall-clock time of the zone, floating; its TZID parameter says which.
+icaltimetype IcalWall(const QDateTime &aAt, const QTimeZone &aZone) {
+  const QDateTime local = aAt.toTimeZone(aZone);
+  icaltimetype t = icaltime_null_time();
+  t.year = local.date().year();
+  t.month = local.date().month();
+  t.day = local.date().day();
+  t.hour = local.time().hour();
+  t.minute = local.time().minute();
+  t.second = local.time().second();
+  return t;
+}
+
 // Calls aVisit(index, start) for each occurrence of aTask's rule, in its
 // zone's wall-clock time, until aVisit returns false. The rule is read as
 // floating time so that daylight saving never shifts the hour.
@@ -101,15 +115,8 @@ void ForEachOccurrence(const TDM_Tolvane_Task_Rec &aTask, const QTimeZone &aZone
     aVisit(0, aTask.task_started.toUTC()); // an unreadable rule leaves a single event
     return;
   }
-  const QDateTime local = aTask.task_started.toTimeZone(aZone);
-  icaltimetype start = icaltime_null_time();
-  start.year = local.date().year();
-  start.month = local.date().month();
-  start.day = local.date().day();
-  start.hour = local.time().hour();
-  start.minute = local.time().minute();
-  start.second = local.time().second();
-  std::unique_ptr<icalrecur_iterator, TIterFree> it(icalrecur_iterator_new(recur, start));
+  std::unique_ptr<icalrecur_iterator, TIterFree> it(
+      icalrecur_iterator_new(recur, IcalWall(aTask.task_started, aZone)));
   if (!it) {
     icalerror_clear_errno();
     aVisit(0, aTask.task_started.toUTC());
@@ -213,12 +220,16 @@ QList<TEventOccurrence> ExpandOccurrences(const QList<TDM_Tolvane_Task_Rec> &aTa
   return out;
 }
 
-namespace {
-
-// An occurrence of a series that has no row of its own yet.
 bool IsPlainOccurrence(const TEventOccurrence &aOcc) {
   return aOcc.Index >= 0 && aOcc.Task.task_event_type != kEventTypeException;
 }
+
+qint64 SeriesIDOf(const TEventOccurrence &aOcc) {
+  return aOcc.Task.task_event_type == kEventTypeException && aOcc.Task.task_parent_id > 0 ? aOcc.Task.task_parent_id
+                                                                                          : aOcc.Task.task_id;
+}
+
+namespace {
 
 TDM_Tolvane_Task_Rec NewException(const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aRow) {
   aRow.task_id = 0;
@@ -248,9 +259,13 @@ bool ExcludeFromSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID, const QDateTime &
 
 } // namespace
 
-bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aEdited) {
-  if (!IsPlainOccurrence(aOcc))
-    return aDb.UpdateTask(aEdited);
+bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolvane_Task_Rec aEdited,
+                    TDM_Tolvane_Task_Rec *aStored) {
+  if (!IsPlainOccurrence(aOcc)) {
+    if (!aDb.UpdateTask(aEdited))
+      return false;
+    return !aStored || aDb.FetchTask(*aStored, aEdited.task_id);
+  }
   vlk::TSqlTransaction trans(aDb);
   if (!trans.Active())
     return false;
@@ -268,7 +283,9 @@ bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, TDM_Tolv
     trans.Rollback();
     return false;
   }
-  return trans.Commit();
+  if (!trans.Commit())
+    return false;
+  return !aStored || aDb.FetchTask(*aStored, row.task_id);
 }
 
 bool DeleteOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc) {
@@ -279,18 +296,15 @@ bool DeleteOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc) {
 }
 
 bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID) {
-  TDM_Tolvane_Task_Rec series;
-  if (!aDb.FetchTask(series, aSeriesID))
-    return false;
-  // Exceptions start at or after their series' start.
-  QList<TDM_Tolvane_Task_Rec> tasks;
-  if (!aDb.FetchTasks(tasks, series.task_started, QDateTime(QDate(9999, 1, 1), QTime(0, 0), Qt::UTC)))
+  // A changed occurrence may have been moved before its series' start.
+  QList<TDM_Tolvane_Task_Rec> exceptions;
+  if (!aDb.Tasks().FetchChildTasks(aSeriesID, exceptions))
     return false;
   vlk::TSqlTransaction trans(aDb);
   if (!trans.Active())
     return false;
-  for (const auto &t : tasks)
-    if (t.task_event_type == kEventTypeException && t.task_parent_id == aSeriesID && !aDb.DeleteTask(t.task_id)) {
+  for (const auto &t : exceptions)
+    if (!aDb.DeleteTask(t.task_id)) {
       trans.Rollback();
       return false;
     }
@@ -299,6 +313,162 @@ bool DeleteSeries(vlk::TdmTolvRec &aDb, qint64 aSeriesID) {
     return false;
   }
   return trans.Commit();
+}
+
+namespace {
+
+// A wall-clock time of aZone as a zone-less value, for wall-clock arithmetic.
+QDateTime Naive(const QDateTime &aAt, const QTimeZone &aZone) {
+  const QDateTime local = aAt.toTimeZone(aZone);
+  return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+QDateTime ShiftWallClock(const QDateTime &aAt, qint64 aSecs, const QTimeZone &aZone) {
+  const QDateTime naive = Naive(aAt, aZone).addSecs(aSecs);
+  return WallClockToUtc(naive.date(), naive.time(), aZone);
+}
+
+// What a changed series row does to the rows and lines of its old form.
+struct TSeriesPlan {
+  QString Info;                     // the new recurrence info, EXDATE lines included
+  QList<std::pair<qint64, int>> Reindexed; // changed occurrences kept: id, new index
+  QList<qint64> Dropped;            // changed occurrences no longer on the series
+};
+
+bool PlanSeriesChange(vlk::TdmTolvRec &aDb, const TDM_Tolvane_Task_Rec &aSeries, TDM_Tolvane_Task_Rec &aOld,
+                      TSeriesPlan &aPlan) {
+  if (!aDb.FetchTask(aOld, aSeries.task_id))
+    return false;
+  QList<TDM_Tolvane_Task_Rec> exceptions;
+  if (!aDb.Tasks().FetchChildTasks(aSeries.task_id, exceptions))
+    return false;
+  const QByteArray rule = RuleText(aSeries.task_recurrence_info);
+  const QList<QDateTime> excluded = ExcludedStarts(aOld.task_recurrence_info);
+  if (rule == RuleText(aOld.task_recurrence_info) && aSeries.task_started == aOld.task_started) {
+    // Same occurrences: every line and row stays as it is.
+    aPlan.Info = aOld.task_recurrence_info;
+    return true;
+  }
+  const QTimeZone zone = aDb.CalendarTimeZone();
+  const qint64 shift = Naive(aOld.task_started, zone).secsTo(Naive(aSeries.task_started, zone));
+  // The old starts of the changed occurrences.
+  int lastIndex = -1;
+  for (const auto &e : exceptions)
+    lastIndex = std::max(lastIndex, int(e.task_recurrence_index));
+  QHash<int, QDateTime> oldStarts;
+  ForEachOccurrence(aOld, zone, [&](int aIndex, const QDateTime &aAt) {
+    oldStarts.insert(aIndex, aAt);
+    return aIndex < lastIndex;
+  });
+  // Where each would be now, and which occurrences of the new rule are there.
+  QList<QDateTime> wanted;
+  for (const auto &e : exceptions)
+    if (oldStarts.contains(int(e.task_recurrence_index)))
+      wanted << ShiftWallClock(oldStarts.value(int(e.task_recurrence_index)), shift, zone);
+  for (const QDateTime &at : excluded)
+    wanted << ShiftWallClock(at, shift, zone);
+  QHash<qint64, int> newIndex; // start (ms since the epoch): index
+  if (!rule.isEmpty() && !wanted.isEmpty()) {
+    const QDateTime last = *std::max_element(wanted.cbegin(), wanted.cend());
+    ForEachOccurrence(aSeries, zone, [&](int aIndex, const QDateTime &aAt) {
+      if (aAt > last)
+        return false;
+      newIndex.insert(aAt.toMSecsSinceEpoch(), aIndex);
+      return true;
+    });
+  }
+  QList<QDateTime> exdates;
+  QSet<qint64> replaced; // old starts of the changed occurrences
+  for (const auto &e : exceptions) {
+    const int index = int(e.task_recurrence_index);
+    const auto old = oldStarts.constFind(index);
+    const QDateTime now = old != oldStarts.constEnd() ? ShiftWallClock(*old, shift, zone) : QDateTime();
+    if (old != oldStarts.constEnd())
+      replaced.insert(old->toMSecsSinceEpoch());
+    const auto found = now.isValid() ? newIndex.constFind(now.toMSecsSinceEpoch()) : newIndex.constEnd();
+    if (found == newIndex.constEnd()) {
+      aPlan.Dropped << e.task_id;
+      continue;
+    }
+    if (*found != index)
+      aPlan.Reindexed.append({e.task_id, *found});
+    exdates << now;
+  }
+  // A deleted occurrence stays deleted where the new rule still has it.
+  for (const QDateTime &at : excluded) {
+    const QDateTime now = ShiftWallClock(at, shift, zone);
+    if (!replaced.contains(at.toMSecsSinceEpoch()) && newIndex.contains(now.toMSecsSinceEpoch()))
+      exdates << now;
+  }
+  std::sort(exdates.begin(), exdates.end());
+  exdates.erase(std::unique(exdates.begin(), exdates.end()), exdates.end());
+  if (rule.isEmpty())
+    return true;
+  aPlan.Info = QStringLiteral("RRULE:") + QString::fromUtf8(rule);
+  for (const QDateTime &at : exdates)
+    aPlan.Info += QStringLiteral("\nEXDATE:") + at.toUTC().toString(kUtcStamp);
+  return true;
+}
+
+} // namespace
+
+int SeriesChangeDrops(vlk::TdmTolvRec &aDb, const TDM_Tolvane_Task_Rec &aSeries) {
+  TDM_Tolvane_Task_Rec old;
+  TSeriesPlan plan;
+  return PlanSeriesChange(aDb, aSeries, old, plan) ? int(plan.Dropped.size()) : -1;
+}
+
+bool SaveSeries(vlk::TdmTolvRec &aDb, const TDM_Tolvane_Task_Rec &aSeries, bool aAsk) {
+  TDM_Tolvane_Task_Rec old;
+  TSeriesPlan plan;
+  if (!PlanSeriesChange(aDb, aSeries, old, plan))
+    return false;
+  if (aAsk && !plan.Dropped.isEmpty()) {
+    const int n = int(plan.Dropped.size());
+    const QString text =
+        (n == 1 ? QStringLiteral("1 occurrence of \"%1\" that was changed on its own no longer falls on the series "
+                                 "and will be deleted with its meal.")
+                      .arg(old.task_caption)
+                : QStringLiteral("%1 occurrences of \"%2\" that were changed on their own no longer fall on the "
+                                 "series and will be deleted with their meals.")
+                      .arg(n)
+                      .arg(old.task_caption)) +
+        QStringLiteral("\n\nSave the series?");
+    if (vlk::Ui().AskYesNo(text, true, vlk::TModalResult::No) != vlk::TModalResult::Yes)
+      return false;
+  }
+  TDM_Tolvane_Task_Rec series = aSeries;
+  series.task_recurrence_info = plan.Info;
+  series.task_event_type = plan.Info.isEmpty() ? kEventTypeSingle : kEventTypePattern;
+  vlk::TSqlTransaction trans(aDb);
+  if (!trans.Active())
+    return false;
+  bool ok = aDb.UpdateTask(series);
+  for (const auto &[id, index] : plan.Reindexed) {
+    TDM_Tolvane_Task_Rec e;
+    ok = ok && aDb.FetchTask(e, id);
+    e.task_recurrence_index = index;
+    ok = ok && aDb.UpdateTask(e);
+  }
+  for (const qint64 id : plan.Dropped)
+    ok = ok && aDb.DeleteTask(id);
+  if (!ok) {
+    trans.Rollback();
+    return false;
+  }
+  return trans.Commit();
+}
+
+bool MoveSeries(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, const QDateTime &aStart,
+                const QDateTime &aFinish) {
+  TDM_Tolvane_Task_Rec series;
+  if (!aDb.FetchTask(series, SeriesIDOf(aOcc)))
+    return false;
+  const QTimeZone zone = aDb.CalendarTimeZone();
+  const qint64 shift = Naive(aOcc.Start, zone).secsTo(Naive(aStart, zone));
+  series.task_started = ShiftWallClock(series.task_started, shift, zone);
+  series.task_finished = series.task_started.addSecs(aStart.secsTo(aFinish));
+  return SaveSeries(aDb, series);
 }
 
 // Set at start-up or by a test; read only when " Open Meal " is pressed.
@@ -336,6 +506,54 @@ bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, TDM_Tolva
   }
 }
 
+namespace {
+
+// The fields the editor changes, to tell an edit from an OK on nothing.
+bool SameEdit(const TDM_Tolvane_Task_Rec &a, const TDM_Tolvane_Task_Rec &b) {
+  return a.task_caption == b.task_caption && a.task_location == b.task_location && a.task_message == b.task_message &&
+         a.task_started == b.task_started && a.task_finished == b.task_finished && a.task_options == b.task_options &&
+         a.task_state == b.task_state && a.task_label_color == b.task_label_color &&
+         a.task_reminder_mbs == b.task_reminder_mbs;
+}
+
+} // namespace
+
+bool EditOccurrence(QWidget *aParent, const TDataModules &aModules, const TEventOccurrence &aOcc, TfrmTabs *aTabs) {
+  if (!aModules.dmTolvRec)
+    return false;
+  vlk::TdmTolvRec &db = *aModules.dmTolvRec;
+  TDM_Tolvane_Task_Rec shown = aOcc.Task;
+  shown.task_started = aOcc.Start;
+  shown.task_finished = aOcc.Finish;
+  TdlgCustomMealScheduleEventEditor dlg(aParent, db, shown, kCalendarTabType,
+                                        TdlgCustomMealScheduleEventEditor::ReturnEdits);
+  vlk::Ui().ExecDialog(&dlg);
+  switch (dlg.Outcome()) {
+  case TdlgCustomMealScheduleEventEditor::DeleteAsked:
+    return DeleteOccurrence(db, aOcc);
+  case TdlgCustomMealScheduleEventEditor::Edited:
+    if (SameEdit(dlg.Task(), shown))
+      return false;
+    return SaveOccurrence(db, aOcc, dlg.Task());
+  case TdlgCustomMealScheduleEventEditor::EditedOpenMeal: {
+    // Stored first, so the tab shows this occurrence's own copy of the meal.
+    TDM_Tolvane_Task_Rec stored;
+    if (!SaveOccurrence(db, aOcc, dlg.Task(), &stored))
+      return false;
+    QCoreApplication::processEvents();
+    if (stored.task_mealid > 0) {
+      if (aTabs)
+        aTabs->NewTab(nullptr, TAB_MENUEVENT_ID, stored.task_mealid, 0, QString(), true, stored.task_id);
+      else if (gOpenEventMeal)
+        gOpenEventMeal(stored.task_id, stored.task_mealid);
+    }
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
 void InstallEventEditor(const TDataModules &aModules) {
   if (!aModules.dmTolvRec)
     return;
@@ -352,15 +570,157 @@ icaltimetype IcalUtc(const QDateTime &aAt) {
 
 QString Uid(qint64 aTaskID) { return QStringLiteral("task-%1@tolvane").arg(aTaskID); }
 
+
+// How times of a series are written. A rule repeats in wall-clock time, so
+// its DTSTART (and the EXDATE and RECURRENCE-ID naming its occurrences)
+// carry the zone's TZID; a UTC DTSTART would move the hour across a
+// daylight-saving change in any other calendar program. A zone without
+// daylight saving writes UTC throughout.
+class TIcalTimes {
+public:
+  explicit TIcalTimes(const QTimeZone &aZone) : fZone(aZone), fZoned(aZone.isValid() && aZone.hasDaylightTime()) {}
+  bool Zoned() const { return fZoned; }
+  icalproperty *Stamp(icalproperty *aProp, const QDateTime &aAt, bool aWall) {
+    if (!aWall || !fZoned)
+      return aProp;
+    fFirst = fFirst.isValid() ? std::min(fFirst, aAt) : aAt;
+    fLast = fLast.isValid() ? std::max(fLast, aAt) : aAt;
+    icalproperty_add_parameter(aProp, icalparameter_new_tzid(fZone.id().constData()));
+    return aProp;
+  }
+  icaltimetype Value(const QDateTime &aAt, bool aWall) const {
+    return aWall && fZoned ? IcalWall(aAt, fZone) : IcalUtc(aAt);
+  }
+  // Reaching at least to aAt: a series runs on past what it wrote.
+  void Cover(const QDateTime &aAt) {
+    if (fFirst.isValid() && aAt.isValid())
+      fLast = std::max(fLast, aAt);
+  }
+  // The VTIMEZONE the written times name; nullptr when none was written.
+  icalcomponent *TimeZoneComponent() const;
+
+private:
+  QTimeZone fZone;
+  bool fZoned;
+  QDateTime fFirst, fLast;
+};
+
+QString IcalLocalText(const QDateTime &aUtc, int aOffset) {
+  return aUtc.addSecs(aOffset).toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+}
+
+QString OffsetText(int aSecs) {
+  const int m = std::abs(aSecs) / 60;
+  return QStringLiteral("%1%2%3")
+      .arg(aSecs < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+      .arg(m / 60, 2, 10, QLatin1Char('0'))
+      .arg(m % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The observances of the zone over the written times, from the tz data the
+// calendar itself expands with: one STANDARD or DAYLIGHT block per kind of
+// change, its onsets as RDATEs; the changes of the last years that repeat
+// yearly on the same weekday of the month become an open RRULE, so that
+// the series keeps its hour after the range too.
+icalcomponent *TIcalTimes::TimeZoneComponent() const {
+  if (!fFirst.isValid())
+    return nullptr;
+  const QDateTime from = fFirst.addDays(-7);
+  const QDateTime to = fLast.addYears(1);
+  struct TOnset {
+    QDateTime At; // UTC
+    int Before = 0;
+  };
+  struct TKind {
+    int From, To;
+    bool Daylight;
+    QString Name;
+    QList<QDateTime> Onsets; // UTC
+  };
+  QList<TKind> kinds;
+  const auto kindOf = [&](int aFrom, int aTo, bool aDaylight, const QString &aName) -> TKind & {
+    for (TKind &k : kinds)
+      if (k.From == aFrom && k.To == aTo && k.Daylight == aDaylight && k.Name == aName)
+        return k;
+    kinds.append(TKind{aFrom, aTo, aDaylight, aName, {}});
+    return kinds.last();
+  };
+  // The observance in force before the first change.
+  const QTimeZone::OffsetData initial = fZone.offsetData(from);
+  kindOf(initial.offsetFromUtc, initial.offsetFromUtc, initial.daylightTimeOffset != 0, initial.abbreviation)
+      .Onsets << from;
+  for (const QTimeZone::OffsetData &t : fZone.transitions(from, to)) {
+    const int before = fZone.offsetFromUtc(t.atUtc.addSecs(-1));
+    kindOf(before, t.offsetFromUtc, t.daylightTimeOffset != 0, t.abbreviation).Onsets << t.atUtc;
+  }
+  // The yearly rule of a change: month, weekday, which week (-1 the last)
+  // and wall time; empty when it has none.
+  const auto ruleOf = [](const QDateTime &aLocal) {
+    const QDate d = aLocal.date();
+    const int week = d.day() + 7 > d.daysInMonth() ? -1 : (d.day() - 1) / 7 + 1;
+    static const char *const kDays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+    return QStringLiteral("FREQ=YEARLY;BYMONTH=%1;BYDAY=%2%3|%4")
+        .arg(d.month())
+        .arg(week)
+        .arg(QLatin1String(kDays[d.dayOfWeek() - 1]))
+        .arg(aLocal.time().toString(QStringLiteral("HHmmss")));
+  };
+  QString text = QStringLiteral("BEGIN:VTIMEZONE\r\nTZID:%1\r\n").arg(QString::fromUtf8(fZone.id()));
+  for (const TKind &k : kinds) {
+    const auto local = [&](const QDateTime &aUtc) { return aUtc.addSecs(k.From).toUTC(); };
+    // The tail of yearly onsets that the zone keeps after the range.
+    int tail = int(k.Onsets.size());
+    if (k.From != k.To) {
+      const QString rule = ruleOf(local(k.Onsets.last()));
+      while (tail > 0 && ruleOf(local(k.Onsets[tail - 1])) == rule &&
+             (tail == k.Onsets.size() || k.Onsets[tail - 1].date().year() + 1 == k.Onsets[tail].date().year()))
+        --tail;
+      const QTimeZone::OffsetData next = fZone.nextTransition(k.Onsets.last().addSecs(1));
+      const bool continues = next.atUtc.isValid() && next.atUtc < k.Onsets.last().addYears(2) &&
+                             next.offsetFromUtc != k.To; // the other change of the year comes next
+      QDateTime after = next.atUtc.isValid() ? fZone.nextTransition(next.atUtc.addSecs(1)).atUtc : QDateTime();
+      const bool repeats = continues && after.isValid() && ruleOf(local(after)) == rule;
+      if (!repeats || k.Onsets.size() - tail < 2)
+        tail = int(k.Onsets.size());
+    }
+    const auto block = [&](const QList<QDateTime> &aOnsets, const QString &aRule) {
+      if (aOnsets.isEmpty())
+        return;
+      const QString tag = k.Daylight ? QStringLiteral("DAYLIGHT") : QStringLiteral("STANDARD");
+      text += QStringLiteral("BEGIN:%1\r\nTZOFFSETFROM:%2\r\nTZOFFSETTO:%3\r\n")
+                  .arg(tag, OffsetText(k.From), OffsetText(k.To));
+      if (!k.Name.isEmpty())
+        text += QStringLiteral("TZNAME:%1\r\n").arg(k.Name);
+      text += QStringLiteral("DTSTART:%1\r\n").arg(IcalLocalText(aOnsets.first(), k.From));
+      if (!aRule.isEmpty())
+        text += QStringLiteral("RRULE:%1\r\n").arg(aRule.section(QLatin1Char('|'), 0, 0));
+      for (int i = 1; i < aOnsets.size(); ++i)
+        text += QStringLiteral("RDATE:%1\r\n").arg(IcalLocalText(aOnsets[i], k.From));
+      text += QStringLiteral("END:%1\r\n").arg(tag);
+    };
+    block(k.Onsets.mid(0, tail), QString());
+    if (tail < k.Onsets.size())
+      block({k.Onsets[tail]}, ruleOf(local(k.Onsets[tail])));
+  }
+  text += QStringLiteral("END:VTIMEZONE\r\n");
+  const QByteArray bytes = text.toUtf8();
+  icalcomponent *comp = icalparser_parse_string(bytes.constData());
+  icalerror_clear_errno();
+  return comp;
+}
+
+// aWall: the times of a series, in the zone's wall-clock time.
 icalcomponent *NewEvent(const TDM_Tolvane_Task_Rec &aTask, const QDateTime &aStart, const QDateTime &aFinish,
-                        const icaltimetype &aStamp, TMealTexts &aMeals) {
+                        const icaltimetype &aStamp, TMealTexts &aMeals, TIcalTimes &aTimes, bool aWall) {
   icalcomponent *ev = icalcomponent_new_vevent();
   const qint64 owner = aTask.task_event_type == kEventTypeException ? aTask.task_parent_id : aTask.task_id;
   icalcomponent_add_property(ev, icalproperty_new_uid(Uid(owner).toUtf8().constData()));
   icalcomponent_add_property(ev, icalproperty_new_dtstamp(aStamp));
   icalcomponent_add_property(ev, icalproperty_new_summary(aTask.task_caption.toUtf8().constData()));
-  icalcomponent_add_property(ev, icalproperty_new_dtstart(IcalUtc(aStart)));
-  icalcomponent_add_property(ev, icalproperty_new_dtend(IcalUtc(aFinish)));
+  icalcomponent_add_property(
+      ev, aTimes.Stamp(icalproperty_new_dtstart(aTimes.Value(aStart, aWall)), aStart, aWall));
+  icalcomponent_add_property(
+      ev, aTimes.Stamp(icalproperty_new_dtend(aTimes.Value(aFinish, aWall)), aFinish, aWall));
   if (!aTask.task_location.isEmpty())
     icalcomponent_add_property(ev, icalproperty_new_location(aTask.task_location.toUtf8().constData()));
   const QString meal = aMeals.Text(aTask.task_mealid);
@@ -392,6 +752,7 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
   icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Tolvane//Meal calendar//EN"));
   const icaltimetype stamp = IcalUtc(QDateTime::currentDateTimeUtc());
   TMealTexts meals(aDb);
+  TIcalTimes times(zone);
   QHash<qint64, icalcomponent *> written;
   QHash<qint64, QSet<qint64>> overridden; // series id: original starts replaced by an exception written
   for (const auto &t : tasks) {
@@ -399,13 +760,22 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
       continue;
     if (!wanted.contains(t.task_id))
       continue;
-    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals);
-    if (patterns.contains(t.task_id)) {
+    const bool series = patterns.contains(t.task_id);
+    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals, times, series);
+    if (series) {
       const QByteArray rule = RuleText(t.task_recurrence_info);
       const icalrecurrencetype recur = icalrecurrencetype_from_string(rule.constData());
       if (recur.freq != ICAL_NO_RECURRENCE)
         icalcomponent_add_property(ev, icalproperty_new_rrule(recur));
       icalerror_clear_errno();
+      // The zone's changes are written up to the series' last occurrence
+      // (capped for an open rule: the zone's yearly rule goes on from there).
+      QDateTime last;
+      ForEachOccurrence(t, zone, [&](int aIndex, const QDateTime &aAt) {
+        last = aAt;
+        return aIndex < 5000 && aAt < aTo.addYears(2);
+      });
+      times.Cover(last);
     }
     icalcomponent_add_component(cal.get(), ev);
     written.insert(t.task_id, ev);
@@ -417,8 +787,9 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
     const QDateTime original = OccurrenceStart(*patterns.value(t.task_parent_id), int(t.task_recurrence_index), zone);
     if (!original.isValid())
       continue;
-    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals);
-    icalcomponent_add_property(ev, icalproperty_new_recurrenceid(IcalUtc(original)));
+    icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals, times, true);
+    icalcomponent_add_property(
+        ev, times.Stamp(icalproperty_new_recurrenceid(times.Value(original, true)), original, true));
     icalcomponent_add_component(cal.get(), ev);
     overridden[t.task_parent_id].insert(original.toSecsSinceEpoch());
   }
@@ -429,7 +800,20 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
       continue;
     for (const QDateTime &at : ExcludedStarts(pattern->task_recurrence_info))
       if (!overridden.value(it.key()).contains(at.toSecsSinceEpoch()))
-        icalcomponent_add_property(it.value(), icalproperty_new_exdate(IcalUtc(at)));
+        icalcomponent_add_property(it.value(),
+                                   times.Stamp(icalproperty_new_exdate(times.Value(at, true)), at, true));
+  }
+  if (icalcomponent *tz = times.TimeZoneComponent()) {
+    // Before the events that name it.
+    icalcomponent *first = icalcomponent_get_first_component(cal.get(), ICAL_VEVENT_COMPONENT);
+    std::vector<icalcomponent *> events;
+    for (icalcomponent *ev = first; ev; ev = icalcomponent_get_next_component(cal.get(), ICAL_VEVENT_COMPONENT))
+      events.push_back(ev);
+    for (icalcomponent *ev : events)
+      icalcomponent_remove_component(cal.get(), ev);
+    icalcomponent_add_component(cal.get(), tz);
+    for (icalcomponent *ev : events)
+      icalcomponent_add_component(cal.get(), ev);
   }
   char *text = icalcomponent_as_ical_string_r(cal.get());
   aText = QByteArray(text);

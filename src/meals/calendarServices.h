@@ -49,11 +49,35 @@ QList<TEventOccurrence> ExpandOccurrences(const QList<vlk::TDM_Tolvane_Task_Rec>
 QDateTime OccurrenceStart(const vlk::TDM_Tolvane_Task_Rec &aTask, int aIndex,
                           const QTimeZone &aZone = QTimeZone::systemTimeZone());
 
+// An occurrence of a series that has no row of its own yet (changing it
+// asks whether the series changes too).
+bool IsPlainOccurrence(const TEventOccurrence &aOcc);
+// The id of the series an occurrence belongs to (its own for a single event).
+qint64 SeriesIDOf(const TEventOccurrence &aOcc);
+
 // Stores aEdited (a copy of aOcc.Task with the user's changes) for that
 // one occurrence. A single event or an existing exception is updated; an
 // occurrence of a series becomes an exception with its own copy of the
 // event meal, so that editing it never changes the other occurrences' meal.
-bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, vlk::TDM_Tolvane_Task_Rec aEdited);
+// aStored, when given, receives the row as stored.
+bool SaveOccurrence(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, vlk::TDM_Tolvane_Task_Rec aEdited,
+                    vlk::TDM_Tolvane_Task_Rec *aStored = nullptr);
+// Stores a changed series row (its rule, times or anything else). The
+// occurrences it no longer shows itself follow it: when its start moved,
+// they move by the same wall-clock shift; a changed occurrence that then
+// falls on no occurrence of the new rule is deleted (with its own event
+// meal), a deleted one is forgotten. When changed occurrences would be
+// deleted the user is asked first (aAsk); No stores nothing and gives false.
+// One transaction.
+bool SaveSeries(vlk::TdmTolvRec &aDb, const vlk::TDM_Tolvane_Task_Rec &aSeries, bool aAsk = true);
+// How many changed occurrences SaveSeries(aSeries) would delete; -1 when
+// the rows cannot be read.
+int SeriesChangeDrops(vlk::TdmTolvRec &aDb, const vlk::TDM_Tolvane_Task_Rec &aSeries);
+// The whole series moved or resized as the user moved its occurrence aOcc
+// to [aStart, aFinish): the series' start shifts by the same wall-clock
+// time and its length becomes the new one (SaveSeries).
+bool MoveSeries(vlk::TdmTolvRec &aDb, const TEventOccurrence &aOcc, const QDateTime &aStart,
+                const QDateTime &aFinish);
 // Deletes one occurrence: a single event is deleted (with its event meal
 // when no other event names it); an occurrence of a series is left out of
 // it, a changed one's row and own event meal going with it.
@@ -70,6 +94,12 @@ bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, vlk::TDM_
 // The same, " Open Meal " then opening the meal-event tab in aTabs.
 bool EditCalendarEvent(QWidget *aParent, const TDataModules &aModules, vlk::TDM_Tolvane_Task_Rec &aTask,
                        qint64 aTabType, TfrmTabs *aTabs);
+// The event editor on the one occurrence aOcc: the editor returns the
+// user's edits and SaveOccurrence stores them (nothing is stored when
+// nothing changed); its Delete leaves out that occurrence only. True when
+// something was stored or deleted.
+bool EditOccurrence(QWidget *aParent, const TDataModules &aModules, const TEventOccurrence &aOcc,
+                    TfrmTabs *aTabs = nullptr);
 // Who opens the meal-event tab (event id, meal id) for " Open Meal " when
 // no tabs are given.
 using TOpenEventMealHandler = std::function<void(qint64, qint64)>;
@@ -79,7 +109,10 @@ void SetOpenEventMealHandler(TOpenEventMealHandler aHandler);
 void InstallEventEditor(const TDataModules &aModules);
 
 // The events of [aFrom, aTo) as an iCalendar text: SUMMARY the caption,
-// DTSTART/DTEND in UTC, RRULE kept, exceptions as RECURRENCE-ID/EXDATE,
+// DTSTART/DTEND in UTC for a single event; a series (RRULE kept, exceptions
+// as RECURRENCE-ID/EXDATE) in the calendar zone's wall-clock time with its
+// TZID and a VTIMEZONE made from the same zone data, so that other programs
+// repeat it at the same hour across daylight saving;
 // DESCRIPTION the event meal's recipes with their portions and its serving
 // unit. False (and a message from the store) when the events cannot be read.
 bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, QByteArray &aText);

@@ -43,9 +43,11 @@ QString RuleOf(const QString &aInfo) {
 
 TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aParent, TdmTolvRec &aDb,
                                                                      const TDM_Tolvane_Task_Rec &aTask,
-                                                                     qint64 aTabType)
-    : QDialog(aParent), fDb(aDb), fTask(aTask), fZone(aDb.CalendarTimeZone()), fTabType(aTabType) {
-  setWindowTitle(aTask.task_id > 0 ? QStringLiteral("Event") : QStringLiteral("New Event"));
+                                                                     qint64 aTabType, TMode aMode)
+    : QDialog(aParent), fDb(aDb), fTask(aTask), fZone(aDb.CalendarTimeZone()), fTabType(aTabType), fMode(aMode) {
+  setWindowTitle(fMode == ReturnEdits ? QStringLiteral("Event (this occurrence)")
+                 : aTask.task_id > 0  ? QStringLiteral("Event")
+                                      : QStringLiteral("New Event"));
   auto *form = new QFormLayout;
   edtCaption = new QLineEdit(fTask.task_caption, this);
   edtCaption->setObjectName(QStringLiteral("edtCaption"));
@@ -112,7 +114,7 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   const auto count = QRegularExpression(QStringLiteral("COUNT=(\\d+)")).match(rule);
   spnCount->setValue(count.hasMatch() ? count.captured(1).toInt() : 0);
   // One occurrence changed on its own keeps its series' rule.
-  const bool exception = fTask.task_event_type == kEventTypeException;
+  const bool exception = fTask.task_event_type == kEventTypeException || fMode == ReturnEdits;
   cbxRecurrence->setEnabled(!exception);
   spnCount->setEnabled(!exception && cbxRecurrence->currentIndex() > 0);
   connect(cbxRecurrence, &QComboBox::currentIndexChanged, this,
@@ -190,7 +192,7 @@ void TdlgCustomMealScheduleEventEditor::ReadControls() {
   fTask.task_reminder_mbs = chkReminder->isChecked() ? spnReminder->value() : 0;
   fTask.task_reminder_date =
       chkReminder->isChecked() ? fTask.task_started.addSecs(-60LL * spnReminder->value()) : QDateTime();
-  if (fTask.task_event_type == kEventTypeException)
+  if (fTask.task_event_type == kEventTypeException || fMode == ReturnEdits)
     return;
   const int freq = cbxRecurrence->currentIndex();
   if (freq == 0) {
@@ -201,22 +203,25 @@ void TdlgCustomMealScheduleEventEditor::ReadControls() {
   QString rule = QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[freq]));
   if (spnCount->value() > 0)
     rule += QStringLiteral(";COUNT=%1").arg(spnCount->value());
-  // A rule left as it was keeps its other parts and its left-out occurrences.
+  // A rule left as it was keeps its other parts; SaveSeries carries the
+  // left-out occurrences over to whatever rule it gets.
   const QString old = RuleOf(fTask.task_recurrence_info);
   const bool same = old.contains(QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[freq]))) &&
                     (spnCount->value() > 0 ? old.contains(QStringLiteral("COUNT=%1").arg(spnCount->value()))
                                            : !old.contains(QLatin1String("COUNT=")));
-  if (!same)
-    fTask.task_recurrence_info = QStringLiteral("RRULE:") + rule;
+  fTask.task_recurrence_info = QStringLiteral("RRULE:") + (same ? old : rule);
   fTask.task_event_type = kEventTypePattern;
 }
 
 bool TdlgCustomMealScheduleEventEditor::Store() {
+  const bool wasSeries = !fTask.task_recurrence_info.trimmed().isEmpty();
   ReadControls();
   if (fTask.task_finished < fTask.task_started) {
     Ui().ShowErrorMessage(QStringLiteral("The event ends before it starts."));
     return false;
   }
+  if (fMode == ReturnEdits)
+    return true;
   // Scheduled from a meal: the event gets its own copy of that meal.
   if (fTabType == kMealTabType && fMealID == 0 && fMealMasterID > 0) {
     const qint64 copy = fDb.DuplicateMeal(fMealMasterID, fDb.MenuEventsID(), QString(), true);
@@ -227,6 +232,13 @@ bool TdlgCustomMealScheduleEventEditor::Store() {
   }
   fTask.task_meallink = fMealMasterID;
   // The post hook writes caption, date and serving period into the event meal.
+  if (fTask.task_id > 0 && fTask.task_event_type != kEventTypeException &&
+      (wasSeries || !fTask.task_recurrence_info.isEmpty())) {
+    // Its changed and deleted occurrences follow the rule and start.
+    if (!SaveSeries(fDb, fTask))
+      return false;
+    return fDb.FetchTask(fTask, fTask.task_id);
+  }
   if (fTask.task_id > 0)
     return fDb.UpdateTask(fTask);
   const int state = fTask.task_state; // NewTask marks every new event busy
@@ -239,7 +251,9 @@ bool TdlgCustomMealScheduleEventEditor::Store() {
 void TdlgCustomMealScheduleEventEditor::accept() {
   if (!Store())
     return;
-  if (fOutcome != StoredOpenMeal)
+  if (fMode == ReturnEdits)
+    fOutcome = fOutcome == StoredOpenMeal ? EditedOpenMeal : Edited;
+  else if (fOutcome != StoredOpenMeal)
     fOutcome = Stored;
   QDialog::accept();
 }
@@ -247,6 +261,14 @@ void TdlgCustomMealScheduleEventEditor::accept() {
 void TdlgCustomMealScheduleEventEditor::DeleteEvent() {
   if (fTask.task_id <= 0)
     return;
+  if (fMode == ReturnEdits) {
+    if (Ui().AskYesNo(QStringLiteral("Delete this occurrence of \"%1\"?").arg(fTask.task_caption)) !=
+        TModalResult::Yes)
+      return;
+    fOutcome = DeleteAsked;
+    QDialog::reject();
+    return;
+  }
   if (Ui().AskYesNo(QStringLiteral("Delete the event \"%1\"?").arg(fTask.task_caption)) != TModalResult::Yes)
     return;
   const bool ok = fTask.task_event_type == kEventTypePattern ? DeleteSeries(fDb, fTask.task_id)

@@ -25,17 +25,23 @@ inline constexpr qint64 kCalendarTabType = 960000000;
 class TdlgCustomMealScheduleEventEditor : public QDialog {
   Q_OBJECT
 public:
-  // What closed the editor besides Cancel.
-  enum TOutcome { Cancelled, Stored, StoredOpenMeal, Deleted };
+  // What closed the editor besides Cancel. The Edited outcomes and
+  // DeleteAsked come only from the ReturnEdits mode, which stores nothing.
+  enum TOutcome { Cancelled, Stored, StoredOpenMeal, Deleted, Edited, EditedOpenMeal, DeleteAsked };
+  // StoreEdits: OK stores the event (a series with its changed
+  // occurrences). ReturnEdits: the editor shows one occurrence of a series
+  // (its rule not editable) and hands the edits back in Task().
+  enum TMode { StoreEdits, ReturnEdits };
 
   TdlgCustomMealScheduleEventEditor(QWidget *aParent, vlk::TdmTolvRec &aDb, const vlk::TDM_Tolvane_Task_Rec &aTask,
-                                    qint64 aTabType);
+                                    qint64 aTabType, TMode aMode = StoreEdits);
 
   qint64 MealID() const { return fMealID; }
   qint64 MealMasterID() const { return fMealMasterID; }
   qint64 iTabType() const { return fTabType; }
   TOutcome Outcome() const { return fOutcome; }
-  // The event as stored (its id set for a new one).
+  // The event as stored (its id set for a new one); in the ReturnEdits
+  // mode the event as edited.
   const vlk::TDM_Tolvane_Task_Rec &Task() const { return fTask; }
 
   void accept() override;
@@ -52,6 +58,7 @@ private:
   vlk::TDM_Tolvane_Task_Rec fTask;
   QTimeZone fZone;
   qint64 fTabType = 0;
+  TMode fMode = StoreEdits;
   qint64 fMealID = 0;
   qint64 fMealMasterID = 0;
   TOutcome fOutcome = Cancelled;

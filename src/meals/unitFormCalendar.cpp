@@ -4,6 +4,7 @@
 #include "meals/calendarDrop.h"
 #include "meals/calendarHolidays.h"
 #include "meals/calendarNavigator.h"
+#include "meals/calendarOccurrenceChoice.h"
 #include "meals/calendarServices.h"
 #include "model/classRecipeConst.h"
 #include "model/uiService.h"
@@ -150,40 +151,91 @@ void TfrmCalendar::showEvent(QShowEvent *aEvent) {
   }
 }
 
-void TfrmCalendar::MoveEvent(qint64 aTaskID, const QDateTime &aStart, const QDateTime &aFinish) {
+namespace {
+
+QString SeriesQuestion(const TEventOccurrence &aEvent, const QString &aAction) {
+  return QStringLiteral("\"%1\" is one of a series of events.\n\n%2: only this occurrence, or the whole series?")
+      .arg(aEvent.Task.task_caption, aAction);
+}
+
+} // namespace
+
+void TfrmCalendar::MoveEvent(int aIndex, const QDateTime &aStart, const QDateTime &aFinish) {
   TdmTolvRec *db = fModules.dmTolvRec;
-  TDM_Tolvane_Task_Rec task;
-  if (db && db->FetchTask(task, aTaskID)) {
-    task.task_started = aStart;
-    task.task_finished = aFinish;
-    db->UpdateTask(task); // the post hook moves the event meal along
+  const QList<TEventOccurrence> &events = dayView->Events();
+  if (!db || aIndex < 0 || aIndex >= events.size())
+    return;
+  const TEventOccurrence event = events[aIndex];
+  const bool moved = event.Start != aStart;
+  TOccurrenceChoice choice = TOccurrenceChoice::Occurrence;
+  if (IsPlainOccurrence(event))
+    choice = AskOccurrenceOrSeries(
+        this, SeriesQuestion(event, moved ? QStringLiteral("Move") : QStringLiteral("Change the length")));
+  if (choice == TOccurrenceChoice::Series) {
+    MoveSeries(*db, event, aStart, aFinish);
+  } else if (choice == TOccurrenceChoice::Occurrence) {
+    TDM_Tolvane_Task_Rec task;
+    if (IsPlainOccurrence(event))
+      task = event.Task;
+    else if (!db->FetchTask(task, event.Task.task_id))
+      task.task_id = 0;
+    if (task.task_id > 0) {
+      task.task_started = aStart;
+      task.task_finished = aFinish;
+      SaveOccurrence(*db, event, task); // the post hook moves the event meal along
+    }
   }
   Refresh();
 }
 
-void TfrmCalendar::DeleteEvent(qint64 aTaskID) {
+void TfrmCalendar::DeleteEvent(int aIndex) {
   TdmTolvRec *db = fModules.dmTolvRec;
-  TDM_Tolvane_Task_Rec task;
-  if (!db || !db->FetchTask(task, aTaskID))
-    return;
-  const QString question = QStringLiteral("Delete the event \"%1\"?").arg(task.task_caption);
-  if (Ui().AskYesNo(question, true, TModalResult::No) != TModalResult::Yes)
-    return;
-  // One occurrence of a series goes alone; the rest of the series stays.
   const QList<TEventOccurrence> &events = dayView->Events();
-  const int sel = dayView->SelectedIndex();
-  if (sel >= 0 && sel < events.size() && events[sel].Task.task_id == aTaskID && events[sel].Index >= 0)
-    DeleteOccurrence(*db, events[sel]);
-  else
-    db->DeleteTask(aTaskID);
+  if (!db || aIndex < 0 || aIndex >= events.size())
+    return;
+  const TEventOccurrence event = events[aIndex];
+  if (event.Index >= 0) {
+    switch (AskOccurrenceOrSeries(this, SeriesQuestion(event, QStringLiteral("Delete")))) {
+    case TOccurrenceChoice::Occurrence:
+      DeleteOccurrence(*db, event);
+      break;
+    case TOccurrenceChoice::Series:
+      DeleteSeries(*db, SeriesIDOf(event));
+      break;
+    case TOccurrenceChoice::Cancel:
+      return;
+    }
+  } else {
+    const QString question = QStringLiteral("Delete the event \"%1\"?").arg(event.Task.task_caption);
+    if (Ui().AskYesNo(question, true, TModalResult::No) != TModalResult::Yes)
+      return;
+    db->DeleteTask(event.Task.task_id);
+  }
   Refresh();
 }
 
 void TfrmCalendar::EditEvent(int aIndex) {
+  TdmTolvRec *db = fModules.dmTolvRec;
   const QList<TEventOccurrence> &events = dayView->Events();
-  if (aIndex < 0 || aIndex >= events.size())
+  if (!db || aIndex < 0 || aIndex >= events.size())
     return;
-  TDM_Tolvane_Task_Rec task = events[aIndex].Task;
+  const TEventOccurrence event = events[aIndex];
+  TDM_Tolvane_Task_Rec task = event.Task;
+  if (IsPlainOccurrence(event)) {
+    switch (AskOccurrenceOrSeries(this, SeriesQuestion(event, QStringLiteral("Open")))) {
+    case TOccurrenceChoice::Occurrence:
+      EditOccurrence(this, fModules, event, fTabs);
+      Refresh();
+      return;
+    case TOccurrenceChoice::Series:
+      break; // the series row, as stored
+    case TOccurrenceChoice::Cancel:
+      return;
+    }
+  } else if (!db->FetchTask(task, event.Task.task_id)) {
+    Refresh();
+    return;
+  }
   EditCalendarEvent(this, fModules, task, TAG_CALENDAR, fTabs);
   Refresh();
 }

@@ -34,8 +34,12 @@ public:
   // The drop of tree nodes at aTime on event aTaskID (0: none), as the day
   // view reports it; acts only for a drag out of the recipe tree.
   void NodesDropped(const QMimeData *aData, QObject *aSource, const QDateTime &aTime, qint64 aTaskID);
-  void DeleteEvent(qint64 aTaskID);
+  // Event aIndex of the day view: deleted after a question, opened in the
+  // editor, or moved to [aStart, aFinish). An occurrence of a series first
+  // asks whether that occurrence only or the whole series changes.
+  void DeleteEvent(int aIndex);
   void EditEvent(int aIndex);
+  void MoveEvent(int aIndex, const QDateTime &aStart, const QDateTime &aFinish);
 
   // The bar: Today, the day before and after, the day's caption, then
   // Holidays, Export Calendar... and Print Week...
@@ -48,7 +52,6 @@ public:
   TCalendarDayView *dayView = nullptr;
 
 private:
-  void MoveEvent(qint64 aTaskID, const QDateTime &aStart, const QDateTime &aFinish);
   void ShowDayCaption();
   TDataModules fModules;
   TfrmTabs *fTabs = nullptr;

@@ -1,5 +1,7 @@
 #include "storage/datamoduleUniSQLiteBase.h"
 
+#include "storage/compactCopy.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <sqlcipher/sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vlk {
@@ -787,6 +790,7 @@ int TdmUniSQLiteBase::OpenDatabase() {
   // Files of an attempt that was cut short (ours by their names).
   RemoveFileSet(fDatabaseFile + QStringLiteral(".encrypting"));
   RemoveFileSet(fDatabaseFile + QStringLiteral(".creating"));
+  RemoveFileSet(compact::TargetName(fDatabaseFile));
   const QFileInfo fi(fDatabaseFile);
   if (fi.exists()) {
     if (fi.isDir()) {
@@ -1051,6 +1055,17 @@ bool TdmUniSQLiteBase::CloseDatabase() {
   emit Closing();
   BeforeDisconnect();
   AbortConnection();
+  // The close-time vacuum wrote a compact copy; it takes the file's place
+  // only now that no connection holds the file.
+  if (!fPendingCompact.isEmpty()) {
+    const QString copy = std::exchange(fPendingCompact, QString());
+    QString err;
+    if (Connected() || !compact::ReplaceDurably(copy, fDatabaseFile, &err)) {
+      RemoveFileSet(copy);
+      ErrorMsg(QStringLiteral("The database %1 was not compacted: %2")
+                   .arg(FileAndFolder(fDatabaseFile), err.isEmpty() ? QStringLiteral("it is still in use") : err));
+    }
+  }
   return !Connected();
 }
 
@@ -1065,7 +1080,7 @@ void TdmUniSQLiteBase::BeforeDisconnect() {
   // Without room for the copy VACUUM would only fail; the next close tries again.
   // A vacuum that frees little is not worth a long close: the rule decides.
   if (fAutoVacuum && !InTransaction() && VacuumDue(QDate::currentDate()) && RoomToVacuum())
-    RunVacuum();
+    WriteCompactCopy();
 }
 
 namespace {
@@ -1091,20 +1106,41 @@ bool TdmUniSQLiteBase::VacuumDue(const QDate &aToday) const {
   return pages > 0 && free * 100 >= qint64(fVacuumRule.MinFreePercent) * pages;
 }
 
-bool TdmUniSQLiteBase::RunVacuum() {
+void TdmUniSQLiteBase::RecordVacuum(const QDate &aDate) {
+  fLastVacuum = aDate;
+  if (fVacuumRecorder && aDate.isValid())
+    fVacuumRecorder(aDate);
+}
+
+qint64 TdmUniSQLiteBase::BytesInUse() const {
+  if (!fDb)
+    return FileSize64(fDatabaseFile);
+  const qint64 pages = PragmaInt(fDb, "PRAGMA page_count").value_or(0);
+  const qint64 free = PragmaInt(fDb, "PRAGMA freelist_count").value_or(0);
+  return (pages - free) * PragmaInt(fDb, "PRAGMA page_size").value_or(1024);
+}
+
+// The copy is written on this connection with a small page cache (the usual
+// one put back afterwards), so a close of a large file stays lean. The date
+// is recorded before the copy is taken: the settings store records into
+// itself, and the copy must hold it.
+bool TdmUniSQLiteBase::WriteCompactCopy() {
   const std::optional<qint64> cache = PragmaInt(fDb, "PRAGMA cache_size");
   sqlite3_exec(fDb, kVacuumCacheSizePragma, nullptr, nullptr, nullptr);
-  const bool ok = ExecQuery(QStringLiteral("VACUUM"));
-  if (fDb) {
-    const QByteArray back = cache ? "PRAGMA cache_size = " + QByteArray::number(*cache) : QByteArray(kCacheSizePragma);
-    sqlite3_exec(fDb, back.constData(), nullptr, nullptr, nullptr);
+  const QDate previous = fLastVacuum;
+  RecordVacuum(QDate::currentDate());
+  const QString copy = compact::TargetName(fDatabaseFile);
+  QString err;
+  const bool ok = compact::Export(fDb, copy, fPassword.toUtf8(), &err);
+  const QByteArray back = cache ? "PRAGMA cache_size = " + QByteArray::number(*cache) : QByteArray(kCacheSizePragma);
+  sqlite3_exec(fDb, back.constData(), nullptr, nullptr, nullptr);
+  if (!ok) {
+    RecordVacuum(previous);
+    ErrorMsg(QStringLiteral("The database %1 was not compacted: %2").arg(FileAndFolder(fDatabaseFile), err));
+    return false;
   }
-  if (ok) {
-    fLastVacuum = QDate::currentDate();
-    if (fVacuumRecorder)
-      fVacuumRecorder(fLastVacuum);
-  }
-  return ok;
+  fPendingCompact = copy;
+  return true;
 }
 
 // ------------------------------------------------------------- statements
@@ -1356,7 +1392,6 @@ QString TdmUniSQLiteBase::QuoteIdent(const QString &aName) {
 // ------------------------------------------------------------- maintenance
 
 bool TdmUniSQLiteBase::Vacuum(bool aSilent, const TVacuumProgress &aProgress) {
-  (void)aProgress;
   if (fRestoring)
     return false;
   if (InTransaction()) {
@@ -1368,32 +1403,89 @@ bool TdmUniSQLiteBase::Vacuum(bool aSilent, const TVacuumProgress &aProgress) {
       ErrorMsg(fReadOnlyReason);
     return false;
   }
+  if (!Connected() && OpenDatabase() != errNone)
+    return false;
   if (!RoomToVacuum()) {
     if (!aSilent)
       ErrorMsg(QStringLiteral("The database %1 was not compacted: compacting needs about %2 of free disk space "
                               "and there is less.")
-                   .arg(FileAndFolder(fDatabaseFile), FormatByteSize(FileSize64(fDatabaseFile))));
+                   .arg(FileAndFolder(fDatabaseFile), FormatByteSize(BytesInUse())));
     return false;
   }
   const qint64 sizeBefore = FileSize64(fDatabaseFile);
-  fRestoring = true;
-  if (Connected()) {
-    TakeSnapShot();
-    CloseDatabase();
+  const qint64 expected = qMax<qint64>(BytesInUse(), 1);
+  const QDate previous = fLastVacuum;
+  RecordVacuum(QDate::currentDate());
+  const int changesBefore = sqlite3_total_changes(fDb);
+
+  // The copy is written on a second connection in a worker thread, so the
+  // caller can keep its window alive and offer a cancel meanwhile.
+  const QString copy = compact::TargetName(fDatabaseFile);
+  const QByteArray key = fPassword.toUtf8();
+  QString err;
+  sqlite3 *source = nullptr;
+  bool ok = OpenKeyed(fDatabaseFile, SQLITE_OPEN_READWRITE, key,
+                      [this](sqlite3 *aDb, const QByteArray &aKey) { return ApplyKey(aDb, aKey); }, &source,
+                      &err) == SQLITE_OK;
+  bool cancelled = false;
+  if (ok) {
+    sqlite3_exec(source, kVacuumCacheSizePragma, nullptr, nullptr, nullptr);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      ok = compact::Export(source, copy, key, &err);
+      done = true;
+    });
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (done || !aProgress || cancelled)
+        continue;
+      const int share = int(qBound(qint64(0), FileSize64(copy) * 100 / expected, qint64(99)));
+      if (!aProgress(share)) {
+        cancelled = true;
+        sqlite3_interrupt(source);
+      }
+    }
+    worker.join();
   }
-  if (OpenDatabase() != errNone) {
-    fRestoring = false;
+  sqlite3_close(source);
+  const bool changed = ok && sqlite3_total_changes(fDb) != changesBefore;
+  if (!ok || cancelled || changed) {
+    RemoveFileSet(copy);
+    RecordVacuum(previous);
+    if (changed)
+      ErrorMsg(QStringLiteral("The database %1 was changed while it was being compacted, so it was left as it "
+                              "is. Nothing was lost; run Clean again.")
+                   .arg(FileAndFolder(fDatabaseFile)));
+    else if (!cancelled)
+      ErrorMsg(QStringLiteral("The database %1 was not compacted: %2").arg(FileAndFolder(fDatabaseFile), err));
     return false;
   }
-  const bool ok = RunVacuum();
+
+  fRestoring = true;
+  TakeSnapShot();
+  CloseDatabase();
+  QString replaceErr;
+  const bool replaced = !Connected() && compact::ReplaceDurably(copy, fDatabaseFile, &replaceErr);
+  if (!replaced) {
+    RemoveFileSet(copy);
+    RecordVacuum(previous);
+  }
+  const bool reopened = Connected() || OpenDatabase() == errNone;
   fRestoring = false;
-  ReloadTables();
-  if (ok && !aSilent) {
+  if (reopened)
+    ReloadTables();
+  if (!replaced) {
+    ErrorMsg(QStringLiteral("The database %1 was not compacted: %2")
+                 .arg(FileAndFolder(fDatabaseFile), replaceErr.isEmpty() ? QStringLiteral("it is still in use")
+                                                                          : replaceErr));
+    return false;
+  }
+  if (reopened && !aSilent) {
     const qint64 sizeAfter = FileSize64(fDatabaseFile);
     InfoMsg(QStringLiteral("Cleanup complete... ") + FormatByteSize(sizeBefore - sizeAfter) +
             QStringLiteral(" of disk space recovered."));
   }
-  return ok;
+  return reopened;
 }
 
 void TdmUniSQLiteBase::TakeSnapShot() {
@@ -1469,15 +1561,14 @@ void TdmUniSQLiteBase::SetDefaultMessageSink(TMessageSink aSink) { DefaultSink()
 
 const TMessageSink &TdmUniSQLiteBase::DefaultMessageSink() { return DefaultSink(); }
 
-// VACUUM writes a full copy in the temp folder and a journal beside the file.
+// The compact copy is written beside the file and holds the pages in use.
 bool TdmUniSQLiteBase::RoomToVacuum() const {
-  const qint64 size = FileSize64(fDatabaseFile);
+  const qint64 size = BytesInUse();
   if (size <= 0)
     return true;
   const qint64 margin = 1024 * 1024;
   const qint64 here = FreeBytes(QFileInfo(fDatabaseFile).absolutePath());
-  const qint64 temp = FreeBytes(QDir::tempPath());
-  return (here < 0 || here >= size + margin) && (temp < 0 || temp >= size + margin);
+  return here < 0 || here >= size + margin;
 }
 
 void TdmUniSQLiteBase::InfoMsg(const QString &aMsg) const {

@@ -361,9 +361,11 @@ private:
   // open elsewhere keeps it alive until that is finalized (and is warned of).
   void CloseHandle(sqlite3 *aDb);
   void SetHandle(sqlite3 *aDb); // a new connection: statements of the old one are not reused
-  // VACUUM with a small page cache, the usual one put back afterwards; the
-  // date is recorded when it ran.
-  bool RunVacuum();
+  // The close-time vacuum: a compact copy of the file written beside it,
+  // put in its place once the connection is closed (fPendingCompact).
+  bool WriteCompactCopy();
+  void RecordVacuum(const QDate &aDate);
+  qint64 BytesInUse() const; // bytes of the pages holding data (the file's size when closed)
 
   sqlite3 *fDb = nullptr;
   quint64 fConnectionSerial = 0; // counts the connections made
@@ -380,6 +382,7 @@ private:
   bool fCheckOnOpen = false;
   TVacuumRule fVacuumRule;
   QDate fLastVacuum;
+  QString fPendingCompact;
   std::function<void(const QDate &)> fVacuumRecorder;
   QString fReadOnlyReason;
   QString fDamage;

@@ -86,6 +86,20 @@ void ReadTask(const TSqlQuery &q, TDM_Tolvane_Task_Rec &aTask) {
   aTask.task_recurrence_info = q.Text(23);
 }
 
+// Every row of a kTaskSelect query; false (reported) when the read failed.
+bool ReadTasks(TdmTolvRec &aDb, TSqlQuery &q, QList<TDM_Tolvane_Task_Rec> &aTasks) {
+  while (q.Next()) {
+    TDM_Tolvane_Task_Rec task;
+    ReadTask(q, task);
+    aTasks.append(std::move(task));
+  }
+  if (q.Failed()) {
+    aDb.ErrorMsg(q.ErrorText());
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 TTaskStore::TTaskStore(TdmTolvRec &aDb) : fDb(aDb) {}
@@ -141,16 +155,16 @@ bool TTaskStore::FetchTasks(QList<TDM_Tolvane_Task_Rec> &aTasks, const QDateTime
                                            "[task_started] >= ?2 OR Length([task_recurrence_info]) > 0) "
                                            "ORDER BY [task_started], [task_id]"),
               {UtcParam(aTo), UtcParam(aFrom)});
-  while (q.Next()) {
-    TDM_Tolvane_Task_Rec task;
-    ReadTask(q, task);
-    aTasks.append(std::move(task));
-  }
-  if (q.Failed()) {
-    fDb.ErrorMsg(q.ErrorText());
-    return false;
-  }
-  return true;
+  return ReadTasks(fDb, q, aTasks);
+}
+
+bool TTaskStore::FetchChildTasks(qint64 aSeriesID, QList<TDM_Tolvane_Task_Rec> &aTasks) {
+  aTasks.clear();
+  if (aSeriesID <= 0)
+    return true;
+  TSqlQuery q(fDb, kTaskSelect + QStringLiteral(" WHERE [task_parent_id] = ? ORDER BY [task_recurrence_index], [task_id]"),
+              {aSeriesID});
+  return ReadTasks(fDb, q, aTasks);
 }
 
 bool TTaskStore::UpdateTask(const TDM_Tolvane_Task_Rec &aTask) {

@@ -18,6 +18,10 @@ public:
   bool DeleteTask(qint64 aTaskID, QList<qint64> *aDeleted = nullptr);
   bool FetchTask(TDM_Tolvane_Task_Rec &aTask, qint64 aTaskID);
   bool FetchTasks(QList<TDM_Tolvane_Task_Rec> &aTasks, const QDateTime &aFrom, const QDateTime &aTo);
+  // The rows naming aSeriesID as their parent (the changed occurrences of a
+  // series, wherever they were moved), by recurrence index. False (reported)
+  // when the read failed.
+  bool FetchChildTasks(qint64 aSeriesID, QList<TDM_Tolvane_Task_Rec> &aTasks);
   bool NewTask(TDM_Tolvane_Task_Rec &aTask, bool aShowDialog);
   bool TaskAfterPost(qint64 aTaskID);
   bool TaskDeleting(qint64 aMealID, QList<qint64> *aDeleted = nullptr);

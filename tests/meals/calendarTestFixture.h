@@ -1,7 +1,9 @@
 #pragma once
 // A scratch kitchen with recipes and a meal for the calendar tests, and the
 // helpers they share: times in the calendar's zone and a dump of every row.
+#include "meals/calendarDayView.h"
 #include "meals/calendarDrop.h"
+#include "meals/unitFormCalendar.h"
 #include "model/classRecipe.h"
 #include "scratchKitchen.h"
 #include "scriptedUi.h"
@@ -9,8 +11,12 @@
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace caltest {
 
@@ -95,6 +101,35 @@ protected:
 
   tolvtest::TScratchKitchen k;
   qint64 soup = 0, bread = 0, salad = 0, meal = 0;
+};
+
+// The calendar tab over the kitchen, showing 2026-06-10, driven with the
+// keys and the mouse as a user would.
+class CalendarFormKitchen : public CalendarKitchen {
+public:
+  void SetUp() override {
+    CalendarKitchen::SetUp();
+    form = std::make_unique<TfrmCalendar>(Modules());
+    form->resize(900, 700);
+    form->SetDay({2026, 6, 10});
+    form->show();
+  }
+  void TearDown() override {
+    form.reset();
+    CalendarKitchen::TearDown();
+  }
+  TCalendarDayView &view() { return *form->dayView; }
+  void Key(int aKey, Qt::KeyboardModifiers aMods = Qt::NoModifier) { QTest::keyClick(&view(), Qt::Key(aKey), aMods); }
+  // A press at aFrom, one move aMinutes down with the button held, the release.
+  void Drag(const QPoint &aFrom, int aMinutes) {
+    const QPoint to = aFrom + QPoint(0, view().YOfMinute(aMinutes));
+    QTest::mousePress(&view(), Qt::LeftButton, {}, aFrom);
+    QMouseEvent move(QEvent::MouseMove, to, view().mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view(), &move);
+    QTest::mouseRelease(&view(), Qt::LeftButton, {}, to);
+  }
+
+  std::unique_ptr<TfrmCalendar> form;
 };
 
 } // namespace caltest

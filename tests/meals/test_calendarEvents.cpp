@@ -152,6 +152,11 @@ protected:
     EXPECT_TRUE(db().FetchTasks(tasks, Local(aFrom), Local(aTo)));
     return ExpandOccurrences(tasks, Local(aFrom), Local(aTo), kNewYork);
   }
+  TDM_Tolvane_Task_Rec FetchTaskOf(qint64 aID) {
+    TDM_Tolvane_Task_Rec t;
+    EXPECT_TRUE(db().FetchTask(t, aID));
+    return t;
+  }
   // Title, date and serving period of a stored meal.
   QString MealText(qint64 aID) {
     TTolvaneRecipeMenu meal;
@@ -296,7 +301,12 @@ TEST_F(CalendarEvents, IcsExportReadsBackWithTheSameFields) {
        ev = icalcomponent_get_next_component(cal.get(), ICAL_VEVENT_COMPONENT)) {
     const icaltimetype start = icalcomponent_get_dtstart(ev);
     const icaltimetype end = icalcomponent_get_dtend(ev);
-    EXPECT_TRUE(icaltime_is_utc(start) && icaltime_is_utc(end));
+    // A series states its wall-clock times in the zone; a single event in UTC.
+    const bool series = !Prop(ev, ICAL_RRULE_PROPERTY).isEmpty() || !Prop(ev, ICAL_RECURRENCEID_PROPERTY).isEmpty();
+    EXPECT_EQ(icaltime_is_utc(start) && icaltime_is_utc(end), !series);
+    if (series) {
+      EXPECT_STREQ(icaltimezone_get_tzid(const_cast<icaltimezone *>(start.zone)), "America/New_York");
+    }
     EXPECT_FALSE(Prop(ev, ICAL_UID_PROPERTY).isEmpty());
     EXPECT_FALSE(Prop(ev, ICAL_DTSTAMP_PROPERTY).isEmpty());
     events << QStringList{QString::fromUtf8(icalcomponent_get_summary(ev)),
@@ -311,8 +321,8 @@ TEST_F(CalendarEvents, IcsExportReadsBackWithTheSameFields) {
   events.sort();
   EXPECT_EQ(events,
             (QStringList{
-                QStringLiteral("Event 0|20240429T160000Z|20240429T170000Z|FREQ=WEEKLY;BYDAY=MO|20240513T160000Z|||"),
-                QStringLiteral("Event 0|20240507T160000Z|20240507T170000Z|||20240506T160000Z||"),
+                QStringLiteral("Event 0|20240429T120000|20240429T130000|FREQ=WEEKLY;BYDAY=MO|20240513T120000|||"),
+                QStringLiteral("Event 0|20240507T120000|20240507T130000|||20240506T120000||"),
                 QStringLiteral("Event 0|20240520T113000Z|20240520T120000Z|||||"),
                 QStringLiteral("Staff party, \"Spring\"; room 2|20240510T220000Z|20240511T000000Z||||Hall|"
                                "Soup: 40 portions\nBread: 25 portions\nServing unit: Main hall"),
@@ -321,6 +331,109 @@ TEST_F(CalendarEvents, IcsExportReadsBackWithTheSameFields) {
   // The exception names its series.
   EXPECT_EQ(text.count(QStringLiteral("UID:task-%1@tolvane").arg(weekly).toUtf8()), 2);
   EXPECT_EQ(text.count(QStringLiteral("UID:task-%1@tolvane").arg(partyID).toUtf8()), 1);
+}
+
+namespace {
+
+// The instant (UTC) of a time as another calendar program reads it: a zoned
+// time through the VTIMEZONE of the file itself.
+QDateTime Instant(icalcomponent *aCal, icalproperty *aProp, icaltimetype aTime) {
+  icalparameter *tzid = icalproperty_get_first_parameter(aProp, ICAL_TZID_PARAMETER);
+  icaltimezone *zone = tzid ? icalcomponent_get_timezone(aCal, icalparameter_get_tzid(tzid))
+                            : icaltimezone_get_utc_timezone();
+  EXPECT_TRUE(zone) << (tzid ? icalparameter_get_tzid(tzid) : "UTC");
+  return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(aTime, zone), Qt::UTC);
+}
+
+} // namespace
+
+// A weekly series across daylight-saving changes, with one occurrence moved
+// and one deleted: a calendar program expanding the exported rule with the
+// exported zone gets the very instants the calendar shows.
+TEST_F(CalendarEvents, IcsSeriesKeepTheirHourAcrossDaylightSavingElsewhere) {
+  const struct {
+    const char *zone, *start, *rule;
+  } cases[] = {
+      {"America/New_York", "2024-02-26 12:00", "FREQ=WEEKLY;COUNT=8"},   // spring forward 03-10
+      {"America/New_York", "2024-10-21 18:30", "FREQ=WEEKLY"},           // fall back 11-03, no end
+      {"America/Sao_Paulo", "2018-10-21 12:00", "FREQ=WEEKLY;COUNT=20"}, // 2018-11-04 on, 2019-02-17 off
+      // Daily past the end of summer time at midnight (23:00 to 24:00 of
+      // 02-16 comes twice; RFC 5545 reads such a time as the first, the
+      // calendar too, libical 3.0 as the second, so 22:30 here).
+      {"America/Sao_Paulo", "2019-02-10 22:30", "FREQ=DAILY;COUNT=10"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.zone << " " << c.start);
+    const QTimeZone zone(c.zone);
+    db().SetCalendarTimeZone(zone);
+    const QDateTime start(QDate::fromString(QString::fromLatin1(c.start).left(10), Qt::ISODate),
+                          QTime::fromString(QString::fromLatin1(c.start).mid(11), QStringLiteral("HH:mm")), zone);
+    TDM_Tolvane_Task_Rec t;
+    t.task_caption = QStringLiteral("Series");
+    t.task_started = start.toUTC();
+    t.task_finished = t.task_started.addSecs(3600);
+    t.task_event_type = kEventTypePattern;
+    t.task_recurrence_info = QStringLiteral("RRULE:") + QLatin1String(c.rule);
+    const qint64 series = Store(t);
+    const QDateTime from = start.addDays(-1), to = start.addDays(80);
+    const auto read = [&] {
+      QList<TDM_Tolvane_Task_Rec> tasks;
+      EXPECT_TRUE(db().FetchTasks(tasks, from, to));
+      return ExpandOccurrences(tasks, from, to, zone);
+    };
+    auto occs = read();
+    ASSERT_GE(occs.size(), 8);
+    TDM_Tolvane_Task_Rec moved = occs[1].Task;
+    moved.task_started = occs[1].Start.addSecs(2 * 3600);
+    moved.task_finished = occs[1].Finish.addSecs(2 * 3600);
+    ASSERT_TRUE(SaveOccurrence(db(), occs[1], moved));
+    ASSERT_TRUE(DeleteOccurrence(db(), read()[2]));
+    QList<QDateTime> shown; // the series' own occurrences
+    for (const auto &o : read())
+      if (IsPlainOccurrence(o))
+        shown << o.Start;
+
+    QByteArray text;
+    ASSERT_TRUE(CalendarIcs(db(), from, to, text));
+    std::unique_ptr<icalcomponent, TCompFree> cal(icalparser_parse_string(text.constData()));
+    ASSERT_TRUE(cal);
+    EXPECT_EQ(icalcomponent_count_errors(cal.get()), 0) << text.constData();
+    QList<QDateTime> expanded, excluded;
+    QDateTime overridden, overrideStart;
+    for (icalcomponent *ev = icalcomponent_get_first_component(cal.get(), ICAL_VEVENT_COMPONENT); ev;
+         ev = icalcomponent_get_next_component(cal.get(), ICAL_VEVENT_COMPONENT)) {
+      icalproperty *dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
+      ASSERT_TRUE(icalproperty_get_first_parameter(dtstart, ICAL_TZID_PARAMETER)) << text.constData();
+      const icaltimetype first = icalproperty_get_dtstart(dtstart);
+      if (icalproperty *rid = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) {
+        overridden = Instant(cal.get(), rid, icalproperty_get_recurrenceid(rid));
+        overrideStart = Instant(cal.get(), dtstart, first);
+        continue;
+      }
+      icalproperty *rrule = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY);
+      ASSERT_TRUE(rrule);
+      icalrecur_iterator *it = icalrecur_iterator_new(icalproperty_get_rrule(rrule), first);
+      for (icaltimetype next = icalrecur_iterator_next(it); !icaltime_is_null_time(next);
+           next = icalrecur_iterator_next(it)) {
+        const QDateTime at = Instant(cal.get(), dtstart, next);
+        if (at >= to)
+          break;
+        expanded << at;
+      }
+      icalrecur_iterator_free(it);
+      for (icalproperty *ex = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); ex;
+           ex = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY))
+        excluded << Instant(cal.get(), ex, icalproperty_get_exdate(ex));
+    }
+    ASSERT_EQ(excluded.size(), 1);
+    EXPECT_EQ(excluded.first(), OccurrenceStart(FetchTaskOf(series), 2, zone));
+    EXPECT_EQ(overridden, OccurrenceStart(FetchTaskOf(series), 1, zone));
+    EXPECT_EQ(overrideStart, occs[1].Start.addSecs(2 * 3600));
+    expanded.removeAll(excluded.first());
+    expanded.removeAll(overridden);
+    EXPECT_EQ(expanded, shown) << text.constData();
+    ASSERT_TRUE(DeleteSeries(db(), series));
+  }
 }
 
 TEST_F(CalendarEvents, AFailedIcsWriteLeavesTheOldFileAndSaysWhy) {

@@ -101,27 +101,13 @@ TEST(CalendarDayView, OverlappingEventsStandSideBySide) {
   EXPECT_EQ(view.EventAt(QPoint(d.center().x(), view.YOfMinute(12 * 60))), -1);
 }
 
-class CalendarForm : public CalendarKitchen {
+class CalendarForm : public CalendarFormKitchen {
 protected:
-  void SetUp() override {
-    CalendarKitchen::SetUp();
-    form = std::make_unique<TfrmCalendar>(Modules());
-    form->resize(900, 700);
-    form->SetDay({2026, 6, 10});
-    form->show();
-  }
-  void TearDown() override {
-    form.reset();
-    CalendarKitchen::TearDown();
-  }
-  TCalendarDayView &view() { return *form->dayView; }
-  void Key(int aKey, Qt::KeyboardModifiers aMods = Qt::NoModifier) { QTest::keyClick(&view(), Qt::Key(aKey), aMods); }
   QString Period(qint64 aTask) {
     TTolvaneRecipeMenu m;
     EXPECT_TRUE(db().FetchMeal(m, FetchTask(aTask).task_mealid));
     return m.PrepareForDate.date().toString(Qt::ISODate) + QLatin1Char(' ') + m.ServingPeriod;
   }
-  std::unique_ptr<TfrmCalendar> form;
 };
 
 TEST_F(CalendarForm, ShowsTheDayAndRefreshesWhenShownAgain) {
@@ -165,16 +151,9 @@ TEST_F(CalendarForm, AMovedOrResizedEventRewritesItsMealsDateAndPeriod) {
   EXPECT_EQ(view().SelectedTaskID(), id); // the selection survives the refresh
 
   // The mouse: a press, one move with the button held, the release.
-  const auto drag = [&](const QPoint &aFrom, int aMinutes) {
-    const QPoint to = aFrom + QPoint(0, view().YOfMinute(aMinutes));
-    QTest::mousePress(&view(), Qt::LeftButton, {}, aFrom);
-    QMouseEvent move(QEvent::MouseMove, to, view().mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&view(), &move);
-    QTest::mouseRelease(&view(), Qt::LeftButton, {}, to);
-  };
-  drag(QPoint(view().EventRect(0).center().x(), view().EventRect(0).top() + 4), 60); // the body: moved, length kept
+  Drag(QPoint(view().EventRect(0).center().x(), view().EventRect(0).top() + 4), 60); // the body: moved, length kept
   EXPECT_EQ(Period(id), QStringLiteral("2026-06-10 1330-1415"));
-  drag(QPoint(view().EventRect(0).center().x(), view().EventRect(0).bottom() - 1), 30); // the bottom edge: longer
+  Drag(QPoint(view().EventRect(0).center().x(), view().EventRect(0).bottom() - 1), 30); // the bottom edge: longer
   EXPECT_EQ(Period(id), QStringLiteral("2026-06-10 1330-1445"));
 
   // Across midnight into the next day: the meal's date follows.
@@ -364,7 +343,10 @@ TEST_F(CalendarForm, DeletingOneOccurrenceOfASeriesKeepsTheOthers) {
   ASSERT_EQ(shown(QDate(2026, 6, 10)), 1);
   view().setFocus();
   Key(Qt::Key_Down);
-  ui().answers = {TModalResult::Yes};
+  ui().dialogScripts.push_back([](QDialog *aDialog) { // the occurrence question: this occurrence
+    aDialog->findChild<QPushButton *>(QStringLiteral("btnOccurrence"))->click();
+    return aDialog->result();
+  });
   Key(Qt::Key_Delete);
   EXPECT_EQ(view().Events().size(), 0);
   EXPECT_EQ(shown(QDate(2026, 6, 3)), 1);

@@ -3,9 +3,12 @@
 #include "storageTestUtil.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 
 using namespace vlk;
 using namespace storagetest;
@@ -603,4 +606,94 @@ TEST_F(VacuumRule, CleanAlwaysVacuumsAndPutsThePageCacheBack) {
   EXPECT_EQ(fRecorded, QList<QDate>{today});
   EXPECT_EQ(fDb.FetchScalar("PRAGMA cache_size").value_or(QVariant()), usual); // small only while it ran
   EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+// The vacuum writes a compact copy beside the file and renames it over: what
+// the copy must carry besides the rows, and what a cancel leaves.
+class CompactCopy : public BaseModule {
+protected:
+  // A file of about aRows rows of 400 bytes with half of them deleted.
+  void Fill(int aRows) {
+    OpenNew("compact.db");
+    ASSERT_TRUE(fDb.ExecQuery("CREATE TABLE a (aid INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)"));
+    ASSERT_TRUE(fDb.ExecQuery("CREATE INDEX a_v ON a (v)"));
+    ASSERT_TRUE(fDb.ExecQuery("CREATE VIEW odd AS SELECT * FROM a WHERE aid % 2 = 1"));
+    ASSERT_TRUE(fDb.ExecQuery("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                              "INSERT INTO a (v) SELECT printf('%0400d', i) FROM n",
+                              {aRows}));
+    ASSERT_TRUE(fDb.ExecQuery("DELETE FROM a WHERE aid % 2 = 0"));
+    ASSERT_TRUE(fDb.ExecQuery("PRAGMA user_version = 7"));
+  }
+  QStringList Leftovers() const {
+    return QDir(QFileInfo(Path("compact.db")).absolutePath()).entryList({QStringLiteral("*.compact*")}, QDir::Files);
+  }
+  static QByteArray FileHash(const QString &aFile) {
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+  }
+};
+
+TEST_F(CompactCopy, KeepsSchemaVersionCountersAndKeyAndLeavesNoCopyBehind) {
+  ASSERT_NO_FATAL_FAILURE(Fill(3000));
+  const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  ASSERT_TRUE(QFile::setPermissions(Path("compact.db"), ownerOnly));
+  const QFileDevice::Permissions perms = QFile::permissions(Path("compact.db"));
+  const qint64 before = TdmUniSQLiteBase::FileSize64(Path("compact.db"));
+  for (const bool atClose : {false, true}) {
+    SCOPED_TRACE(atClose ? "close-time vacuum" : "Clean");
+    if (atClose) {
+      ASSERT_TRUE(fDb.ExecQuery("DELETE FROM a WHERE aid > 2000"));
+      fDb.SetAutoVacuum(true);
+      fDb.SetLastVacuum(QDate()); // due
+      ASSERT_TRUE(fDb.CloseDatabase());
+    } else {
+      ASSERT_TRUE(fDb.Vacuum(true));
+      ASSERT_TRUE(fDb.Connected());
+      EXPECT_EQ(fDb.FetchScalar("PRAGMA user_version").value_or(-1).toInt(), 7);
+      EXPECT_EQ(fDb.FetchScalar("SELECT count(*) FROM odd").value_or(-1).toInt(), 1500);
+    }
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+    EXPECT_LT(TdmUniSQLiteBase::FileSize64(Path("compact.db")), before * 2 / 3);
+    EXPECT_FALSE(TdmUniSQLiteBase::IsPlainSQLiteFile(Path("compact.db")));
+    EXPECT_EQ(QFile::permissions(Path("compact.db")), perms);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+  }
+  TRawDb raw(Path("compact.db"), kTestKey);
+  EXPECT_EQ(raw.Scalar("PRAGMA user_version"), "7");
+  EXPECT_EQ(raw.Scalar("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(raw.Scalar("SELECT seq FROM sqlite_sequence WHERE name = 'a'"), "3000");
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM a"), "1000");
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('a_v', 'odd')"), "2");
+  EXPECT_EQ(raw.Scalar("PRAGMA freelist_count"), "0");
+}
+
+TEST_F(CompactCopy, CleanReportsProgressAndACancelLeavesTheFileAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(Fill(30000));
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+    ScriptUi().Reset();
+    const QByteArray before = FileHash(Path("compact.db"));
+    QList<int> told;
+    const bool ok = fDb.Vacuum(false, [&](int aPercent) {
+      told << aPercent;
+      return !cancel;
+    });
+    EXPECT_EQ(ok, !cancel);
+    ASSERT_FALSE(told.isEmpty()); // the copy of some 12 MB outlasts a call
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GE(told.first(), 0);
+    EXPECT_LE(told.last(), 99);
+    EXPECT_TRUE(fDb.Connected());
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+    if (cancel) {
+      EXPECT_EQ(told.size(), 1);
+      EXPECT_EQ(FileHash(Path("compact.db")), before);
+      EXPECT_TRUE(ScriptUi().infos.isEmpty());
+    } else {
+      EXPECT_NE(FileHash(Path("compact.db")), before);
+      EXPECT_EQ(ScriptUi().infos.size(), 1);
+    }
+  }
+  EXPECT_EQ(fDb.FetchScalar("SELECT count(*) FROM a").value_or(-1).toInt(), 15000);
 }
