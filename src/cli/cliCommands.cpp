@@ -14,6 +14,7 @@
 #include "model/recipeHtml.h"
 #include "search/recipeSearch.h"
 #include "storage/appConfig.h"
+#include "storage/backupFiles.h"
 #include "storage/messageCollector.h"
 
 #include <QCommandLineParser>
@@ -605,6 +606,82 @@ int RunMeal(TRun &r) {
   return ExitOk;
 }
 
+// ------------------------------------------------------ backup, restore
+
+// The live files of the kitchen: recipe file, then settings file.
+QStringList LiveFiles() {
+  const QString data = ProgramDataDir() + QStringLiteral("Data/");
+  return {data + QStringLiteral("tolv_rec_data.db"), data + QStringLiteral("appsys.db")};
+}
+
+int RunBackup(TRun &r) {
+  if (r.Args().size() != 1)
+    return r.Fail(ExitUsage, QStringLiteral("Name the folder for the backup."));
+  const QString folder = r.Args().constFirst();
+  if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir())
+    return r.Fail(ExitUsage, QStringLiteral("\"%1\" is a file, not a folder.").arg(folder));
+  // The files are copied closed: the main program must not write meanwhile.
+  TWriteGuard guard;
+  QString error;
+  if (!guard.Acquire(ProgramDataDir(), error))
+    return r.Fail(ExitData, error);
+  for (const QString &live : LiveFiles())
+    if (!QFileInfo(live).isFile())
+      return r.Fail(ExitData, QStringLiteral("No kitchen here: %1 does not exist.").arg(QDir::toNativeSeparators(live)));
+  if (!QDir().mkpath(folder))
+    return r.Fail(ExitData, QStringLiteral("The folder \"%1\" cannot be made.").arg(folder));
+  const QString stamp = BackupStamp(QDateTime::currentDateTime());
+  const QString key = DatabaseKey();
+  for (const QString &live : LiveFiles()) {
+    const QString target = QDir(folder).filePath(BackupFileName(QFileInfo(live).completeBaseName(), stamp));
+    const TFileVerdict copy = VerifiedCopy(live, target, key);
+    if (!copy.Ok)
+      return r.Fail(ExitData, copy.Error);
+    r.Io.Out << target << '\n';
+  }
+  r.Io.Out.flush();
+  return ExitOk;
+}
+
+int RunRestore(TRun &r) {
+  if (r.Args().size() != 1)
+    return r.Fail(ExitUsage, QStringLiteral("Name the backup of the recipe file to restore."));
+  const QString backup = r.Args().constFirst();
+  if (!QFileInfo(backup).isFile())
+    return r.Fail(ExitUsage, QStringLiteral("\"%1\" is no file.").arg(backup));
+  if (QFileInfo(backup).fileName().startsWith(QLatin1String("appsys"), Qt::CaseInsensitive))
+    return r.Fail(ExitUsage, QStringLiteral("Name the backup of the recipe file; the settings backup beside it "
+                                            "is restored with it."));
+  TWriteGuard guard;
+  QString error;
+  if (!guard.Acquire(ProgramDataDir(), error))
+    return r.Fail(ExitData, error);
+  const QString key = DatabaseKey();
+  const QStringList live = LiveFiles();
+  // Both are checked before either is replaced.
+  const QString settings = PairedSystemBackup(backup);
+  const TFileVerdict recipeOk = VerifyDatabaseFile(backup, key, RecipeFileTables(), live.at(0));
+  if (!recipeOk.Ok)
+    return r.Fail(ExitData, recipeOk.Error);
+  if (!settings.isEmpty())
+    if (const TFileVerdict v = VerifyDatabaseFile(settings, key, SystemFileTables(), live.at(1)); !v.Ok)
+      return r.Fail(ExitData, v.Error);
+  const std::pair<QString, QStringList> steps[] = {{backup, RecipeFileTables()}, {settings, SystemFileTables()}};
+  for (int i = 0; i < 2; ++i) {
+    if (steps[i].first.isEmpty())
+      continue;
+    const TReplaceResult done = ReplaceWithVerified(steps[i].first, live.at(i), key, steps[i].second);
+    if (!done.Ok)
+      return r.Fail(ExitData, done.Error);
+    r.Io.Out << QStringLiteral("%1 restored from %2").arg(live.at(i), steps[i].first);
+    if (!done.SafetyCopy.isEmpty())
+      r.Io.Out << QStringLiteral(" (the replaced file is kept as %1)").arg(done.SafetyCopy);
+    r.Io.Out << '\n';
+  }
+  r.Io.Out.flush();
+  return ExitOk;
+}
+
 // ------------------------------------------------------------ the table
 
 const QList<TCommand> &Commands() {
@@ -657,6 +734,11 @@ const QList<TCommand> &Commands() {
                   {value("from", "First day (YYYY-MM-DD).", "DATE"), value("to", "Last day (YYYY-MM-DD).", "DATE"),
                    output("The iCalendar file to write.")},
                   RunIcal};
+    c << TCommand{QStringLiteral("backup"), QStringLiteral("DIR"),
+                  QStringLiteral("Verified copies of the recipe and settings files into a folder."), {}, RunBackup};
+    c << TCommand{QStringLiteral("restore"), QStringLiteral("FILE"),
+                  QStringLiteral("Put a verified backup (and its settings copy) in place; the replaced files are kept."),
+                  {}, RunRestore};
     c << TCommand{QStringLiteral("check"), QString(),
                   QStringLiteral("Check the databases' integrity and foreign keys."), {}, RunCheck};
     return c;

@@ -56,7 +56,7 @@ TEST_F(CliKitchen, MistakesOnTheCommandLineExitOneWithAMessage) {
 TEST_F(CliKitchen, EveryCommandHasItsHelp) {
   const TToolRun all = Tolv({"--help"});
   ASSERT_EQ(all.Code, 0);
-  for (const QString c : {"ls", "show", "search", "export", "import", "pdf", "meal", "ical", "check"}) {
+  for (const QString c : {"ls", "show", "search", "export", "import", "pdf", "meal", "ical", "backup", "restore", "check"}) {
     SCOPED_TRACE(c.toStdString());
     EXPECT_TRUE(all.Out.contains("\n  " + c)) << all.Out.toStdString();
     const TToolRun run = Tolv({c, "--help"});
@@ -263,6 +263,45 @@ TEST(Cli, AFolderWithoutAKitchenIsRefusedAndLeftEmpty) {
     EXPECT_TRUE(run.Err.contains("No kitchen here")) << run.Err.toStdString();
   }
   EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliKitchen, BackupThenRestoreGivesTheContentBack) {
+  const QString before = Tolv({"ls"}).Out;
+  const QString recipe = Tolv({"show", "Kitchen/Soups/Beef Stew", "--format", "json"}).Out;
+  QTemporaryDir out;
+  const TToolRun backup = Tolv({"backup", out.filePath("bu")});
+  ASSERT_EQ(backup.Code, 0) << backup.Err.toStdString();
+  const QStringList files = backup.Out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(files.size(), 2);
+  EXPECT_TRUE(QFileInfo(files[0]).fileName().startsWith("tolv_rec_data_BU_")) << files[0].toStdString();
+  EXPECT_TRUE(QFileInfo(files[1]).fileName().startsWith("appsys_BU_")) << files[1].toStdString();
+
+  // Changed after the backup; the open modules are closed as the tool requires.
+  Recipe("Added Later", soups);
+  k.rec.CloseDatabase();
+  k.sys.CloseDatabase();
+  ASSERT_NE(Tolv({"ls"}).Out, before);
+
+  const TToolRun wrongFile = Tolv({"restore", files[1]});
+  EXPECT_EQ(wrongFile.Code, 1);
+  const TToolRun restore = Tolv({"restore", files[0]});
+  ASSERT_EQ(restore.Code, 0) << restore.Err.toStdString();
+  EXPECT_EQ(restore.Out.count("restored from"), 2) << restore.Out.toStdString();
+  EXPECT_EQ(Tolv({"ls"}).Out, before);
+  EXPECT_EQ(Tolv({"show", "Kitchen/Soups/Beef Stew", "--format", "json"}).Out, recipe);
+  EXPECT_EQ(Tolv({"check"}).Code, 0);
+  {
+    // Neither runs while the main program does.
+    QLocalServer standIn;
+    ASSERT_TRUE(standIn.listen(vlk::SingleInstanceName(vlk::ProgramDataDir())));
+    EXPECT_EQ(Tolv({"backup", out.filePath("bu2")}).Code, 2);
+    EXPECT_EQ(Tolv({"restore", files[0]}).Code, 2);
+  }
+  EXPECT_FALSE(QFileInfo::exists(out.filePath("bu2")));
 }
 
 } // namespace
