@@ -9,6 +9,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   tzdata
+  appstream
 )
 missing=()
 for p in "${PKGS[@]}"; do

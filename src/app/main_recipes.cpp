@@ -3,6 +3,7 @@
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
+#include "cookbook/cookbookCommand.h"
 #include "editing/editingRegistry.h"
 #include "exchange/ui/exchangeCommands.h"
 #include "meals/mealsRegistry.h"
@@ -14,8 +15,10 @@
 #include "shell/unitWinUtilities.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
@@ -27,7 +30,12 @@ int main(int argc, char **argv) {
   // A second start hands over to the running one before any database is
   // touched, or waits while that one is closing.
   TSingleInstance instance(vlk::ProgramDataDir());
-  if (instance.HandOverOrWait(QApplication::arguments()))
+  // Files go over as absolute paths: the running instance has another folder.
+  QStringList handed = QApplication::arguments();
+  for (qsizetype i = 1; i < handed.size(); ++i)
+    if (QFileInfo::exists(handed.at(i)))
+      handed[i] = QFileInfo(handed.at(i)).absoluteFilePath();
+  if (instance.HandOverOrWait(handed))
     return 0;
   instance.Listen();
 
@@ -56,6 +64,7 @@ int main(int argc, char **argv) {
   RegisterMealWindows({&dmSkins, &dmSystem, &dmTolvRec});
   RegisterSearchWindows({&dmSkins, &dmSystem, &dmTolvRec});
   RegisterExchangeWindows({&dmSkins, &dmSystem, &dmTolvRec});
+  RegisterCookbookCommands({&dmSkins, &dmSystem, &dmTolvRec});
   int rc = 0;
   {
     TfrmMainRibbon frmMain({&dmSkins, &dmSystem, &dmTolvRec});
@@ -65,6 +74,13 @@ int main(int argc, char **argv) {
     frmMain.show();
     if (stopRequested)
       QTimer::singleShot(0, &frmMain, &QWidget::close);
+    const TDataModules modules{&dmSkins, &dmSystem, &dmTolvRec};
+    QObject::connect(&instance, &TSingleInstance::CommandLineReceived, &frmMain,
+                     [&frmMain, modules](const QStringList &aArgs) { OfferImportOfFiles(&frmMain, frmMain.Tabs(), modules, aArgs.mid(1)); });
+    const QStringList args = QApplication::arguments().mid(1);
+    QTimer::singleShot(0, &frmMain, [&frmMain, modules, args] {
+      OfferImportOfFiles(&frmMain, frmMain.Tabs(), modules, args);
+    });
     rc = QApplication::exec();
   }
   vlk::SetUiService(nullptr);

@@ -20,3 +20,9 @@ struct TExchangeCommands {
 
 void RegisterExchangeCommands(TExchangeCommands aCommands);
 const TExchangeCommands &ExchangeCommands();
+
+// "Export as PDF Cookbook..." on tree categories (everything below them);
+// registered by the cookbook library at start-up.
+using TCookbookExport = std::function<void(QWidget *aParent, const QList<qint64> &aCategories)>;
+void RegisterCookbookExport(TCookbookExport aExport);
+const TCookbookExport &CookbookExport();

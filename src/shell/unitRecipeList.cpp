@@ -266,6 +266,14 @@ void TfrmRecipeList::BuildMenu() {
     pmRecipes->addSeparator();
     pmRecipes->addAction(actionExportXML);
   }
+  if (const auto cookbook = CookbookExport()) {
+    actionExportCookbook = make("actionExportCookbook", tr("Export as PDF Cookbook..."), -1, [this, cookbook] {
+      cookbook(window(), SelectedIDs());
+    });
+    if (!actionExportXML)
+      pmRecipes->addSeparator();
+    pmRecipes->addAction(actionExportCookbook);
+  }
   connect(pmRecipes, &QMenu::aboutToShow, this, &TfrmRecipeList::UpdateMenuState);
 }
 
@@ -857,6 +865,8 @@ void TfrmRecipeList::UpdateMenuState() {
   actionView->setEnabled(anyItem);
   if (actionExportXML)
     actionExportXML->setEnabled(!ids.isEmpty() && !anyInTrash && !ids.contains(kTrashID));
+  if (actionExportCookbook)
+    actionExportCookbook->setEnabled(!ids.isEmpty() && !anyItem && !anyInTrash && !ids.contains(kTrashID));
   actionRestore->setEnabled(anyInTrash);
   actionDelete->setEnabled(anyDeletable);
 

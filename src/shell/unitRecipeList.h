@@ -126,6 +126,7 @@ public:
           *actionCopy = nullptr, *actionPaste = nullptr, *actionDuplicate = nullptr, *actionDelete = nullptr,
           *actionRestore = nullptr;
   QAction *actionExportXML = nullptr; // when the exchange commands are registered
+  QAction *actionExportCookbook = nullptr; // categories only; when the cookbook registered it
 
 protected:
   void HandleMessage(const vlk::TVLKMessageEvent &m) override;

@@ -1,6 +1,7 @@
 #include "shell/unitWinUtilities.h"
 
-#include <QCryptographicHash>
+#include "storage/appConfig.h"
+
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,8 +17,7 @@
 #include <unistd.h>
 
 TSingleInstance::TSingleInstance(const QString &aKey, QObject *aParent) : QObject(aParent) {
-  const QByteArray h = QCryptographicHash::hash(aKey.toUtf8(), QCryptographicHash::Sha1).toHex();
-  fName = QStringLiteral("tolvane-%1-%2").arg(::getuid()).arg(QString::fromLatin1(h.left(16)));
+  fName = vlk::SingleInstanceName(aKey);
   connect(&fServer, &QLocalServer::newConnection, this, &TSingleInstance::OnConnection);
 }
 

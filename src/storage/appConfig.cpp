@@ -1,7 +1,10 @@
 #include "storage/appConfig.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace vlk {
 
@@ -43,6 +46,11 @@ QString ProgramDataDir() {
   if (base.isEmpty())
     base = QDir::homePath() + "/.local/share";
   return WithTrailingSlash(base) + "VLK/Tolvane2/";
+}
+
+QString SingleInstanceName(const QString &aDataDir) {
+  const QByteArray h = QCryptographicHash::hash(aDataDir.toUtf8(), QCryptographicHash::Sha1).toHex();
+  return QStringLiteral("tolvane-%1-%2").arg(::getuid()).arg(QString::fromLatin1(h.left(16)));
 }
 
 } // namespace vlk

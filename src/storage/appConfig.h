@@ -22,4 +22,9 @@ QString UpdateItemCode();
 // otherwise the XDG data home + "VLK/Tolvane2/".
 QString ProgramDataDir();
 
+// Name of the local server the running main program listens on for the data
+// folder aDataDir (its lock file is this name + ".lock" in the temp folder).
+// The command-line tool asks it before writing.
+QString SingleInstanceName(const QString &aDataDir);
+
 } // namespace vlk

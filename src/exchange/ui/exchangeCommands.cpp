@@ -228,6 +228,15 @@ void TExchangeCommandRunner::ImportXML(QWidget *aParent, TfrmTabs *aTabs) {
     Refresh(aTabs);
     return;
   }
+  ImportFiles(aParent, aTabs, files);
+}
+
+void TExchangeCommandRunner::ImportFiles(QWidget *aParent, TfrmTabs *aTabs, const QStringList &files) {
+  TdmTolvRec *db = fModules.dmTolvRec;
+  if (!db || files.isEmpty()) {
+    Refresh(aTabs);
+    return;
+  }
   qint64 category = 0;
   {
     TfrmCategoryList picker(db, aParent);
@@ -330,4 +339,22 @@ void RegisterExchangeWindows(const TDataModules &aModules) {
   c.ImportXML = [runner](QWidget *p, TfrmTabs *t) { runner->ImportXML(p, t); };
   c.ExportNodesToXML = [runner](QWidget *p, const QList<qint64> &n) { runner->ExportNodesToXML(p, n); };
   RegisterExchangeCommands(std::move(c));
+}
+
+void OfferImportOfFiles(QWidget *aParent, TfrmTabs *aTabs, const TDataModules &aModules, const QStringList &aArgs) {
+  QStringList files;
+  for (const QString &a : aArgs)
+    if (QFileInfo(a).isFile() && a.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+      files << QFileInfo(a).absoluteFilePath();
+  if (files.isEmpty() || !aModules.dmTolvRec || aModules.dmTolvRec->ReadOnly())
+    return;
+  QStringList shown;
+  for (const QString &f : files)
+    shown << QDir::toNativeSeparators(f);
+  const QString text = QStringLiteral("Import %1 into the recipe tree?\n\n%2")
+                           .arg(files.size() == 1 ? QStringLiteral("this exchange file")
+                                                  : QStringLiteral("these %1 exchange files").arg(files.size()),
+                                shown.join(QLatin1Char('\n')));
+  if (Ui().AskYesNo(text, true, TModalResult::No) == TModalResult::Yes)
+    TExchangeCommandRunner(aModules).ImportFiles(aParent, aTabs, files);
 }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QObject;
@@ -14,6 +15,11 @@ class TfrmTabs;
 namespace vlk {
 class TTolvaneRecipeMenu;
 }
+
+// Exchange files named on the main program's command line (a double-click
+// on an exported file): asks first, then imports them as "Import XML" does.
+// Other arguments are passed over; nothing happens on read-only data.
+void OfferImportOfFiles(QWidget *aParent, TfrmTabs *aTabs, const TDataModules &aModules, const QStringList &aArgs);
 
 // Registers the commands with the shell. The modules must outlive the run.
 void RegisterExchangeWindows(const TDataModules &aModules);
@@ -26,6 +32,9 @@ public:
   void ExportToText(TfrmTabs *aTabs);
   void ExportToHTML(TfrmTabs *aTabs);
   void ImportXML(QWidget *aParent, TfrmTabs *aTabs);
+  // The import of files already chosen (e.g. opened from the desktop): asks
+  // for the category, then imports each file whole.
+  void ImportFiles(QWidget *aParent, TfrmTabs *aTabs, const QStringList &aFiles);
   void ExportNodesToXML(QWidget *aParent, const QList<qint64> &aNodes);
 
   // Opens an exported file with the desktop's application for it; tests

@@ -1,0 +1,47 @@
+// A double-click on an exported file: the main program is started (or handed
+// the file) and asks before it imports.
+#include "cliTestKitchen.h"
+
+#include "exchange/ui/exchangeCommands.h"
+#include "scriptedUi.h"
+#include "shell/unitFormCategoryList.h"
+
+#include <QTemporaryDir>
+
+using namespace clitest;
+
+namespace {
+
+TEST_F(CliKitchen, AnExchangeFileOnTheCommandLineIsImportedOnlyAfterTheUserAgrees) {
+  QTemporaryDir out;
+  ASSERT_EQ(Tolv({"export", "Kitchen/Breads", "--xml", "-o", out.path()}).Code, 0);
+  const QString file = out.filePath("B-7-RyeBread.xml");
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  ui.Reset();
+  const TDataModules modules{nullptr, &k.sys, &k.rec};
+  // Nothing that is not an exchange file is asked about.
+  OfferImportOfFiles(nullptr, nullptr, modules, {out.filePath("missing.xml"), "--some-option", out.path()});
+  EXPECT_TRUE(ui.questions.isEmpty());
+
+  ui.answers.push_back(vlk::TModalResult::No);
+  OfferImportOfFiles(nullptr, nullptr, modules, {file});
+  ASSERT_EQ(ui.questions.size(), 1);
+  EXPECT_TRUE(ui.questions[0].contains("B-7-RyeBread.xml")) << ui.questions[0].toStdString();
+  EXPECT_EQ(ui.questionDefaults[0], vlk::TModalResult::No);
+  EXPECT_EQ(ChildCount(soups), 3);
+
+  ui.answers.push_back(vlk::TModalResult::Yes);
+  ui.dialogScripts.push_back([this](QDialog *d) {
+    auto *picker = qobject_cast<TfrmCategoryList *>(d);
+    EXPECT_NE(picker, nullptr);
+    if (!picker || !picker->FocusID(soups))
+      return 0;
+    picker->Done();
+    return 1;
+  });
+  OfferImportOfFiles(nullptr, nullptr, modules, {file});
+  EXPECT_EQ(ChildCount(soups), 4);
+  EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+}
+
+} // namespace
