@@ -255,6 +255,20 @@ bool TMainDataCommands::Clean() {
   progress.setMinimumDuration(400);
   progress.setAutoClose(false);
   progress.setValue(0);
+  // The ranked search's index (when there is one) is rebuilt first, so the
+  // compact copy holds it without gaps.
+  progress.setLabelText(tr("Rebuilding the search index..."));
+  const bool indexed = rec->RebuildSearchIndex([&progress](int aDone, int aTotal) {
+    progress.setValue(aTotal > 0 ? qBound(0, int(qint64(aDone) * 99 / aTotal), 99) : 0);
+    QCoreApplication::processEvents();
+    return !progress.wasCanceled();
+  });
+  if (!indexed || progress.wasCanceled()) {
+    progress.reset();
+    return false;
+  }
+  progress.setLabelText(tr("Compacting the recipe database..."));
+  progress.setValue(0);
   // The vacuum marks its own span (Restoring) and reports what it freed.
   const bool ok = rec->Vacuum(false, [&progress](int aPercent) {
     progress.setValue(qBound(0, aPercent, 99));

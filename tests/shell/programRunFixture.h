@@ -5,6 +5,7 @@
 #include "scopedEnv.h"
 #include "scriptedUi.h"
 #include "shell/unitFormMainRibbon.h"
+#include "storage/datamoduleSkins.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
@@ -60,7 +61,7 @@ protected:
 private:
   QTemporaryDir fRoot;
   tolvtest::TScopedEnv fEnv;
-  vlk::TdmUniSQLiteBase fSkins;
+  vlk::TdmSkins fSkins;
 };
 
 } // namespace shelltest

@@ -10,6 +10,7 @@
 #include "qstringPrint.h"
 #include "scriptedUi.h"
 #include "shell/mainDataCommands.h"
+#include "storage/recipeSearchIndex.h"
 #include "shell/unitFormMainRibbon.h"
 #include "shell/unitFormTabs.h"
 #include "testFiles.h"
@@ -210,6 +211,22 @@ TEST_F(DataCommands, CleanCompactsAndReportsWithTheDatabaseOpenAfterwards) {
   EXPECT_TRUE(rec.Connected());
   EXPECT_FALSE(rec.Restoring());
   EXPECT_EQ(Titles(rec), (QStringList{"Chowder", "Lentil soup"}));
+}
+
+// Clean also rebuilds the ranked search's index when it exists: an index
+// that lost a row is whole afterwards.
+TEST_F(DataCommands, CleanRebuildsTheSearchIndex) {
+  vlk::TRecipeSearchIndex index(rec);
+  ASSERT_TRUE(index.Update());
+  const QVector<qint64> whole = index.StoredIds();
+  ASSERT_GE(whole.size(), 2);
+  ASSERT_TRUE(rec.ExecQuery("DELETE FROM recipe_search WHERE docid = ?", {whole.first()}));
+  ASSERT_EQ(index.StoredIds().size(), whole.size() - 1);
+  Ui().Reset();
+  EXPECT_TRUE(commands().Clean());
+  EXPECT_TRUE(Ui().errors.isEmpty()) << Ui().errors.join('\n').toStdString();
+  vlk::TRecipeSearchIndex after(rec);
+  EXPECT_EQ(after.StoredIds(), whole);
 }
 
 // The hand-over to the converter, with a stand-in converter script.
