@@ -42,7 +42,15 @@ namespace {
 
 QElapsedTimer gSinceMain;
 
+// VmHWM of this process image: getrusage's ru_maxrss keeps, across exec, the
+// resident size of the parent copied at fork, which would floor every child
+// at the parent's size.
 long PeakRssKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly))
+    for (const QByteArray &line : status.readAll().split('\n'))
+      if (line.startsWith("VmHWM:"))
+        return line.mid(6).trimmed().split(' ').value(0).toLong();
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
