@@ -121,6 +121,23 @@ TEST_F(DataCommands, ABackupThatCannotBeWrittenSaysSoAndNeverComplete) {
   EXPECT_EQ(Titles(rec), (QStringList{"Chowder", "Lentil soup"}));
 }
 
+TEST_F(DataCommands, ABackupNamedAsAFileInUseIsRefusedAndBothStayWhole) {
+  const QString key = vlk::DatabaseKey();
+  for (const QString &live : {rec.DatabaseFile(), sys.DatabaseFile()}) {
+    SCOPED_TRACE(live.toStdString());
+    Ui().errors.clear();
+    Ui().fileNames.push_back(live);
+    EXPECT_FALSE(commands().BackupData(false));
+    EXPECT_EQ(Ui().errors.size(), 1) << Ui().errors.join('\n').toStdString();
+    EXPECT_TRUE(Ui().infos.isEmpty()) << Ui().infos.join('\n').toStdString();
+    EXPECT_TRUE(vlk::VerifyDatabaseFile(sys.DatabaseFile(), key, vlk::SystemFileTables()).Ok);
+    EXPECT_TRUE(vlk::VerifyDatabaseFile(rec.DatabaseFile(), key, vlk::RecipeFileTables()).Ok);
+    EXPECT_TRUE(rec.Connected());
+    EXPECT_TRUE(sys.Connected());
+    EXPECT_EQ(Titles(rec), (QStringList{"Chowder", "Lentil soup"}));
+  }
+}
+
 TEST_F(DataCommands, RestoreBringsBackTheDataAndItsSettingsAndKeepsWhatItReplaced) {
   sys.UpdateSysDataValue(vlk::sysdata::kSystem, vlk::sysdata::kOverrideMetric, "0", false);
   const QString backup = Backup();
