@@ -934,12 +934,17 @@ void TfrmMainRibbon::SetSkinName(const QString &aName) {
     sk->ClearLastError();
     if (sk->LoadSkin(aName)) {
       cbTheme->setCurrentIndex(cbTheme->findData(aName));
-    } else if (!sk->LastError().isEmpty()) {
-      // The file failed under us (told already): the selector goes, the look stays.
-      LoseSkins();
     } else {
-      // Not loadable (told when broken): the selector shows the look in use.
-      cbTheme->setCurrentIndex(cbTheme->findData(vlk::TSkinController::Instance().Name()));
+      if (!sk->LastError().isEmpty()) {
+        // The file failed under us (told already): the selector goes, the look stays.
+        LoseSkins();
+      } else {
+        // Not loadable (told when broken): the selector shows the look in use.
+        cbTheme->setCurrentIndex(cbTheme->findData(vlk::TSkinController::Instance().Name()));
+      }
+      // The look in use is the one to keep, not the one that failed.
+      if (vlk::TSkinController::Instance().Active())
+        TVLKBaseRibbonForm::SetSkinName(vlk::TSkinController::Instance().Name());
     }
     IsThemeLoading = false;
   }
