@@ -1113,6 +1113,9 @@ void TfrmMainRibbon::showEvent(QShowEvent *e) {
 }
 
 bool TfrmMainRibbon::FormCloseQuery() {
+  // The converter works on the closed recipe file; the window waits for it.
+  if (IsImportRunning)
+    return false;
   if (TfrmTabs *t = Tabs(); t && !t->CanClose())
     return false;
   return true;

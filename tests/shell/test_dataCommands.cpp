@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -314,6 +315,23 @@ TEST_F(ImportHandOver, OnlyAWholeFileFromAConverterThatSucceededReplacesTheDatab
       EXPECT_EQ(Titles(rec), titlesBefore);
     }
   }
+}
+
+TEST_F(ImportHandOver, TheWindowStaysOpenWhileTheConverterRuns) {
+  const QString good = ConvertedFile();
+  UseImporter("sleep 1; cp '" + good + "' '" + Result() + "'; exit 0");
+  bool tried = false, closed = true;
+  QTimer::singleShot(300, window.get(), [&] {
+    tried = true;
+    closed = window->close();
+  });
+  Ui().answers.push_back(vlk::TModalResult::No); // no backup first
+  EXPECT_TRUE(commands().ImportV1Data()) << Ui().errors.join('\n').toStdString();
+  ASSERT_TRUE(tried);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(sys.Connected());
+  EXPECT_TRUE(rec.Connected());
+  EXPECT_EQ(Titles(rec), QStringList{"From version one"});
 }
 
 TEST_F(ImportHandOver, CancelAtTheBackupQuestionStartsNothing) {
