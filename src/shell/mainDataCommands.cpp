@@ -20,6 +20,7 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QWidget>
+#include <thread>
 
 namespace {
 
@@ -35,6 +36,21 @@ QString WithSlash(QString aFolder) {
   return aFolder;
 }
 
+// Runs aWork (file work only: no module, no widget) on a worker thread while
+// this thread keeps the windows painted; they take no input meanwhile. A
+// copy and check of a large kitchen takes seconds.
+template <class TResult> TResult OffTheWindowThread(const std::function<TResult()> &aWork) {
+  TResult result{};
+  QEventLoop loop;
+  std::thread worker([&] {
+    result = aWork();
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  return result;
+}
+
 // Closes aDb, runs aWork on its file and opens it again; the Restoring flag
 // is set for exactly that span, so no close-time work runs on this close.
 // aReopened is false (the message shown by the module) when the file did
@@ -48,7 +64,7 @@ TResult WithFileClosed(vlk::TdmUniSQLiteBase &aDb, const std::function<TResult()
   if (aDb.Connected())
     result.Error = QStringLiteral("The database %1 could not be closed.").arg(vlk::TdmUniSQLiteBase::FileAndFolder(aDb.DatabaseFile()));
   else
-    result = aWork();
+    result = OffTheWindowThread(aWork);
   const int err = aDb.OpenDatabase();
   aReopened = err == 0;
   if (aReopened)
@@ -191,8 +207,13 @@ bool TMainDataCommands::RestoreFromBackup() {
     ShowErrorMessage(aWhy + tr("\n\nNothing was restored; your data is as it was."), true);
     return false;
   };
-  if (const vlk::TFileVerdict v = vlk::VerifyDatabaseFile(file, key, vlk::RecipeFileTables(), rec->DatabaseFile());
-      !v.Ok)
+  // A whole-file check of a large kitchen takes seconds.
+  const auto verify = [](const QString &aFile, const QString &aKey, const QStringList &aTables, const QString &aLive) {
+    vlk::TWaitCursor wait;
+    return OffTheWindowThread<vlk::TFileVerdict>(
+        [&] { return vlk::VerifyDatabaseFile(aFile, aKey, aTables, aLive); });
+  };
+  if (const vlk::TFileVerdict v = verify(file, key, vlk::RecipeFileTables(), rec->DatabaseFile()); !v.Ok)
     return refuse(v.Error);
   QString systemFile = vlk::PairedSystemBackup(file);
   // Our own settings file (a backup chosen in the data folder) is not a copy.
@@ -200,9 +221,7 @@ bool TMainDataCommands::RestoreFromBackup() {
       QFileInfo(systemFile).canonicalFilePath() == QFileInfo(sys->DatabaseFile()).canonicalFilePath())
     systemFile.clear();
   if (!systemFile.isEmpty())
-    if (const vlk::TFileVerdict v =
-            vlk::VerifyDatabaseFile(systemFile, key, vlk::SystemFileTables(), sys->DatabaseFile());
-        !v.Ok)
+    if (const vlk::TFileVerdict v = verify(systemFile, key, vlk::SystemFileTables(), sys->DatabaseFile()); !v.Ok)
       return refuse(tr("The settings saved with this backup cannot be used.\n\n%1").arg(v.Error));
 
   if (fHost.Tabs)
@@ -351,8 +370,10 @@ bool TMainDataCommands::ImportV1Data() {
       error = tr("The conversion failed (the converter ended with status %1).").arg(importer.exitCode());
     else if (!QFileInfo::exists(result))
       error = tr("The converter ended without writing %1.").arg(vlk::TdmUniSQLiteBase::FileAndFolder(result));
-    else if (const vlk::TReplaceResult r =
-                 vlk::ReplaceWithVerified(result, rec->DatabaseFile(), DatabaseKey(), vlk::RecipeFileTables());
+    else if (const vlk::TReplaceResult r = OffTheWindowThread<vlk::TReplaceResult>(
+                 [&, live = rec->DatabaseFile(), key = DatabaseKey()] {
+                   return vlk::ReplaceWithVerified(result, live, key, vlk::RecipeFileTables());
+                 });
              !r.Ok)
       error = tr("The converted data cannot be used.\n\n%1").arg(r.Error);
     else
