@@ -1113,9 +1113,14 @@ void TfrmMainRibbon::showEvent(QShowEvent *e) {
 }
 
 bool TfrmMainRibbon::FormCloseQuery() {
-  // The converter works on the closed recipe file; the window waits for it.
+  // The converter, a backup or a restore works on a closed file meanwhile
+  // (the window keeps painting); the window waits for it.
   if (IsImportRunning)
     return false;
+  for (const vlk::TdmUniSQLiteBase *db : {static_cast<vlk::TdmUniSQLiteBase *>(fModules.dmTolvRec),
+                                          static_cast<vlk::TdmUniSQLiteBase *>(fModules.dmSystem)})
+    if (db && db->Restoring())
+      return false;
   if (TfrmTabs *t = Tabs(); t && !t->CanClose())
     return false;
   return true;

@@ -139,6 +139,21 @@ TEST_F(DataCommands, ABackupNamedAsAFileInUseIsRefusedAndBothStayWhole) {
   }
 }
 
+TEST_F(DataCommands, TheWindowStaysOpenWhileAFileIsClosedForABackup) {
+  bool tried = false, closed = true;
+  // Runs at the first turn of the event loop: inside the backup's file work.
+  QTimer::singleShot(0, window.get(), [&] {
+    tried = true;
+    closed = window->close();
+  });
+  Backup();
+  ASSERT_TRUE(tried);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(sys.Connected());
+  EXPECT_TRUE(rec.Connected());
+  EXPECT_TRUE(QFileInfo::exists(Backups("appsys_BU_20130305_143201.db")));
+}
+
 TEST_F(DataCommands, RestoreBringsBackTheDataAndItsSettingsAndKeepsWhatItReplaced) {
   sys.UpdateSysDataValue(vlk::sysdata::kSystem, vlk::sysdata::kOverrideMetric, "0", false);
   const QString backup = Backup();
