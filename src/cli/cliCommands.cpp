@@ -667,17 +667,33 @@ int RunRestore(TRun &r) {
     if (const TFileVerdict v = VerifyDatabaseFile(settings, key, SystemFileTables(), live.at(1)); !v.Ok)
       return r.Fail(ExitData, v.Error);
   const std::pair<QString, QStringList> steps[] = {{backup, RecipeFileTables()}, {settings, SystemFileTables()}};
+  QString recipeKept; // the recipe file as it was, to put back when the settings fail
+  QStringList report;
   for (int i = 0; i < 2; ++i) {
     if (steps[i].first.isEmpty())
       continue;
     const TReplaceResult done = ReplaceWithVerified(steps[i].first, live.at(i), key, steps[i].second);
-    if (!done.Ok)
-      return r.Fail(ExitData, done.Error);
-    r.Io.Out << QStringLiteral("%1 restored from %2").arg(live.at(i), steps[i].first);
+    if (!done.Ok) {
+      if (recipeKept.isEmpty())
+        return r.Fail(ExitData, done.Error);
+      // Recipes without the settings saved with them are not a restore.
+      const TReplaceResult back = ReplaceWithVerified(recipeKept, live.at(0), key, RecipeFileTables());
+      if (!back.Ok)
+        return r.Fail(ExitData, QStringLiteral("%1 The recipe file was restored without its settings and could not "
+                                               "be put back (%2); the earlier recipe file is kept as %3.")
+                                    .arg(done.Error, back.Error, recipeKept));
+      QFile::remove(back.SafetyCopy); // the restored file, not wanted
+      return r.Fail(ExitData, done.Error + QStringLiteral(" The recipe file was put back as it was."));
+    }
+    if (i == 0)
+      recipeKept = done.SafetyCopy;
+    QString line = QStringLiteral("%1 restored from %2").arg(live.at(i), steps[i].first);
     if (!done.SafetyCopy.isEmpty())
-      r.Io.Out << QStringLiteral(" (the replaced file is kept as %1)").arg(done.SafetyCopy);
-    r.Io.Out << '\n';
+      line += QStringLiteral(" (the replaced file is kept as %1)").arg(done.SafetyCopy);
+    report << line;
   }
+  for (const QString &line : std::as_const(report))
+    r.Io.Out << line << '\n';
   r.Io.Out.flush();
   return ExitOk;
 }

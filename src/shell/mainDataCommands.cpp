@@ -133,6 +133,15 @@ bool TMainDataCommands::BackupData(bool aSilent) {
     ShowErrorMessage(tr("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(target.absolutePath())), true);
     return false;
   }
+  // A copy renamed over a file in use would destroy it.
+  const vlk::TdmUniSQLiteBase *const inUse[] = {rec, sys};
+  for (const vlk::TdmUniSQLiteBase *db : inUse)
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(db->DatabaseFile()).canonicalFilePath()) {
+      ShowErrorMessage(tr("The file \"%1\" is a database in use. Please choose another name for the backup.")
+                           .arg(QDir::toNativeSeparators(target.absoluteFilePath())),
+                       true);
+      return false;
+    }
   const QString folder = WithSlash(target.absolutePath());
   if (!sys->ReadOnly())
     sys->UpdateSysDataValue(vlk::sysdata::kSystem, vlk::sysdata::kBackupLocation, folder, false);

@@ -934,12 +934,17 @@ void TfrmMainRibbon::SetSkinName(const QString &aName) {
     sk->ClearLastError();
     if (sk->LoadSkin(aName)) {
       cbTheme->setCurrentIndex(cbTheme->findData(aName));
-    } else if (!sk->LastError().isEmpty()) {
-      // The file failed under us (told already): the selector goes, the look stays.
-      LoseSkins();
     } else {
-      // Not loadable (told when broken): the selector shows the look in use.
-      cbTheme->setCurrentIndex(cbTheme->findData(vlk::TSkinController::Instance().Name()));
+      if (!sk->LastError().isEmpty()) {
+        // The file failed under us (told already): the selector goes, the look stays.
+        LoseSkins();
+      } else {
+        // Not loadable (told when broken): the selector shows the look in use.
+        cbTheme->setCurrentIndex(cbTheme->findData(vlk::TSkinController::Instance().Name()));
+      }
+      // The look in use is the one to keep, not the one that failed.
+      if (vlk::TSkinController::Instance().Active())
+        TVLKBaseRibbonForm::SetSkinName(vlk::TSkinController::Instance().Name());
     }
     IsThemeLoading = false;
   }
@@ -1108,6 +1113,14 @@ void TfrmMainRibbon::showEvent(QShowEvent *e) {
 }
 
 bool TfrmMainRibbon::FormCloseQuery() {
+  // The converter, a backup or a restore works on a closed file meanwhile
+  // (the window keeps painting); the window waits for it.
+  if (IsImportRunning)
+    return false;
+  for (const vlk::TdmUniSQLiteBase *db : {static_cast<vlk::TdmUniSQLiteBase *>(fModules.dmTolvRec),
+                                          static_cast<vlk::TdmUniSQLiteBase *>(fModules.dmSystem)})
+    if (db && db->Restoring())
+      return false;
   if (TfrmTabs *t = Tabs(); t && !t->CanClose())
     return false;
   return true;

@@ -304,4 +304,33 @@ TEST_F(CliKitchen, BackupThenRestoreGivesTheContentBack) {
   EXPECT_FALSE(QFileInfo::exists(out.filePath("bu2")));
 }
 
+TEST_F(CliKitchen, RestoreThatFailsAtTheSettingsLeavesTheRecipesAsTheyWere) {
+  QTemporaryDir out;
+  const TToolRun backup = Tolv({"backup", out.filePath("bu")});
+  ASSERT_EQ(backup.Code, 0) << backup.Err.toStdString();
+  const QStringList files = backup.Out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(files.size(), 2);
+  Recipe("Added Later", soups);
+  k.rec.CloseDatabase();
+  k.sys.CloseDatabase();
+  const QString changed = Tolv({"ls", "Kitchen/Soups"}).Out;
+  ASSERT_TRUE(changed.contains("Added Later")) << changed.toStdString();
+
+  // The settings file cannot be replaced (an unfinished change lies beside
+  // it) once the recipe file already has been.
+  const QString journal = vlk::ProgramDataDir() + "Data/appsys.db-journal";
+  {
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("unfinished");
+  }
+  const TToolRun restore = Tolv({"restore", files[0]});
+  QFile::remove(journal);
+  EXPECT_EQ(restore.Code, 2);
+  EXPECT_TRUE(restore.Err.contains("put back")) << restore.Err.toStdString();
+  EXPECT_FALSE(restore.Out.contains("restored from")) << restore.Out.toStdString();
+  EXPECT_EQ(Tolv({"ls", "Kitchen/Soups"}).Out, changed);
+  EXPECT_EQ(Tolv({"check"}).Code, 0);
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -119,6 +120,38 @@ TEST_F(DataCommands, ABackupThatCannotBeWrittenSaysSoAndNeverComplete) {
   EXPECT_TRUE(QDir(Backups()).entryList(QDir::Files | QDir::Hidden).isEmpty());
   EXPECT_TRUE(rec.Connected());
   EXPECT_EQ(Titles(rec), (QStringList{"Chowder", "Lentil soup"}));
+}
+
+TEST_F(DataCommands, ABackupNamedAsAFileInUseIsRefusedAndBothStayWhole) {
+  const QString key = vlk::DatabaseKey();
+  for (const QString &live : {rec.DatabaseFile(), sys.DatabaseFile()}) {
+    SCOPED_TRACE(live.toStdString());
+    Ui().errors.clear();
+    Ui().fileNames.push_back(live);
+    EXPECT_FALSE(commands().BackupData(false));
+    EXPECT_EQ(Ui().errors.size(), 1) << Ui().errors.join('\n').toStdString();
+    EXPECT_TRUE(Ui().infos.isEmpty()) << Ui().infos.join('\n').toStdString();
+    EXPECT_TRUE(vlk::VerifyDatabaseFile(sys.DatabaseFile(), key, vlk::SystemFileTables()).Ok);
+    EXPECT_TRUE(vlk::VerifyDatabaseFile(rec.DatabaseFile(), key, vlk::RecipeFileTables()).Ok);
+    EXPECT_TRUE(rec.Connected());
+    EXPECT_TRUE(sys.Connected());
+    EXPECT_EQ(Titles(rec), (QStringList{"Chowder", "Lentil soup"}));
+  }
+}
+
+TEST_F(DataCommands, TheWindowStaysOpenWhileAFileIsClosedForABackup) {
+  bool tried = false, closed = true;
+  // Runs at the first turn of the event loop: inside the backup's file work.
+  QTimer::singleShot(0, window.get(), [&] {
+    tried = true;
+    closed = window->close();
+  });
+  Backup();
+  ASSERT_TRUE(tried);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(sys.Connected());
+  EXPECT_TRUE(rec.Connected());
+  EXPECT_TRUE(QFileInfo::exists(Backups("appsys_BU_20130305_143201.db")));
 }
 
 TEST_F(DataCommands, RestoreBringsBackTheDataAndItsSettingsAndKeepsWhatItReplaced) {
@@ -297,6 +330,23 @@ TEST_F(ImportHandOver, OnlyAWholeFileFromAConverterThatSucceededReplacesTheDatab
       EXPECT_EQ(Titles(rec), titlesBefore);
     }
   }
+}
+
+TEST_F(ImportHandOver, TheWindowStaysOpenWhileTheConverterRuns) {
+  const QString good = ConvertedFile();
+  UseImporter("sleep 1; cp '" + good + "' '" + Result() + "'; exit 0");
+  bool tried = false, closed = true;
+  QTimer::singleShot(300, window.get(), [&] {
+    tried = true;
+    closed = window->close();
+  });
+  Ui().answers.push_back(vlk::TModalResult::No); // no backup first
+  EXPECT_TRUE(commands().ImportV1Data()) << Ui().errors.join('\n').toStdString();
+  ASSERT_TRUE(tried);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(sys.Connected());
+  EXPECT_TRUE(rec.Connected());
+  EXPECT_EQ(Titles(rec), QStringList{"From version one"});
 }
 
 TEST_F(ImportHandOver, CancelAtTheBackupQuestionStartsNothing) {

@@ -477,6 +477,10 @@ TEST_F(StartUpCases, HiddenAndBrokenSkinsChangeNothing) {
   EXPECT_EQ(vlk::TSkinController::Instance().Name(), "Blue");
   EXPECT_EQ(QApplication::palette(), blue);
   EXPECT_FALSE(cb->isHidden());
+  // The look in use is the one kept for the next start.
+  EXPECT_EQ(window->SkinName(), "Blue");
+  Stop();
+  EXPECT_EQ(StoredSkin(), "Blue");
 }
 
 // A skins file that fails only costs the theme selector, at the start and
