@@ -7,6 +7,8 @@
 #include "shell/unitFormCategoryList.h"
 
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 
 using namespace clitest;
 
@@ -41,6 +43,30 @@ TEST_F(CliKitchen, AnExchangeFileOnTheCommandLineIsImportedOnlyAfterTheUserAgree
   });
   OfferImportOfFiles(nullptr, nullptr, modules, {file});
   EXPECT_EQ(ChildCount(soups), 4);
+  EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+}
+
+// A file handed over while a backup has the database closed waits for it to
+// open again instead of being asked about (and imported) into a closed file.
+TEST_F(CliKitchen, AFileHandedOverDuringABackupIsOfferedOnceTheDatabaseIsBack) {
+  QTemporaryDir out;
+  ASSERT_EQ(Tolv({"export", "Kitchen/Breads", "--xml", "-o", out.path()}).Code, 0);
+  const QString file = out.filePath("B-7-RyeBread.xml");
+  auto &ui = tolvtest::TScriptedUi::Instance();
+  ui.Reset();
+  const TDataModules modules{nullptr, &k.sys, &k.rec};
+  QWidget window;
+  k.rec.SetRestoring(true);
+  k.rec.CloseDatabase();
+  OfferImportOfFiles(&window, nullptr, modules, {file});
+  QTest::qWait(700);
+  EXPECT_TRUE(ui.questions.isEmpty());
+  ASSERT_EQ(k.rec.OpenDatabase(), 0);
+  k.rec.SetRestoring(false);
+  ui.answers.push_back(vlk::TModalResult::No);
+  for (int waited = 0; ui.questions.isEmpty() && waited < 3000; waited += 50)
+    QTest::qWait(50);
+  EXPECT_EQ(ui.questions.size(), 1);
   EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
 }
 

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -347,6 +348,16 @@ void OfferImportOfFiles(QWidget *aParent, TfrmTabs *aTabs, const TDataModules &a
     if (QFileInfo(a).isFile() && a.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
       files << QFileInfo(a).absoluteFilePath();
   if (files.isEmpty() || !aModules.dmTolvRec || aModules.dmTolvRec->ReadOnly())
+    return;
+  // A backup, restore or clean has the file closed just now: offer the files
+  // once it is open again.
+  if (aModules.dmTolvRec->Restoring() && aParent) {
+    QTimer::singleShot(500, aParent, [aParent, tabs = QPointer<TfrmTabs>(aTabs), aModules, files] {
+      OfferImportOfFiles(aParent, tabs, aModules, files);
+    });
+    return;
+  }
+  if (!aModules.dmTolvRec->Connected())
     return;
   QStringList shown;
   for (const QString &f : files)
