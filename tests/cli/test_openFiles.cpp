@@ -14,13 +14,24 @@ using namespace clitest;
 
 namespace {
 
-TEST_F(CliKitchen, AnExchangeFileOnTheCommandLineIsImportedOnlyAfterTheUserAgrees) {
+// The bread of the kitchen exported as an exchange file, and the modules it
+// is offered to.
+class OpenFiles : public CliKitchen {
+protected:
+  void SetUp() override {
+    CliKitchen::SetUp();
+    ASSERT_TRUE(out.isValid());
+    ASSERT_EQ(Tolv({"export", "Kitchen/Breads", "--xml", "-o", out.path()}).Code, 0);
+    file = out.filePath("B-7-RyeBread.xml");
+    ui.Reset();
+  }
   QTemporaryDir out;
-  ASSERT_EQ(Tolv({"export", "Kitchen/Breads", "--xml", "-o", out.path()}).Code, 0);
-  const QString file = out.filePath("B-7-RyeBread.xml");
-  auto &ui = tolvtest::TScriptedUi::Instance();
-  ui.Reset();
+  QString file;
+  tolvtest::TScriptedUi &ui = tolvtest::TScriptedUi::Instance();
   const TDataModules modules{nullptr, &k.sys, &k.rec};
+};
+
+TEST_F(OpenFiles, AnExchangeFileOnTheCommandLineIsImportedOnlyAfterTheUserAgrees) {
   // Nothing that is not an exchange file is asked about.
   OfferImportOfFiles(nullptr, nullptr, modules, {out.filePath("missing.xml"), "--some-option", out.path()});
   EXPECT_TRUE(ui.questions.isEmpty());
@@ -48,13 +59,7 @@ TEST_F(CliKitchen, AnExchangeFileOnTheCommandLineIsImportedOnlyAfterTheUserAgree
 
 // A file handed over while a backup has the database closed waits for it to
 // open again instead of being asked about (and imported) into a closed file.
-TEST_F(CliKitchen, AFileHandedOverDuringABackupIsOfferedOnceTheDatabaseIsBack) {
-  QTemporaryDir out;
-  ASSERT_EQ(Tolv({"export", "Kitchen/Breads", "--xml", "-o", out.path()}).Code, 0);
-  const QString file = out.filePath("B-7-RyeBread.xml");
-  auto &ui = tolvtest::TScriptedUi::Instance();
-  ui.Reset();
-  const TDataModules modules{nullptr, &k.sys, &k.rec};
+TEST_F(OpenFiles, AFileHandedOverDuringABackupIsOfferedOnceTheDatabaseIsBack) {
   QWidget window;
   k.rec.SetRestoring(true);
   k.rec.CloseDatabase();

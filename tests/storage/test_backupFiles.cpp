@@ -45,7 +45,7 @@ protected:
   }
   QString Live() const { return Path(QStringLiteral("rec.db")); }
   QString BackupDir() const { return Path(QStringLiteral("backups")); }
-  // The live file closed, copied into the backup folder under the Part's name.
+  // The live file closed, copied into the backup folder under the stamped backup name.
   QString MakeBackup() {
     db.CloseDatabase();
     const QString target = QDir(BackupDir()).filePath(vlk::BackupFileName(QStringLiteral("rec"), QStringLiteral("20130305_143201")));
