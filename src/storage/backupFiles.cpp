@@ -1,5 +1,6 @@
 #include "storage/backupFiles.h"
 
+#include "storage/compactCopy.h"
 #include "storage/datamoduleTolvRecipesConst.h"
 #include "storage/datamoduleUniSQLiteBase.h"
 
@@ -141,14 +142,7 @@ bool SameFile(const QString &aA, const QString &aB) {
 }
 
 // A rename or a new name is kept only once its folder entry is on the disk.
-bool SyncFolder(const QString &aFolder) {
-  const int fd = ::open(QFile::encodeName(aFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
+bool SyncFolder(const QString &aFolder) { return compact::SyncPath(aFolder, true); }
 
 void RemoveFileSet(const QString &aFile) {
   for (const char *suffix : {"", "-journal", "-wal", "-shm"})

@@ -86,7 +86,7 @@ bool Export(sqlite3 *aSource, const QString &aTarget, const QByteArray &aKey, QS
 }
 
 bool SyncPath(const QString &aPath, bool aFolder) {
-  const int fd = ::open(QFile::encodeName(aPath).constData(), aFolder ? (O_RDONLY | O_DIRECTORY) : O_RDWR);
+  const int fd = ::open(QFile::encodeName(aPath).constData(), (aFolder ? (O_RDONLY | O_DIRECTORY) : O_RDWR) | O_CLOEXEC);
   if (fd < 0)
     return false;
   const bool ok = ::fsync(fd) == 0;
