@@ -2,6 +2,7 @@
 
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/recipeSearchIndex.h"
+#include "storage/textMatch.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -11,45 +12,35 @@ namespace vlk {
 
 namespace {
 
-const QString kSelectList = QStringLiteral("SELECT DISTINCT [recipe].[recipe_id], [recipe].[recipe_parent_id], "
-                                           "[recipe].[recipe_tolv_id], [recipe].[recipe_title], [recipe].[recipe_type]");
-const QString kOrder = QStringLiteral(" ORDER BY [recipe].[recipe_parent_id] ASC, [recipe].[recipe_title] ASC");
-
-// Builds "(all words) OR (phrase) OR (any words)" over one column, every
-// pattern bound.
+// "(all words) OR (phrase) OR (any words)" over one column, through the
+// word matching functions of the connection (what LIKE '%word%' finds, every
+// character literal). Each group is one bound parameter, the words joined by
+// single spaces, which no word holds.
 class TCriteriaBuilder {
 public:
   TCriteriaBuilder(const QStringList &aAll, const QString &aPhrase, const QStringList &aAny)
-      : fAll(aAll), fPhrase(aPhrase), fAny(aAny) {}
+      : fAll(aAll.join(QLatin1Char(' '))), fPhrase(aPhrase), fAny(aAny.join(QLatin1Char(' '))) {}
 
   QString Where(const QString &aField, QVariantList &aParams) const {
     QStringList parts;
-    if (!fAll.isEmpty())
-      parts << Joined(aField, fAll, QStringLiteral(" AND "), aParams);
-    if (!fPhrase.isEmpty()) {
-      parts << QStringLiteral("(%1)").arg(Like(aField));
-      aParams << TRecipeSearch::ContainsPattern(fPhrase);
-    }
-    if (!fAny.isEmpty())
-      parts << Joined(aField, fAny, QStringLiteral(" OR "), aParams);
+    auto add = [&](const char *aFunction, const QString &aValue) {
+      if (aValue.isEmpty())
+        return;
+      parts << QStringLiteral("%1(%2, ?)").arg(QLatin1String(aFunction), aField);
+      aParams << aValue;
+    };
+    add("tolv_contains_all", fAll);
+    add("tolv_contains", fPhrase);
+    add("tolv_contains_any", fAny);
     return QStringLiteral("(") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(")");
   }
 
 private:
-  static QString Like(const QString &aField) { return aField + QStringLiteral(" LIKE ? ESCAPE '\\'"); }
-  static QString Joined(const QString &aField, const QStringList &aWords, const QString &aOp, QVariantList &aParams) {
-    QStringList conditions;
-    for (const QString &w : aWords) {
-      conditions << QStringLiteral("(%1)").arg(Like(aField));
-      aParams << TRecipeSearch::ContainsPattern(w);
-    }
-    return QStringLiteral("(") + conditions.join(aOp) + QStringLiteral(")");
-  }
-
-  QStringList fAll;
-  QString fPhrase;
-  QStringList fAny;
+  QString fAll, fPhrase, fAny;
 };
+
+const QString kNodeSql = QStringLiteral("SELECT [recipe_id], [recipe_parent_id], [recipe_tolv_id], [recipe_title], "
+                                       "[recipe_type] FROM [recipe] WHERE [recipe_id] = ?");
 
 } // namespace
 
@@ -66,19 +57,6 @@ bool TSearchCriteria::IsEmpty() const {
 QStringList TRecipeSearch::SplitWords(const QString &aText) {
   static const QRegularExpression space(QStringLiteral("\\s+"));
   return aText.split(space, Qt::SkipEmptyParts);
-}
-
-QString TRecipeSearch::ContainsPattern(const QString &aText) {
-  QString p;
-  p.reserve(aText.size() + 8);
-  p += QLatin1Char('%');
-  for (const QChar c : aText) {
-    if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-      p += QLatin1Char('\\');
-    p += c;
-  }
-  p += QLatin1Char('%');
-  return p;
 }
 
 void TRecipeSearch::Clear() {
@@ -102,20 +80,6 @@ void TRecipeSearch::Append(const TSearchRow &aRow) {
   fRows.append(aRow);
 }
 
-bool TRecipeSearch::AppendRows(const QString &aSql, const QVariantList &aParams) {
-  TSqlQuery q(fDb, aSql, aParams);
-  while (q.Next()) {
-    const qint64 id = q.Int(0);
-    if (!fIndex.contains(id))
-      Append(TSearchRow{id, q.Int(1), q.Text(2), q.Text(3), int(q.Int(4))});
-  }
-  if (q.Failed()) {
-    fError = q.ErrorText();
-    return false;
-  }
-  return true;
-}
-
 bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
   Clear();
   QStringList kinds;
@@ -126,45 +90,58 @@ bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
   if (aCriteria.IsEmpty() || kinds.isEmpty())
     return true;
   SizePageCache();
-  const QString kindFilter = QStringLiteral(" AND ([recipe].[recipe_type] IN (%1))").arg(kinds.join(QLatin1Char(',')));
   const TCriteriaBuilder where(SplitWords(aCriteria.AllWords), aCriteria.Phrase.trimmed(),
                                SplitWords(aCriteria.AnyWords));
 
+  // The recipes of the ingredient names that match, from the catalogue of
+  // names and the index on rec_ingr(ingr_id, recipe_id), not a join over
+  // every ingredient line. A failure here still lets the titles and methods
+  // be searched.
+  textmatch::TBitmap byIngredient;
+  {
+    QVariantList params;
+    const QString sql = QStringLiteral("SELECT [rec_ingr].[recipe_id] FROM [rec_ingr] WHERE [rec_ingr].[ingr_id] IN "
+                                       "(SELECT [ingredients].[ingr_id] FROM [ingredients] WHERE ") +
+                        where.Where(QStringLiteral("[ingredients].[ingr_name]"), params) + QStringLiteral(")");
+    TSqlQuery q(fDb, sql, params);
+    while (q.Next())
+      byIngredient.Add(q.Int(0));
+    if (q.Failed())
+      fError = q.ErrorText();
+  }
+
+  // One pass over the recipes: the method, the longest field, is read only
+  // for rows their title and ingredients did not already find.
   QVariantList params;
-  const QString byTitle = kSelectList + QStringLiteral(" FROM [recipe] WHERE (") +
-                          where.Where(QStringLiteral("[recipe].[recipe_title]"), params) + QStringLiteral(")") +
-                          kindFilter + kOrder;
-  if (!AppendRows(byTitle, params))
-    return false;
-
-  // The same rows as a join over every ingredient line, but the words are
-  // matched against the catalogue of names and the recipes reached through
-  // the index on rec_ingr(ingr_id).
-  params.clear();
-  const QString byIngredient =
-      kSelectList +
-      QStringLiteral(" FROM [recipe] WHERE [recipe].[recipe_id] IN (SELECT [rec_ingr].[recipe_id] FROM [rec_ingr] "
-                     "WHERE [rec_ingr].[ingr_id] IN (SELECT [ingredients].[ingr_id] FROM [ingredients] WHERE ") +
-      where.Where(QStringLiteral("[ingredients].[ingr_name]"), params) + QStringLiteral("))") + kindFilter + kOrder;
-  if (!AppendRows(byIngredient, params))
-    return false;
-
-  params.clear();
-  const QString byMethod = kSelectList + QStringLiteral(" FROM [recipe] WHERE (") +
-                           where.Where(QStringLiteral("[recipe].[recipe_method]"), params) + QStringLiteral(")") +
-                           kindFilter + kOrder;
-  if (!AppendRows(byMethod, params))
-    return false;
+  const QString titleCriteria = where.Where(QStringLiteral("[recipe].[recipe_title]"), params);
+  params << byIngredient.Bytes();
+  const QString methodCriteria = where.Where(QStringLiteral("[recipe].[recipe_method]"), params);
+  const QString sql = QStringLiteral("SELECT [recipe].[recipe_id], [recipe].[recipe_parent_id], "
+                                     "[recipe].[recipe_tolv_id], [recipe].[recipe_title], [recipe].[recipe_type] "
+                                     "FROM [recipe] WHERE [recipe].[recipe_type] IN (%1) AND (%2 OR "
+                                     "tolv_bit([recipe].[recipe_id], ?) OR %3)")
+                          .arg(kinds.join(QLatin1Char(',')), titleCriteria, methodCriteria);
+  {
+    TSqlQuery q(fDb, sql, params);
+    while (q.Next())
+      Append(TSearchRow{q.Int(0), q.Int(1), q.Text(2), q.Text(3), int(q.Int(4))});
+    if (q.Failed() && fError.isEmpty())
+      fError = q.ErrorText();
+  }
 
   QSet<qint64> climbed;
   QVector<qint64> parents;
+  QSet<qint64> seen;
   for (const TSearchRow &r : std::as_const(fRows))
-    if (r.ParentId > 0 && r.Kind > 0 && !parents.contains(r.ParentId))
+    if (r.ParentId > 0 && !seen.contains(r.ParentId)) {
+      seen.insert(r.ParentId);
       parents << r.ParentId;
+    }
+  TSqlQuery node(fDb, kNodeSql, {}, TSqlQuery::Cached);
   for (const qint64 id : std::as_const(parents))
-    if (!AddParentChain(id, climbed))
-      return false;
-  return true;
+    if (!AddParentChain(node, id, climbed))
+      break;
+  return fError.isEmpty();
 }
 
 // The title and method statements scan the recipe table: with a page cache
@@ -418,22 +395,18 @@ bool TRecipeSearch::FillPaths() {
 // Climbs from aId to the root, adding the categories not yet listed. Stops
 // at a node no longer in the database, and at one climbed before (which also
 // ends a loop of parents in a damaged file).
-bool TRecipeSearch::AddParentChain(qint64 aId, QSet<qint64> &aClimbed) {
+bool TRecipeSearch::AddParentChain(TSqlQuery &aNode, qint64 aId, QSet<qint64> &aClimbed) {
   qint64 id = aId;
   while (id > 0 && !aClimbed.contains(id)) {
     aClimbed.insert(id);
-    TSqlQuery q(fDb,
-                QStringLiteral("SELECT recipe_id, recipe_parent_id, recipe_tolv_id, recipe_title, recipe_type FROM "
-                               "recipe WHERE recipe_id = ?"),
-                {id});
-    if (!q.Next()) {
-      if (q.Failed()) {
-        fError = q.ErrorText();
+    if (!aNode.Reset() || !aNode.Bind(1, id) || !aNode.Next()) {
+      if (aNode.Failed()) {
+        fError = aNode.ErrorText();
         return false;
       }
       return true;
     }
-    const TSearchRow node{q.Int(0), q.Int(1), q.Text(2), q.Text(3), int(q.Int(4))};
+    const TSearchRow node{aNode.Int(0), aNode.Int(1), aNode.Text(2), aNode.Text(3), int(aNode.Int(4))};
     if (!fIndex.contains(node.Id))
       Append(node);
     id = node.ParentId;

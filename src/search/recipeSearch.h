@@ -12,6 +12,7 @@
 namespace vlk {
 
 class TdmTolvRec;
+class TSqlQuery;
 
 // One row of the results: a hit or a category above hits.
 struct TSearchRow {
@@ -25,6 +26,10 @@ struct TSearchRow {
   QString DisplayName() const;
   friend bool operator==(const TSearchRow &, const TSearchRow &) = default;
 };
+
+} // namespace vlk
+Q_DECLARE_TYPEINFO(vlk::TSearchRow, Q_RELOCATABLE_TYPE);
+namespace vlk {
 
 struct TSearchCriteria {
   QString AllWords;  // every word must occur
@@ -40,10 +45,11 @@ class TRecipeSearch {
 public:
   explicit TRecipeSearch(TdmTolvRec &aDb) : fDb(aDb) {}
 
-  // Empties the results, then finds the hits of aCriteria by title, then by
-  // ingredient, then by method, each listed once, and the categories above
-  // them. False after a failing statement: ErrorText() tells it and the rows
-  // found before it stay.
+  // Empties the results, then finds the hits of aCriteria by title,
+  // ingredient names or method, each listed once, and then the categories
+  // above them (the hits in no particular order). False after a failing statement: ErrorText() tells it and the rows
+  // found stay (when the ingredient look-up fails, titles and methods are
+  // still searched).
   bool Run(const TSearchCriteria &aCriteria);
   // Ranked: through the word index (brought up to date first, aProgress
   // told of it; built when missing), the recipes and documents holding the
@@ -71,13 +77,10 @@ public:
 
   // Words at runs of white space, none empty.
   static QStringList SplitWords(const QString &aText);
-  // "%text%" for LIKE ... ESCAPE '\' with every typed character matching itself.
-  static QString ContainsPattern(const QString &aText);
 
 private:
   void SizePageCache();
-  bool AppendRows(const QString &aSql, const QVariantList &aParams);
-  bool AddParentChain(qint64 aId, QSet<qint64> &aClimbed);
+  bool AddParentChain(TSqlQuery &aNode, qint64 aId, QSet<qint64> &aClimbed);
   bool FillPaths();
   void Append(const TSearchRow &aRow);
 

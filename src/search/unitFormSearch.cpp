@@ -18,13 +18,13 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kIdRole = vlk::TSearchResultModel::IdRole;
+constexpr int kKindRole = vlk::TSearchResultModel::KindRole;
 constexpr int kDesignedSplitterPos = 160; // about 39 % of the designed height
 const QString kNewRecipeTitle = QStringLiteral("New Recipe");
 
@@ -33,20 +33,6 @@ W *Named(W *aWidget, const char *aName) {
   aWidget->setObjectName(QLatin1String(aName));
   return aWidget;
 }
-
-// Sorted by kind, then by the name shown.
-class TResultItem final : public QTreeWidgetItem {
-public:
-  using QTreeWidgetItem::QTreeWidgetItem;
-  bool operator<(const QTreeWidgetItem &aOther) const override {
-    const int kind = data(0, kKindRole).toInt(), otherKind = aOther.data(0, kKindRole).toInt();
-    if (kind != otherKind)
-      return kind < otherKind;
-    const QString a = text(0), b = aOther.text(0);
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-  }
-};
 
 } // namespace
 
@@ -103,13 +89,12 @@ TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
   auto *results = new QWidget;
   auto *resultsLayout = new QVBoxLayout(results);
   resultsLayout->setContentsMargins(0, 0, 0, 0);
-  tlSearch = Named(new QTreeWidget, "tlSearch");
-  tlSearch->setColumnCount(1);
+  tlSearch = Named(new QTreeView, "tlSearch");
+  tlSearch->setModel(&fResults);
   tlSearch->setHeaderHidden(true);
+  tlSearch->setUniformRowHeights(true); // tens of thousands of rows lay out at once
   tlSearch->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tlSearch->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tlSearch->setSortingEnabled(true);
-  tlSearch->sortByColumn(0, Qt::AscendingOrder);
   lblTotalRecords = Named(new QLabel, "lblTotalRecords");
   btnView = Named(new QPushButton(tr(" View")), "btnView");
   auto *status = new QHBoxLayout;
@@ -131,7 +116,7 @@ TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
   connect(btnSearch, &QPushButton::clicked, this, &TfrmSearch::btnSearchClick);
   connect(btnClear, &QPushButton::clicked, this, &TfrmSearch::btnClearClick);
   connect(btnView, &QPushButton::clicked, this, &TfrmSearch::btnViewClick);
-  connect(tlSearch, &QTreeWidget::itemDoubleClicked, this, [this] { btnViewClick(); });
+  connect(tlSearch, &QTreeView::doubleClicked, this, [this] { btnViewClick(); });
   connect(&vlk::TSkinController::Instance(), &vlk::TSkinController::skinChanged, this, &TfrmSearch::AdaptSkinChange);
 
   fSplitterPos = kDesignedSplitterPos;
@@ -169,8 +154,8 @@ void TfrmSearch::ShowCount() {
 }
 
 void TfrmSearch::ClearResults() {
+  fResults.Clear();
   fSearch.Clear();
-  tlSearch->clear();
   ShowCount();
 }
 
@@ -252,76 +237,23 @@ bool TfrmSearch::RunRanked(const vlk::TSearchCriteria &aCriteria) {
 
 // Ranked hits in their order, each with the path of its category.
 void TfrmSearch::FillRankedList() {
-  tlSearch->setUpdatesEnabled(false);
-  tlSearch->setSortingEnabled(false);
-  tlSearch->clear();
-  tlSearch->setColumnCount(2);
-  QList<QTreeWidgetItem *> items;
-  items.reserve(fSearch.Rows().size());
-  for (const vlk::TSearchRow &r : fSearch.Rows()) {
-    auto *item = new QTreeWidgetItem;
-    item->setText(0, r.DisplayName());
-    item->setText(1, fSearch.CategoryPath(r.Id));
-    item->setData(0, kIdRole, r.Id);
-    item->setData(0, kKindRole, r.Kind);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    items << item;
-  }
-  tlSearch->addTopLevelItems(items);
+  fResults.SetFlat(fSearch.Rows(), [this](qint64 aId) { return fSearch.CategoryPath(aId); });
   tlSearch->setRootIsDecorated(false);
   tlSearch->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-  if (!items.isEmpty()) {
+  if (fResults.rowCount() > 0) {
     tlSearch->resizeColumnToContents(0);
-    tlSearch->setCurrentItem(items.first(), 0, QItemSelectionModel::NoUpdate);
+    tlSearch->selectionModel()->setCurrentIndex(fResults.index(0, 0), QItemSelectionModel::NoUpdate);
   }
-  tlSearch->setUpdatesEnabled(true);
   tlSearch->setFocus();
 }
 
-// Categories above their hits; a node whose parent is not listed (or whose
-// parents loop back to it) is shown at the top level.
+// Categories above their hits, all open.
 void TfrmSearch::FillTree() {
-  tlSearch->setUpdatesEnabled(false);
-  tlSearch->setSortingEnabled(false);
-  tlSearch->clear();
-  tlSearch->setColumnCount(1);
+  fResults.SetTree(fSearch.Rows());
   tlSearch->setRootIsDecorated(true);
-  const QVector<vlk::TSearchRow> &rows = fSearch.Rows();
-  QHash<qint64, QTreeWidgetItem *> items;
-  QHash<qint64, qint64> parentOf;
-  for (const vlk::TSearchRow &r : rows) {
-    auto *item = new TResultItem;
-    item->setText(0, r.DisplayName());
-    item->setData(0, kIdRole, r.Id);
-    item->setData(0, kKindRole, r.Kind);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    items.insert(r.Id, item);
-    parentOf.insert(r.Id, r.ParentId);
-  }
-  auto reachesItself = [&](qint64 aId) {
-    QSet<qint64> seen;
-    for (qint64 p = parentOf.value(aId); items.contains(p); p = parentOf.value(p)) {
-      if (p == aId || seen.contains(p))
-        return true;
-      seen.insert(p);
-    }
-    return false;
-  };
-  QList<QTreeWidgetItem *> top;
-  for (const vlk::TSearchRow &r : rows) {
-    QTreeWidgetItem *parent = items.value(r.ParentId);
-    if (parent && !reachesItself(r.Id))
-      parent->addChild(items.value(r.Id));
-    else
-      top << items.value(r.Id);
-  }
-  tlSearch->addTopLevelItems(top);
-  tlSearch->setSortingEnabled(true);
-  tlSearch->sortByColumn(0, Qt::AscendingOrder);
   tlSearch->expandAll();
-  if (tlSearch->topLevelItemCount() > 0)
-    tlSearch->setCurrentItem(tlSearch->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-  tlSearch->setUpdatesEnabled(true);
+  if (fResults.rowCount() > 0)
+    tlSearch->selectionModel()->setCurrentIndex(fResults.index(0, 0), QItemSelectionModel::NoUpdate);
   tlSearch->setFocus();
 }
 
@@ -330,6 +262,8 @@ void TfrmSearch::btnViewClick() {
     return;
   const QModelIndexList selected = tlSearch->selectionModel()->selectedIndexes();
   for (const QModelIndex &index : selected) {
+    if (index.column() != 0)
+      continue; // a ranked row is selected in both its columns
     const qint64 id = index.data(kIdRole).toLongLong();
     switch (index.data(kKindRole).toInt()) {
     case 1: Tabs->NewTab(this, TAB_RECIPE_ID, id, 0, kNewRecipeTitle, true); break;

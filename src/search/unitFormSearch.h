@@ -2,6 +2,7 @@
 // The search tab: words typed into three fields, the hits as a tree under
 // their categories, and View opening them in tabs.
 #include "search/recipeSearch.h"
+#include "search/searchResultModel.h"
 #include "shell/unitDataModules.h"
 #include "shell/unitVLKBaseForm.h"
 
@@ -12,8 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class TfrmTabs;
 
 class TfrmSearch : public TVLKBaseForm {
@@ -40,7 +40,7 @@ public:
   QLineEdit *editAllWords = nullptr, *editExactPhrase = nullptr, *editAnyWords = nullptr, *editNoWords = nullptr;
   QPushButton *btnSearch = nullptr, *btnClear = nullptr, *btnView = nullptr;
   QSplitter *SplitterBase = nullptr;
-  QTreeWidget *tlSearch = nullptr;
+  QTreeView *tlSearch = nullptr;
   QLabel *lblTotalRecords = nullptr;
 
 protected:
@@ -57,6 +57,7 @@ private:
 
   TDataModules fModules;
   vlk::TRecipeSearch fSearch;
+  vlk::TSearchResultModel fResults;
   int fSplitterPos = 0;
   bool fShownOnce = false;
   bool fSearching = false; // the progress window lets events through

@@ -473,8 +473,11 @@ void TdmTolvRec::EnsureExtraIndexes() {
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_meal_recipe_id] ON [meal] ([recipe_id])"));
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_tasks_taskmealid] ON [tasks] ([task_taskmealid])"));
   // The search finds recipes by the ingredients whose names match, not by a
-  // join over every ingredient line.
-  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_rec_ingr_ingr_id] ON [rec_ingr] ([ingr_id])"));
+  // join over every ingredient line; the recipe ids are read from the index
+  // alone. (It replaces the index of ingredient ids only.)
+  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_rec_ingr_ingr_recipe] ON [rec_ingr] ([ingr_id], "
+                           "[recipe_id])"));
+  ExecQuery(QStringLiteral("DROP INDEX IF EXISTS [idx_rec_ingr_ingr_id]"));
   // Name look-ups ignoring case (imports ask once per ingredient line).
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_ingr_name_upper] ON [ingredients] (UPPER([ingr_name]))"));
   if (TableExists(kTblAvailableIDs))

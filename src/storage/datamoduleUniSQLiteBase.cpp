@@ -1,5 +1,7 @@
 #include "storage/datamoduleUniSQLiteBase.h"
 
+#include "storage/textMatch.h"
+
 #include "storage/compactCopy.h"
 
 #include <QDate>
@@ -609,6 +611,8 @@ void TdmUniSQLiteBase::FinalizeCachedStatements() {
 void TdmUniSQLiteBase::SetHandle(sqlite3 *aDb) {
   FinalizeCachedStatements();
   fDb = aDb;
+  if (fDb && !textmatch::Register(fDb))
+    qWarning("Word matching functions could not be added to %s: %s", qPrintable(fDatabaseFile), sqlite3_errmsg(fDb));
   ++fConnectionSerial;
 }
 

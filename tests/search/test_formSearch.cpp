@@ -20,7 +20,8 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QAbstractItemModelTester>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace searchtest;
@@ -84,21 +85,29 @@ protected:
     QTest::mouseClick(Form().btnSearch, Qt::LeftButton);
   }
   // The tree as "name" lines, children indented.
-  static QStringList Outline(const QTreeWidget *aTree) {
+  static QStringList Outline(const QTreeView *aTree) {
     QStringList lines;
-    std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *aItem, int aDepth) {
-      lines << QString(aDepth * 2, QLatin1Char(' ')) + aItem->text(0);
-      for (int i = 0; i < aItem->childCount(); ++i)
-        walk(aItem->child(i), aDepth + 1);
+    const QAbstractItemModel *m = aTree->model();
+    std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &aParent, int aDepth) {
+      for (int i = 0; i < m->rowCount(aParent); ++i) {
+        const QModelIndex item = m->index(i, 0, aParent);
+        lines << QString(aDepth * 2, QLatin1Char(' ')) + item.data().toString();
+        walk(item, aDepth + 1);
+      }
     };
-    for (int i = 0; i < aTree->topLevelItemCount(); ++i)
-      walk(aTree->topLevelItem(i), 0);
+    walk({}, 0);
     return lines;
   }
-  QTreeWidgetItem *Find(const QString &aText) {
-    const auto found = Form().tlSearch->findItems(aText, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.value(0);
+  QModelIndex Find(const QString &aText) {
+    const QAbstractItemModel *m = Form().tlSearch->model();
+    return m->match(m->index(0, 0), Qt::DisplayRole, aText, 1, Qt::MatchExactly | Qt::MatchRecursive).value(0);
   }
+  void Select(const QModelIndex &aIndex) {
+    ASSERT_TRUE(aIndex.isValid());
+    Form().tlSearch->selectionModel()->select(aIndex, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  int TopCount() { return Form().tlSearch->model()->rowCount(); }
+  QString Text(int aRow, int aColumn) { return Form().tlSearch->model()->index(aRow, aColumn).data().toString(); }
 
   QStringList opened;
   std::unique_ptr<TfrmTabs> tabs;
@@ -107,6 +116,7 @@ protected:
 
 TEST_F(FormSearchTest, HitsStandUnderTheirCategoriesSortedByKindThenName) {
   TfrmSearch &f = Form();
+  QAbstractItemModelTester tester(f.tlSearch->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
   EXPECT_EQ(f.chkRecipes->isChecked(), true);
   EXPECT_EQ(f.chkDocuments->isChecked(), false);
   EXPECT_TRUE(f.editNoWords->isHidden());
@@ -137,8 +147,7 @@ TEST_F(FormSearchTest, HitsStandUnderTheirCategoriesSortedByKindThenName) {
   // Type-ahead jumps to a name.
   f.tlSearch->setFocus();
   QTest::keyClicks(f.tlSearch, QStringLiteral("Rice s"));
-  ASSERT_NE(f.tlSearch->currentItem(), nullptr);
-  EXPECT_EQ(f.tlSearch->currentItem()->text(0), "Rice soup with chicken");
+  EXPECT_EQ(f.tlSearch->currentIndex().data().toString(), "Rice soup with chicken");
 }
 
 TEST_F(FormSearchTest, NothingFoundTellsSoAndEmptyFieldsJustClear) {
@@ -152,7 +161,7 @@ TEST_F(FormSearchTest, NothingFoundTellsSoAndEmptyFieldsJustClear) {
   EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 1");
   ui.infos.clear();
   Search(f.editAnyWords, QStringLiteral("   "));
-  EXPECT_EQ(f.tlSearch->topLevelItemCount(), 0);
+  EXPECT_EQ(TopCount(), 0);
   EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 0");
   EXPECT_TRUE(ui.infos.isEmpty());
 
@@ -161,7 +170,7 @@ TEST_F(FormSearchTest, NothingFoundTellsSoAndEmptyFieldsJustClear) {
   QTest::mouseClick(f.btnClear, Qt::LeftButton);
   EXPECT_TRUE(f.editAnyWords->text().isEmpty());
   EXPECT_TRUE(f.editExactPhrase->text().isEmpty());
-  EXPECT_EQ(f.tlSearch->topLevelItemCount(), 0);
+  EXPECT_EQ(TopCount(), 0);
   EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 0");
   EXPECT_FALSE(f.btnView->isEnabled());
 }
@@ -174,7 +183,7 @@ TEST_F(FormSearchTest, AFailingSearchIsReportedAndShowsWhatWasFound) {
   Search(f.editAnyWords, QStringLiteral("bowl"));
   ASSERT_EQ(ui.errors.size(), 1);
   EXPECT_TRUE(ui.infos.isEmpty());
-  EXPECT_NE(Find(QStringLiteral("B-2 - Chicken rice bowl")), nullptr);
+  EXPECT_TRUE(Find(QStringLiteral("B-2 - Chicken rice bowl")).isValid());
   EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 1");
   EXPECT_TRUE(f.btnSearch->isEnabled());
 }
@@ -184,20 +193,20 @@ TEST_F(FormSearchTest, ViewAndDoubleClickOpenTheSelectedRecipesAndDocuments) {
   f.chkDocuments->setChecked(true);
   Search(f.editAllWords, QStringLiteral("chicken rice"));
   f.tlSearch->clearSelection();
-  Find(QStringLiteral("Chicken rice costing"))->setSelected(true);
-  Find(QStringLiteral("Soups"))->setSelected(true); // categories are skipped
-  Find(QStringLiteral("B-2 - Chicken rice bowl"))->setSelected(true);
+  Select(Find(QStringLiteral("Chicken rice costing")));
+  Select(Find(QStringLiteral("Soups"))); // categories are skipped
+  Select(Find(QStringLiteral("B-2 - Chicken rice bowl")));
   QTest::mouseClick(f.btnView, Qt::LeftButton);
   EXPECT_EQ(opened, (QStringList{"document:703", "recipe:700"}));
 
   opened.clear();
-  QTreeWidgetItem *stray = Find(QStringLiteral("Stray chicken rice"));
+  const QModelIndex stray = Find(QStringLiteral("Stray chicken rice"));
   f.tlSearch->clearSelection();
-  f.tlSearch->scrollToItem(stray);
-  const QPoint at = f.tlSearch->visualItemRect(stray).center();
-  ASSERT_EQ(f.tlSearch->itemAt(at), stray);
+  f.tlSearch->scrollTo(stray);
+  const QPoint at = f.tlSearch->visualRect(stray).center();
+  ASSERT_EQ(f.tlSearch->indexAt(at), stray);
   int dbl = 0;
-  QObject::connect(f.tlSearch, &QTreeWidget::itemDoubleClicked, [&] { ++dbl; });
+  QObject::connect(f.tlSearch, &QTreeView::doubleClicked, [&] { ++dbl; });
   // A double click as the window system delivers it: press, release, press, double click, release.
   QTest::mouseClick(f.tlSearch->viewport(), Qt::LeftButton, {}, at);
   QTest::mousePress(f.tlSearch->viewport(), Qt::LeftButton, {}, at);
@@ -272,10 +281,9 @@ TEST_F(FormSearchTest, RankedHitsAreAFlatListInOrderWithTheirCategoryPath) {
   f.chkRanked->setChecked(true);
   Search(f.editAllWords, QStringLiteral("rice chicken"));
   QStringList rows;
-  for (int i = 0; i < f.tlSearch->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem *item = f.tlSearch->topLevelItem(i);
-    EXPECT_EQ(item->childCount(), 0);
-    rows << item->text(0) + QStringLiteral(" | ") + item->text(1);
+  for (int i = 0; i < TopCount(); ++i) {
+    EXPECT_EQ(f.tlSearch->model()->rowCount(f.tlSearch->model()->index(i, 0)), 0);
+    rows << Text(i, 0) + QStringLiteral(" | ") + Text(i, 1);
   }
   EXPECT_EQ(rows, (QStringList{
                       "B-2 - Chicken rice bowl | Chicken Rice Book > Soups > Mains",
@@ -284,14 +292,14 @@ TEST_F(FormSearchTest, RankedHitsAreAFlatListInOrderWithTheirCategoryPath) {
                       "Arroz con pollo | Chicken Rice Book > Soups > Mains",
                   }));
   EXPECT_EQ(f.lblTotalRecords->text(), " Records found: 4");
-  f.tlSearch->topLevelItem(2)->setSelected(true);
+  Select(f.tlSearch->model()->index(2, 0));
   QTest::mouseClick(f.btnView, Qt::LeftButton);
   EXPECT_EQ(opened, QStringList{"recipe:704"});
 
   f.chkRanked->setChecked(false);
   Search(f.editAllWords, QStringLiteral("rice chicken"));
-  EXPECT_EQ(f.tlSearch->columnCount(), 1);
-  EXPECT_EQ(f.tlSearch->topLevelItem(0)->text(0), "Chicken Rice Book");
+  EXPECT_EQ(f.tlSearch->model()->columnCount(), 1);
+  EXPECT_EQ(Text(0, 0), "Chicken Rice Book");
 }
 
 TEST_F(FormSearchTest, BuildingTheRankedIndexShowsProgressAndCanBeCancelled) {
@@ -320,8 +328,8 @@ TEST_F(FormSearchTest, BuildingTheRankedIndexShowsProgressAndCanBeCancelled) {
   EXPECT_EQ(f.findChild<QProgressDialog *>(), nullptr);
 
   Search(f.editAllWords, QStringLiteral("stock 2499")); // goes on where it stopped
-  ASSERT_EQ(f.tlSearch->topLevelItemCount(), 1);
-  EXPECT_EQ(f.tlSearch->topLevelItem(0)->text(0), "Stock 2499");
+  ASSERT_EQ(TopCount(), 1);
+  EXPECT_EQ(Text(0, 0), "Stock 2499");
 }
 
 } // namespace

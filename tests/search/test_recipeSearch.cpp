@@ -8,6 +8,7 @@
 #include "storage/datamoduleUniSQLiteBase.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vlk;
@@ -183,18 +184,20 @@ TEST_F(RecipeSearchTest, TypedCharactersMatchThemselves) {
             9);
 }
 
-TEST_F(RecipeSearchTest, AFailingStatementIsToldAndKeepsTheRowsFoundBefore) {
+TEST_F(RecipeSearchTest, AFailingStatementIsToldAndKeepsTheRowsFound) {
   Node(680, kCatMains, 1, QStringLiteral("Fig jam"));
   ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("PRAGMA foreign_keys = OFF")));
   ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("DROP TABLE rec_ingr")));
   TRecipeSearch s(k.rec);
   EXPECT_FALSE(s.Run(Any(QStringLiteral("fig"))));
-  EXPECT_FALSE(s.ErrorText().isEmpty());
-  ASSERT_EQ(s.Rows().size(), 1);
+  EXPECT_TRUE(s.ErrorText().contains(QStringLiteral("rec_ingr"))) << s.ErrorText().toStdString();
+  // The ingredient look-up failed; the title still finds the jam.
+  ASSERT_FALSE(s.Rows().isEmpty());
   EXPECT_EQ(s.Rows().first().Id, 680);
+  EXPECT_EQ(s.RecordCount(), 1);
 }
 
-TEST_F(RecipeSearchTest, SameRowsInTheSameOrderAsThePlainStatements) {
+TEST_F(RecipeSearchTest, SameRowsAsThePlainStatements) {
   const QStringList words = {QStringLiteral("apple"), QStringLiteral("pear"), QStringLiteral("plum"),
                              QStringLiteral("fig"), QStringLiteral("Apple Pear")};
   const qint64 parents[] = {kCatMains, kCatSoups, kCatDocs};
@@ -218,17 +221,23 @@ TEST_F(RecipeSearchTest, SameRowsInTheSameOrderAsThePlainStatements) {
     ASSERT_TRUE(s.Run(c));
     ASSERT_GT(plain.size(), 0);
     EXPECT_EQ(s.RecordCount(), plain.size());
-    EXPECT_TRUE(s.Rows().mid(0, plain.size()) == plain) << Desc(c);
+    // The hits, each once, then the categories above them.
+    QVector<TSearchRow> hits = s.Rows().mid(0, plain.size()), expected = plain;
+    for (QVector<TSearchRow> *v : {&hits, &expected})
+      std::sort(v->begin(), v->end(), [](const TSearchRow &a, const TSearchRow &b) { return a.Id < b.Id; });
+    EXPECT_TRUE(hits == expected) << Desc(c);
+    for (const TSearchRow &r : s.Rows().mid(plain.size()))
+      EXPECT_EQ(r.Kind, 0) << r.Id;
   }
 }
 
-TEST_F(RecipeSearchTest, TheIngredientLookUpUsesTheIndex) {
+TEST_F(RecipeSearchTest, TheIngredientLookUpReadsTheIndexAlone) {
   TSqlQuery q(k.rec, QStringLiteral("EXPLAIN QUERY PLAN SELECT recipe_id FROM rec_ingr WHERE ingr_id IN "
-                                    "(SELECT ingr_id FROM ingredients WHERE ingr_name LIKE '%a%')"));
+                                    "(SELECT ingr_id FROM ingredients WHERE tolv_contains(ingr_name, 'a'))"));
   QString plan;
   while (q.Next())
     plan += q.Text(3) + QLatin1Char('\n');
-  EXPECT_TRUE(plan.contains(QStringLiteral("idx_rec_ingr_ingr_id"))) << plan.toStdString();
+  EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX idx_rec_ingr_ingr_recipe"))) << plan.toStdString();
 }
 
 } // namespace

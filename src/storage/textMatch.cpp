@@ -1,0 +1,144 @@
+#include "storage/textMatch.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <algorithm>
+#include <vector>
+
+namespace vlk::textmatch {
+
+namespace {
+
+void FoldInto(std::string_view aText, std::string &aOut) {
+  aOut.resize(aText.size());
+  for (size_t i = 0; i < aText.size(); ++i) {
+    const char c = aText[i];
+    aOut[i] = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+  }
+}
+
+// The argument as LIKE reads it: its text up to the first NUL.
+bool TextOf(sqlite3_value *aValue, std::string_view &aText) {
+  if (sqlite3_value_type(aValue) == SQLITE_NULL)
+    return false;
+  const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(aValue));
+  aText = p ? std::string_view(p, std::strlen(p)) : std::string_view();
+  return true;
+}
+
+bool Occurs(std::string_view aFolded, std::string_view aNeedle) {
+  if (aNeedle.empty())
+    return true;
+  return memmem(aFolded.data(), aFolded.size(), aNeedle.data(), aNeedle.size()) != nullptr;
+}
+
+// The folded needles of a word list.
+struct TNeedles {
+  std::vector<std::string> Words;
+};
+
+void Fill(std::string_view aWords, bool aSplit, TNeedles &aOut) {
+  std::string folded;
+  FoldInto(aWords, folded);
+  aOut.Words.clear();
+  if (!aSplit) {
+    aOut.Words.push_back(std::move(folded));
+    return;
+  }
+  for (size_t start = 0; start < folded.size();) {
+    const size_t end = std::min(folded.find(' ', start), folded.size());
+    if (end > start)
+      aOut.Words.push_back(folded.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// Kept with the statement while the list stays the same bound value;
+// folded per row when SQLite does not keep it. Null for a NULL list.
+const TNeedles *NeedlesOf(sqlite3_context *aCtx, sqlite3_value *aWords, bool aSplit) {
+  if (const auto *cached = static_cast<const TNeedles *>(sqlite3_get_auxdata(aCtx, 1)))
+    return cached;
+  std::string_view text;
+  if (!TextOf(aWords, text))
+    return nullptr;
+  auto *n = new TNeedles;
+  Fill(text, aSplit, *n);
+  sqlite3_set_auxdata(aCtx, 1, n, [](void *p) { delete static_cast<TNeedles *>(p); });
+  if (const auto *kept = static_cast<const TNeedles *>(sqlite3_get_auxdata(aCtx, 1)))
+    return kept;
+  static thread_local TNeedles once; // not kept: n is already deleted
+  Fill(text, aSplit, once);
+  return &once;
+}
+
+enum class TMode { One, All, Any };
+
+void Contains(sqlite3_context *aCtx, sqlite3_value **aArgv, TMode aMode) {
+  std::string_view text;
+  const TNeedles *needles = nullptr;
+  if (!TextOf(aArgv[0], text) || !(needles = NeedlesOf(aCtx, aArgv[1], aMode != TMode::One))) {
+    sqlite3_result_null(aCtx);
+    return;
+  }
+  static thread_local std::string folded;
+  FoldInto(text, folded);
+  const bool all = aMode != TMode::Any;
+  bool result = all;
+  for (const std::string &w : needles->Words)
+    if (Occurs(folded, w) != all) {
+      result = !all;
+      break;
+    }
+  sqlite3_result_int(aCtx, result ? 1 : 0);
+}
+
+void Bit(sqlite3_context *aCtx, int, sqlite3_value **aArgv) {
+  if (sqlite3_value_type(aArgv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(aCtx);
+    return;
+  }
+  const sqlite3_int64 n = sqlite3_value_int64(aArgv[0]);
+  const int bytes = sqlite3_value_bytes(aArgv[1]);
+  const auto *blob = static_cast<const unsigned char *>(sqlite3_value_blob(aArgv[1]));
+  const bool set = blob && n >= 0 && n / 8 < bytes && (blob[n / 8] >> (n % 8)) & 1;
+  sqlite3_result_int(aCtx, set ? 1 : 0);
+}
+
+} // namespace
+
+bool Register(sqlite3 *aDb) {
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  const struct {
+    const char *Name;
+    int Args;
+    void (*Fn)(sqlite3_context *, int, sqlite3_value **);
+  } functions[] = {
+      {"tolv_contains", 2, [](sqlite3_context *c, int, sqlite3_value **v) { Contains(c, v, TMode::One); }},
+      {"tolv_contains_all", 2, [](sqlite3_context *c, int, sqlite3_value **v) { Contains(c, v, TMode::All); }},
+      {"tolv_contains_any", 2, [](sqlite3_context *c, int, sqlite3_value **v) { Contains(c, v, TMode::Any); }},
+      {"tolv_bit", 2, Bit},
+  };
+  for (const auto &f : functions)
+    if (sqlite3_create_function_v2(aDb, f.Name, f.Args, kFlags, nullptr, f.Fn, nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+      return false;
+  return true;
+}
+
+void TBitmap::Add(qint64 aId) {
+  if (aId < 0)
+    return;
+  const qsizetype byte = qsizetype(aId / 8);
+  if (byte >= fBytes.size())
+    fBytes.append(byte + 1 - fBytes.size(), '\0');
+  fBytes[byte] = char(fBytes[byte] | (1 << (aId % 8)));
+}
+
+bool TBitmap::Contains(qint64 aId) const {
+  return aId >= 0 && aId / 8 < fBytes.size() && (fBytes[qsizetype(aId / 8)] >> (aId % 8)) & 1;
+}
+
+} // namespace vlk::textmatch

@@ -1,0 +1,111 @@
+// The word matching functions of every connection find exactly what
+// LIKE '%needle%' (every character escaped) finds, and the bit test reads
+// the bitmap it is given.
+#include "qstringPrint.h"
+#include "storage/datamoduleUniSQLiteBase.h"
+#include "storage/textMatch.h"
+#include "storageTestUtil.h"
+
+using namespace vlk;
+using namespace storagetest;
+
+namespace {
+
+class TextMatch : public TStorageTest {
+protected:
+  void SetUp() override {
+    TStorageTest::SetUp();
+    fDb.SetDatabaseFile(Path(QStringLiteral("match.db")));
+    fDb.SetPassword(kTestKey);
+    ASSERT_EQ(fDb.OpenDatabase(), 0);
+  }
+  // The first column of a one-row statement; "NULL" for NULL.
+  QString Value(const QString &aSql, const QVariantList &aParams) {
+    TSqlQuery q(fDb, aSql, aParams);
+    EXPECT_TRUE(q.Next()) << q.ErrorText().toStdString();
+    return q.IsNull(0) ? QStringLiteral("NULL") : q.Text(0);
+  }
+  static QString LikePattern(const QString &aText) {
+    QString p = QStringLiteral("%");
+    for (const QChar c : aText) {
+      if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+        p += QLatin1Char('\\');
+      p += c;
+    }
+    return p + QLatin1Char('%');
+  }
+  TdmUniSQLiteBase fDb;
+};
+
+TEST_F(TextMatch, FindsWhatAnEscapedLikeFinds) {
+  const QVariant null;
+  const QVariant texts[] = {QStringLiteral("Chicken Rice Soup"), QStringLiteral("Crème brûlée"),
+                            QStringLiteral("ÉCLAIR au café"),   QStringLiteral("50% rye, a_b \\ mix"),
+                            QStringLiteral("Straße 🍲 stew"),   QString(),
+                            null,                               42};
+  const QString needles[] = {QStringLiteral("chicken"), QStringLiteral("RICE s"),  QStringLiteral("kEn R"),
+                             QStringLiteral("crème"),   QStringLiteral("CRÈME"),   QStringLiteral("éclair"),
+                             QStringLiteral("Café"),    QStringLiteral("50%"),     QStringLiteral("a_b"),
+                             QStringLiteral("%"),       QStringLiteral("_"),       QStringLiteral("\\ m"),
+                             QStringLiteral("axb"),     QStringLiteral("STRASSE"), QStringLiteral("🍲"),
+                             QStringLiteral("4"),       QStringLiteral(""),        QStringLiteral("Chicken Rice Soup!")};
+  for (const QVariant &text : texts)
+    for (const QString &needle : needles) {
+      const QString like = Value(QStringLiteral("SELECT ? LIKE ? ESCAPE '\\'"), {text, LikePattern(needle)});
+      const std::string desc = (text.toString() + QStringLiteral(" / ") + needle).toStdString();
+      EXPECT_EQ(Value(QStringLiteral("SELECT tolv_contains(?, ?)"), {text, needle}), like) << desc;
+      if (!needle.isEmpty() && !needle.contains(QLatin1Char(' '))) { // one word
+        for (const char *fn : {"tolv_contains_all", "tolv_contains_any"})
+          EXPECT_EQ(Value(QStringLiteral("SELECT %1(?, ?)").arg(QLatin1String(fn)), {text, needle}), like)
+              << fn << ": " << desc;
+      }
+    }
+}
+
+TEST_F(TextMatch, WordListsAtSingleSpaces) {
+  const QString text = QStringLiteral("Roasted chicken soup");
+  const struct {
+    QString words;
+    QString all, any;
+  } cases[] = {
+      {QStringLiteral("soup ROASTED"), QStringLiteral("1"), QStringLiteral("1")},
+      {QStringLiteral("soup stew"), QStringLiteral("0"), QStringLiteral("1")},
+      {QStringLiteral("stew  pie "), QStringLiteral("0"), QStringLiteral("0")},
+      {QStringLiteral(" chicken  soup "), QStringLiteral("1"), QStringLiteral("1")},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Value(QStringLiteral("SELECT tolv_contains_all(?, ?)"), {text, c.words}), c.all) << c.words.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT tolv_contains_any(?, ?)"), {text, c.words}), c.any) << c.words.toStdString();
+  }
+  // The list is read once per statement: every row gets the same answer.
+  ASSERT_TRUE(fDb.ExecQuery(QStringLiteral("CREATE TABLE t (name TEXT)")));
+  for (const char *name : {"leek soup", "Soup of the day", "stew", "SOUPE"})
+    ASSERT_TRUE(fDb.ExecQuery(QStringLiteral("INSERT INTO t VALUES (?)"), {QString::fromUtf8(name)}));
+  TSqlQuery q(fDb, QStringLiteral("SELECT name FROM t WHERE tolv_contains_any(name, ?) ORDER BY rowid"),
+              {QStringLiteral("soup")});
+  QStringList names;
+  while (q.Next())
+    names << q.Text(0);
+  EXPECT_EQ(names, (QStringList{"leek soup", "Soup of the day", "SOUPE"}));
+}
+
+TEST_F(TextMatch, BitOfABitmap) {
+  textmatch::TBitmap bits;
+  for (const qint64 id : {0, 7, 8, 1000, -5})
+    bits.Add(id);
+  const struct {
+    QVariant n;
+    QString set;
+  } cases[] = {{0, "1"},    {1, "0"},    {7, "1"},       {8, "1"},        {9, "0"},       {999, "0"},
+               {1000, "1"}, {1001, "0"}, {1 << 20, "0"}, {-5, "0"},       {QVariant(), "NULL"}};
+  for (const auto &c : cases) {
+    const std::string desc = c.n.toString().toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT tolv_bit(?, ?)"), {c.n, bits.Bytes()}), c.set) << desc;
+    if (c.n.isValid()) {
+      EXPECT_EQ(bits.Contains(c.n.toLongLong()), c.set == "1") << desc;
+    }
+  }
+  EXPECT_EQ(Value(QStringLiteral("SELECT tolv_bit(3, ?)"), {QByteArray()}), "0");
+}
+
+} // namespace
