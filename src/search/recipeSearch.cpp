@@ -61,7 +61,7 @@ QStringList TRecipeSearch::SplitWords(const QString &aText) {
 
 void TRecipeSearch::Clear() {
   fRows.clear();
-  fIndex.clear();
+  fListed = {};
   fError.clear();
   fCancelled = false;
   fRanked = false;
@@ -76,7 +76,7 @@ int TRecipeSearch::RecordCount() const {
 }
 
 void TRecipeSearch::Append(const TSearchRow &aRow) {
-  fIndex.insert(aRow.Id, fRows.size());
+  fListed.Add(aRow.Id);
   fRows.append(aRow);
 }
 
@@ -111,16 +111,19 @@ bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
   }
 
   // One pass over the recipes: the method, the longest field, is read only
-  // for rows their title and ingredients did not already find.
+  // for rows their title and ingredients did not already find. With recipes
+  // asked for, the table is read straight through ("+" keeps the kind index
+  // out: a look-up per row costs more); documents alone come by the index.
   QVariantList params;
   const QString titleCriteria = where.Where(QStringLiteral("[recipe].[recipe_title]"), params);
   params << byIngredient.Bytes();
   const QString methodCriteria = where.Where(QStringLiteral("[recipe].[recipe_method]"), params);
   const QString sql = QStringLiteral("SELECT [recipe].[recipe_id], [recipe].[recipe_parent_id], "
                                      "[recipe].[recipe_tolv_id], [recipe].[recipe_title], [recipe].[recipe_type] "
-                                     "FROM [recipe] WHERE [recipe].[recipe_type] IN (%1) AND (%2 OR "
-                                     "tolv_bit([recipe].[recipe_id], ?) OR %3)")
-                          .arg(kinds.join(QLatin1Char(',')), titleCriteria, methodCriteria);
+                                     "FROM [recipe] WHERE %1[recipe].[recipe_type] IN (%2) AND (%3 OR "
+                                     "tolv_bit([recipe].[recipe_id], ?) OR %4)")
+                          .arg(aCriteria.Recipes ? QStringLiteral("+") : QString(), kinds.join(QLatin1Char(',')),
+                               titleCriteria, methodCriteria);
   {
     TSqlQuery q(fDb, sql, params);
     while (q.Next())
@@ -407,7 +410,7 @@ bool TRecipeSearch::AddParentChain(TSqlQuery &aNode, qint64 aId, QSet<qint64> &a
       return true;
     }
     const TSearchRow node{aNode.Int(0), aNode.Int(1), aNode.Text(2), aNode.Text(3), int(aNode.Int(4))};
-    if (!fIndex.contains(node.Id))
+    if (!fListed.Contains(node.Id))
       Append(node);
     id = node.ParentId;
   }

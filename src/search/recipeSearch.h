@@ -2,6 +2,8 @@
 // Finds recipes and documents by words in their titles, ingredient names and
 // methods, and adds the categories above the hits. No widgets: the search
 // tab shows what this finds.
+#include "storage/textMatch.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -63,7 +65,7 @@ public:
   void Clear();
 
   const QVector<TSearchRow> &Rows() const { return fRows; }
-  bool Contains(qint64 aId) const { return fIndex.contains(aId); }
+  bool Contains(qint64 aId) const { return fListed.Contains(aId); }
   // Recipes and documents found, no categories (ranked: all found, also
   // those beyond the list).
   int RecordCount() const;
@@ -86,7 +88,7 @@ private:
 
   TdmTolvRec &fDb;
   QVector<TSearchRow> fRows;
-  QHash<qint64, qsizetype> fIndex; // id -> position in fRows
+  textmatch::TBitmap fListed; // the ids in fRows
   QString fError;
   bool fCancelled = false;
   bool fRanked = false;

@@ -5,6 +5,54 @@
 
 namespace vlk {
 
+namespace {
+
+// The characters of a row's display name, read without building it.
+class TNameReader {
+public:
+  explicit TNameReader(const TSearchRow &aRow) {
+    if (aRow.Kind != 0 && !aRow.TolvId.isEmpty()) {
+      fParts[fCount++] = aRow.TolvId;
+      fParts[fCount++] = u" - ";
+    }
+    fParts[fCount++] = aRow.Title;
+  }
+  // The next character, folded when asked; -1 at the end.
+  int Next(bool aFold) {
+    while (fPart < fCount && fAt >= fParts[fPart].size()) {
+      ++fPart;
+      fAt = 0;
+    }
+    if (fPart == fCount)
+      return -1;
+    const char16_t c = fParts[fPart][fAt++].unicode();
+    if (!aFold)
+      return c;
+    if (c < 0x80)
+      return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c;
+    return QChar::toCaseFolded(c);
+  }
+
+private:
+  QStringView fParts[3];
+  int fCount = 0, fPart = 0;
+  qsizetype fAt = 0;
+};
+
+} // namespace
+
+// Display names compared ignoring case or as typed, without building them.
+int TSearchResultModel::CompareNames(const TSearchRow &a, const TSearchRow &b, bool aFold) {
+  TNameReader x(a), y(b);
+  while (true) {
+    const int cx = x.Next(aFold), cy = y.Next(aFold);
+    if (cx != cy)
+      return cx < cy ? -1 : 1;
+    if (cx < 0)
+      return 0;
+  }
+}
+
 void TSearchResultModel::Reset() {
   fRows.clear();
   fPaths.clear();
@@ -67,16 +115,13 @@ void TSearchResultModel::SetTree(const QVector<TSearchRow> &aRows) {
       fParent[i] = listedParent[i];
 
   // Children in one array, each level sorted by kind, then by name
-  // ignoring case (folded once per row), then as typed.
-  std::vector<QString> folded(n);
-  for (int i = 0; i < n; ++i)
-    folded[i] = fRows[i].DisplayName().toCaseFolded();
-  auto before = [&](int a, int b) {
+  // ignoring case, then as typed.
+  auto before = [this](int a, int b) {
     if (fRows[a].Kind != fRows[b].Kind)
       return fRows[a].Kind < fRows[b].Kind;
-    if (const int c = folded[a].compare(folded[b]); c != 0)
+    if (const int c = CompareNames(fRows[a], fRows[b], true); c != 0)
       return c < 0;
-    if (const int c = fRows[a].DisplayName().compare(fRows[b].DisplayName()); c != 0)
+    if (const int c = CompareNames(fRows[a], fRows[b], false); c != 0)
       return c < 0;
     return fRows[a].Id < fRows[b].Id;
   };
@@ -171,7 +216,22 @@ QVariant TSearchResultModel::data(const QModelIndex &aIndex, int aRole) const {
 }
 
 Qt::ItemFlags TSearchResultModel::flags(const QModelIndex &aIndex) const {
-  return aIndex.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+  if (!aIndex.isValid())
+    return Qt::NoItemFlags;
+  const int node = NodeOf(aIndex);
+  Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+  // Saves the view a look-up per row when it lays out the open tree.
+  if (fFirstChild[node + 1] == fFirstChild[node])
+    flags |= Qt::ItemNeverHasChildren;
+  return flags;
+}
+
+QModelIndexList TSearchResultModel::ParentIndexes() const {
+  QModelIndexList parents;
+  for (int node = 0; node + 1 < int(fFirstChild.size()); ++node)
+    if (fFirstChild[node + 1] > fFirstChild[node])
+      parents << createIndex(fPosition[node], 0, quintptr(node));
+  return parents;
 }
 
 } // namespace vlk

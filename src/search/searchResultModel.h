@@ -25,6 +25,8 @@ public:
   // The rows in their order, the second column aPath of each.
   void SetFlat(const QVector<TSearchRow> &aRows, const std::function<QString(qint64)> &aPath);
   void Clear();
+  // Every row with rows under it (for opening them all).
+  QModelIndexList ParentIndexes() const;
 
   QModelIndex index(int aRow, int aColumn, const QModelIndex &aParent = {}) const override;
   QModelIndex parent(const QModelIndex &aChild) const override;
@@ -32,6 +34,9 @@ public:
   int columnCount(const QModelIndex &aParent = {}) const override;
   QVariant data(const QModelIndex &aIndex, int aRole = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex &aIndex) const override;
+
+  // Display names compared ignoring case (aFold) or as typed.
+  static int CompareNames(const TSearchRow &a, const TSearchRow &b, bool aFold);
 
 private:
   int NodeOf(const QModelIndex &aIndex) const { return int(aIndex.internalId()); }

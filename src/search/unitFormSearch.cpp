@@ -247,11 +247,13 @@ void TfrmSearch::FillRankedList() {
   tlSearch->setFocus();
 }
 
-// Categories above their hits, all open.
+// Categories above their hits, all open. Opened one by one before the view
+// lays out the new rows, each is only noted (expandAll would note every hit).
 void TfrmSearch::FillTree() {
   fResults.SetTree(fSearch.Rows());
   tlSearch->setRootIsDecorated(true);
-  tlSearch->expandAll();
+  for (const QModelIndex &parent : fResults.ParentIndexes())
+    tlSearch->expand(parent);
   if (fResults.rowCount() > 0)
     tlSearch->selectionModel()->setCurrentIndex(fResults.index(0, 0), QItemSelectionModel::NoUpdate);
   tlSearch->setFocus();
