@@ -59,8 +59,56 @@ QStringList TRecipeSearch::SplitWords(const QString &aText) {
   return aText.split(space, Qt::SkipEmptyParts);
 }
 
+void TSearchRows::Append(qint64 aId, qint64 aParentId, QByteArrayView aTolvId, QByteArrayView aTitle, int aKind) {
+  TEntry e;
+  e.Id = aId;
+  e.ParentId = aParentId;
+  e.Kind = aKind;
+  e.TolvAt = fText.size();
+  e.TolvLen = int(aTolvId.size());
+  fText.append(aTolvId);
+  e.TitleAt = fText.size();
+  e.TitleLen = int(aTitle.size());
+  fText.append(aTitle);
+  fEntries.append(e);
+}
+
+void TSearchRows::Append(const TSearchRow &aRow) {
+  Append(aRow.Id, aRow.ParentId, aRow.TolvId.toUtf8(), aRow.Title.toUtf8(), aRow.Kind);
+}
+
+void TSearchRows::Clear() {
+  fEntries.clear();
+  fText.clear();
+}
+
+TSearchRow TSearchRows::Row(qsizetype i) const {
+  const TEntry &e = fEntries[i];
+  return TSearchRow{e.Id, e.ParentId, QString::fromUtf8(TolvId(i)), QString::fromUtf8(Title(i)), e.Kind};
+}
+
+QString TSearchRows::DisplayName(qsizetype i) const {
+  const TEntry &e = fEntries[i];
+  if (e.Kind == 0 || e.TolvLen == 0)
+    return QString::fromUtf8(Title(i));
+  return QString::fromUtf8(TolvId(i)) + QStringLiteral(" - ") + QString::fromUtf8(Title(i));
+}
+
+const QVector<TSearchRow> &TRecipeSearch::Rows() const {
+  if (!fRowsBuilt) {
+    fRows.clear();
+    fRows.reserve(fList.Size());
+    for (qsizetype i = 0; i < fList.Size(); ++i)
+      fRows.append(fList.Row(i));
+    fRowsBuilt = true;
+  }
+  return fRows;
+}
+
 void TRecipeSearch::Clear() {
+  fList.Clear();
   fRows.clear();
+  fRowsBuilt = false;
   fListed = {};
   fError.clear();
   fCancelled = false;
@@ -72,12 +120,16 @@ void TRecipeSearch::Clear() {
 int TRecipeSearch::RecordCount() const {
   if (fRanked)
     return fRankedTotal;
-  return int(std::count_if(fRows.cbegin(), fRows.cend(), [](const TSearchRow &r) { return r.Kind == 1 || r.Kind == 2; }));
+  int n = 0;
+  for (qsizetype i = 0; i < fList.Size(); ++i)
+    n += fList.Entry(i).Kind == 1 || fList.Entry(i).Kind == 2;
+  return n;
 }
 
 void TRecipeSearch::Append(const TSearchRow &aRow) {
   fListed.Add(aRow.Id);
-  fRows.append(aRow);
+  fList.Append(aRow);
+  fRowsBuilt = false;
 }
 
 bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
@@ -126,8 +178,11 @@ bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
                                titleCriteria, methodCriteria);
   {
     TSqlQuery q(fDb, sql, params);
-    while (q.Next())
-      Append(TSearchRow{q.Int(0), q.Int(1), q.Text(2), q.Text(3), int(q.Int(4))});
+    while (q.Next()) {
+      fListed.Add(q.Int(0));
+      fList.Append(q.Int(0), q.Int(1), q.TextBytes(2), q.TextBytes(3), int(q.Int(4)));
+    }
+    fRowsBuilt = false;
     if (q.Failed() && fError.isEmpty())
       fError = q.ErrorText();
   }
@@ -135,10 +190,10 @@ bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
   QSet<qint64> climbed;
   QVector<qint64> parents;
   QSet<qint64> seen;
-  for (const TSearchRow &r : std::as_const(fRows))
-    if (r.ParentId > 0 && !seen.contains(r.ParentId)) {
-      seen.insert(r.ParentId);
-      parents << r.ParentId;
+  for (qsizetype i = 0; i < fList.Size(); ++i)
+    if (const qint64 parent = fList.Entry(i).ParentId; parent > 0 && !seen.contains(parent)) {
+      seen.insert(parent);
+      parents << parent;
     }
   TSqlQuery node(fDb, kNodeSql, {}, TSqlQuery::Cached);
   for (const qint64 id : std::as_const(parents))
@@ -366,7 +421,7 @@ bool TRecipeSearch::FillPaths() {
       categories.insert(aId, c);
     return c;
   };
-  for (const TSearchRow &r : std::as_const(fRows)) {
+  for (const TSearchRow &r : Rows()) {
     if (r.ParentId <= 0)
       continue;
     if (const auto it = pathOf.constFind(r.ParentId); it != pathOf.cend()) {

@@ -29,8 +29,41 @@ struct TSearchRow {
   friend bool operator==(const TSearchRow &, const TSearchRow &) = default;
 };
 
+// The rows of a search kept compactly: the numbers of each row, and the
+// texts side by side in one UTF-8 buffer, so tens of thousands of hits cost
+// a few allocations instead of two each. Copies share both.
+class TSearchRows {
+public:
+  struct TEntry {
+    qint64 Id = 0;
+    qint64 ParentId = 0;
+    qsizetype TolvAt = 0, TitleAt = 0; // in the text buffer
+    int TolvLen = 0, TitleLen = 0;
+    int Kind = 0;
+  };
+
+  void Append(qint64 aId, qint64 aParentId, QByteArrayView aTolvId, QByteArrayView aTitle, int aKind);
+  void Append(const TSearchRow &aRow);
+  void Clear();
+
+  qsizetype Size() const { return fEntries.size(); }
+  bool IsEmpty() const { return fEntries.isEmpty(); }
+  const TEntry &Entry(qsizetype i) const { return fEntries[i]; }
+  QByteArrayView TolvId(qsizetype i) const { return Slice(fEntries[i].TolvAt, fEntries[i].TolvLen); }
+  QByteArrayView Title(qsizetype i) const { return Slice(fEntries[i].TitleAt, fEntries[i].TitleLen); }
+  TSearchRow Row(qsizetype i) const;
+  QString DisplayName(qsizetype i) const;
+
+private:
+  QByteArrayView Slice(qsizetype aAt, int aLen) const { return QByteArrayView(fText).sliced(aAt, aLen); }
+
+  QVector<TEntry> fEntries;
+  QByteArray fText;
+};
+
 } // namespace vlk
 Q_DECLARE_TYPEINFO(vlk::TSearchRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(vlk::TSearchRows::TEntry, Q_PRIMITIVE_TYPE);
 namespace vlk {
 
 struct TSearchCriteria {
@@ -64,7 +97,10 @@ public:
   bool RunRanked(const TSearchCriteria &aCriteria, const std::function<bool(int aDone, int aTotal)> &aProgress = {});
   void Clear();
 
-  const QVector<TSearchRow> &Rows() const { return fRows; }
+  // The rows, hits first, then the categories above them.
+  const TSearchRows &List() const { return fList; }
+  // The same as full rows (built on first call).
+  const QVector<TSearchRow> &Rows() const;
   bool Contains(qint64 aId) const { return fListed.Contains(aId); }
   // Recipes and documents found, no categories (ranked: all found, also
   // those beyond the list).
@@ -87,7 +123,9 @@ private:
   void Append(const TSearchRow &aRow);
 
   TdmTolvRec &fDb;
-  QVector<TSearchRow> fRows;
+  TSearchRows fList;
+  mutable QVector<TSearchRow> fRows; // List() as full rows, when asked
+  mutable bool fRowsBuilt = false;
   textmatch::TBitmap fListed; // the ids in fRows
   QString fError;
   bool fCancelled = false;

@@ -7,17 +7,19 @@ namespace vlk {
 
 namespace {
 
-// The characters of a row's display name, read without building it.
+// The characters of a row's display name, read from its UTF-8 without
+// building it.
 class TNameReader {
 public:
-  explicit TNameReader(const TSearchRow &aRow) {
-    if (aRow.Kind != 0 && !aRow.TolvId.isEmpty()) {
-      fParts[fCount++] = aRow.TolvId;
-      fParts[fCount++] = u" - ";
+  TNameReader(const TSearchRows &aRows, int aRow) {
+    if (aRows.Entry(aRow).Kind != 0 && !aRows.TolvId(aRow).isEmpty()) {
+      fParts[fCount++] = aRows.TolvId(aRow);
+      fParts[fCount++] = " - ";
     }
-    fParts[fCount++] = aRow.Title;
+    fParts[fCount++] = aRows.Title(aRow);
   }
-  // The next character, folded when asked; -1 at the end.
+  // The next code point, folded when asked; -1 at the end. A byte that
+  // starts no valid sequence stands for itself above all code points.
   int Next(bool aFold) {
     while (fPart < fCount && fAt >= fParts[fPart].size()) {
       ++fPart;
@@ -25,25 +27,36 @@ public:
     }
     if (fPart == fCount)
       return -1;
-    const char16_t c = fParts[fPart][fAt++].unicode();
-    if (!aFold)
-      return c;
-    if (c < 0x80)
-      return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c;
-    return QChar::toCaseFolded(c);
+    const QByteArrayView part = fParts[fPart];
+    const uchar b = uchar(part[fAt++]);
+    if (b < 0x80)
+      return (aFold && b >= 'A' && b <= 'Z') ? b + ('a' - 'A') : b;
+    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (extra < 0 || b > 0xF4 || fAt + extra > part.size())
+      return 0x110000 + b;
+    char32_t c = b & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+      const uchar t = uchar(part[fAt + k]);
+      if ((t & 0xC0) != 0x80)
+        return 0x110000 + b;
+      c = (c << 6) | (t & 0x3F);
+    }
+    fAt += extra;
+    return int(aFold ? QChar::toCaseFolded(c) : c);
   }
 
 private:
-  QStringView fParts[3];
-  int fCount = 0, fPart = 0;
+  QByteArrayView fParts[3];
+  int fCount = 0;
+  int fPart = 0;
   qsizetype fAt = 0;
 };
 
 } // namespace
 
-// Display names compared ignoring case or as typed, without building them.
-int TSearchResultModel::CompareNames(const TSearchRow &a, const TSearchRow &b, bool aFold) {
-  TNameReader x(a), y(b);
+// Display names compared ignoring case or as stored, without building them.
+int TSearchResultModel::CompareNames(int a, int b, bool aFold) const {
+  TNameReader x(fRows, a), y(fRows, b);
   while (true) {
     const int cx = x.Next(aFold), cy = y.Next(aFold);
     if (cx != cy)
@@ -54,7 +67,7 @@ int TSearchResultModel::CompareNames(const TSearchRow &a, const TSearchRow &b, b
 }
 
 void TSearchResultModel::Reset() {
-  fRows.clear();
+  fRows.Clear();
   fPaths.clear();
   fParent.clear();
   fPosition.clear();
@@ -70,18 +83,18 @@ void TSearchResultModel::Clear() {
   endResetModel();
 }
 
-void TSearchResultModel::SetTree(const QVector<TSearchRow> &aRows) {
+void TSearchResultModel::SetTree(const TSearchRows &aRows) {
   beginResetModel();
   Reset();
   fRows = aRows;
-  const int n = int(fRows.size());
+  const int n = int(fRows.Size());
   QHash<qint64, int> nodeOf;
   nodeOf.reserve(n);
   for (int i = 0; i < n; ++i)
-    nodeOf.insert(fRows[i].Id, i);
+    nodeOf.insert(fRows.Entry(i).Id, i);
   std::vector<int> listedParent(n, -1);
   for (int i = 0; i < n; ++i)
-    listedParent[i] = nodeOf.value(fRows[i].ParentId, -1);
+    listedParent[i] = nodeOf.value(fRows.Entry(i).ParentId, -1);
 
   // Whether a node's parents run into a loop: each chain walked once.
   enum : char { kUnknown, kWalking, kClear, kLoops };
@@ -117,13 +130,14 @@ void TSearchResultModel::SetTree(const QVector<TSearchRow> &aRows) {
   // Children in one array, each level sorted by kind, then by name
   // ignoring case, then as typed.
   auto before = [this](int a, int b) {
-    if (fRows[a].Kind != fRows[b].Kind)
-      return fRows[a].Kind < fRows[b].Kind;
-    if (const int c = CompareNames(fRows[a], fRows[b], true); c != 0)
+    const TSearchRows::TEntry &x = fRows.Entry(a), &y = fRows.Entry(b);
+    if (x.Kind != y.Kind)
+      return x.Kind < y.Kind;
+    if (const int c = CompareNames(a, b, true); c != 0)
       return c < 0;
-    if (const int c = CompareNames(fRows[a], fRows[b], false); c != 0)
+    if (const int c = CompareNames(a, b, false); c != 0)
       return c < 0;
-    return fRows[a].Id < fRows[b].Id;
+    return x.Id < y.Id;
   };
   fFirstChild.assign(n + 1, 0);
   for (int i = 0; i < n; ++i)
@@ -151,11 +165,11 @@ void TSearchResultModel::SetTree(const QVector<TSearchRow> &aRows) {
   endResetModel();
 }
 
-void TSearchResultModel::SetFlat(const QVector<TSearchRow> &aRows, const std::function<QString(qint64)> &aPath) {
+void TSearchResultModel::SetFlat(const TSearchRows &aRows, const std::function<QString(qint64)> &aPath) {
   beginResetModel();
   Reset();
   fRows = aRows;
-  const int n = int(fRows.size());
+  const int n = int(fRows.Size());
   fColumns = 2;
   fParent.assign(n, -1);
   fPosition.resize(n);
@@ -164,7 +178,7 @@ void TSearchResultModel::SetFlat(const QVector<TSearchRow> &aRows, const std::fu
   for (int i = 0; i < n; ++i) {
     fTop[i] = i;
     fPosition[i] = i;
-    fPaths << aPath(fRows[i].Id);
+    fPaths << aPath(fRows.Entry(i).Id);
   }
   endResetModel();
 }
@@ -202,14 +216,13 @@ QVariant TSearchResultModel::data(const QModelIndex &aIndex, int aRole) const {
   if (!aIndex.isValid())
     return {};
   const int node = NodeOf(aIndex);
-  const TSearchRow &r = fRows[node];
   switch (aRole) {
   case Qt::DisplayRole:
-    return aIndex.column() == 0 ? r.DisplayName() : fPaths.value(node);
+    return aIndex.column() == 0 ? fRows.DisplayName(node) : fPaths.value(node);
   case IdRole:
-    return r.Id;
+    return fRows.Entry(node).Id;
   case KindRole:
-    return r.Kind;
+    return fRows.Entry(node).Kind;
   default:
     return {};
   }

@@ -21,9 +21,9 @@ public:
 
   // A row stands under its parent when that is listed; at the top when it
   // is not, or when its parents loop (a damaged file).
-  void SetTree(const QVector<TSearchRow> &aRows);
+  void SetTree(const TSearchRows &aRows);
   // The rows in their order, the second column aPath of each.
-  void SetFlat(const QVector<TSearchRow> &aRows, const std::function<QString(qint64)> &aPath);
+  void SetFlat(const TSearchRows &aRows, const std::function<QString(qint64)> &aPath);
   void Clear();
   // Every row with rows under it (for opening them all).
   QModelIndexList ParentIndexes() const;
@@ -36,13 +36,13 @@ public:
   Qt::ItemFlags flags(const QModelIndex &aIndex) const override;
 
   // Display names compared ignoring case (aFold) or as typed.
-  static int CompareNames(const TSearchRow &a, const TSearchRow &b, bool aFold);
+  int CompareNames(int a, int b, bool aFold) const;
 
 private:
   int NodeOf(const QModelIndex &aIndex) const { return int(aIndex.internalId()); }
   void Reset();
 
-  QVector<TSearchRow> fRows; // node n is fRows[n]
+  TSearchRows fRows; // node n is row n
   QStringList fPaths;        // flat: the second column
   std::vector<int> fParent;   // node -> parent node, -1 at the top
   std::vector<int> fPosition; // node -> row under its parent

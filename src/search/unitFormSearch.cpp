@@ -148,8 +148,8 @@ void TfrmSearch::showEvent(QShowEvent *aEvent) {
 
 void TfrmSearch::ShowCount() {
   QString text = tr(" Records found: ") + QString::number(fSearch.RecordCount());
-  if (fSearch.Rows().size() < fSearch.RecordCount())
-    text += tr(" (the best %1 listed)").arg(fSearch.Rows().size());
+  if (fSearch.List().Size() < fSearch.RecordCount())
+    text += tr(" (the best %1 listed)").arg(fSearch.List().Size());
   lblTotalRecords->setText(text);
 }
 
@@ -161,7 +161,7 @@ void TfrmSearch::ClearResults() {
 
 void TfrmSearch::RefreshScreen() {
   AdaptSkinChange();
-  btnView->setEnabled(!fSearch.Rows().isEmpty());
+  btnView->setEnabled(!fSearch.List().IsEmpty());
 }
 
 void TfrmSearch::AdaptSkinChange() {
@@ -237,7 +237,7 @@ bool TfrmSearch::RunRanked(const vlk::TSearchCriteria &aCriteria) {
 
 // Ranked hits in their order, each with the path of its category.
 void TfrmSearch::FillRankedList() {
-  fResults.SetFlat(fSearch.Rows(), [this](qint64 aId) { return fSearch.CategoryPath(aId); });
+  fResults.SetFlat(fSearch.List(), [this](qint64 aId) { return fSearch.CategoryPath(aId); });
   tlSearch->setRootIsDecorated(false);
   tlSearch->header()->setSectionResizeMode(0, QHeaderView::Interactive);
   if (fResults.rowCount() > 0) {
@@ -250,7 +250,7 @@ void TfrmSearch::FillRankedList() {
 // Categories above their hits, all open. Opened one by one before the view
 // lays out the new rows, each is only noted (expandAll would note every hit).
 void TfrmSearch::FillTree() {
-  fResults.SetTree(fSearch.Rows());
+  fResults.SetTree(fSearch.List());
   tlSearch->setRootIsDecorated(true);
   for (const QModelIndex &parent : fResults.ParentIndexes())
     tlSearch->expand(parent);

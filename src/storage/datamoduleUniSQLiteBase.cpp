@@ -337,8 +337,24 @@ QVariant TSqlQuery::Value(const QString &aName) const {
 QString TSqlQuery::Text(int aCol) const {
   if (!fStmt)
     return {};
+  // Stored UTF-8 read as it lies: sqlite3_column_text would first copy it
+  // to add a terminator.
+  if (fOwner && fOwner->fDb == fDb && fOwner->fTextIsUtf8 && sqlite3_column_type(fStmt, aCol) == SQLITE_TEXT) {
+    const auto *b = static_cast<const char *>(sqlite3_column_blob(fStmt, aCol));
+    return QString::fromUtf8(b, sqlite3_column_bytes(fStmt, aCol));
+  }
   const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(fStmt, aCol));
   return t ? QString::fromUtf8(t, sqlite3_column_bytes(fStmt, aCol)) : QString();
+}
+
+QByteArrayView TSqlQuery::TextBytes(int aCol) const {
+  if (!fStmt)
+    return {};
+  const bool raw =
+      fOwner && fOwner->fDb == fDb && fOwner->fTextIsUtf8 && sqlite3_column_type(fStmt, aCol) == SQLITE_TEXT;
+  const auto *p = static_cast<const char *>(raw ? sqlite3_column_blob(fStmt, aCol)
+                                                : static_cast<const void *>(sqlite3_column_text(fStmt, aCol)));
+  return p ? QByteArrayView(p, sqlite3_column_bytes(fStmt, aCol)) : QByteArrayView();
 }
 
 qint64 TSqlQuery::Int(int aCol) const { return fStmt ? sqlite3_column_int64(fStmt, aCol) : 0; }
@@ -611,7 +627,14 @@ void TdmUniSQLiteBase::FinalizeCachedStatements() {
 void TdmUniSQLiteBase::SetHandle(sqlite3 *aDb) {
   FinalizeCachedStatements();
   fDb = aDb;
-  if (fDb && !textmatch::Register(fDb))
+  if (!fDb)
+    return;
+  fTextIsUtf8 = false;
+  sqlite3_stmt *enc = nullptr;
+  if (sqlite3_prepare_v2(fDb, "PRAGMA encoding", -1, &enc, nullptr) == SQLITE_OK && sqlite3_step(enc) == SQLITE_ROW)
+    fTextIsUtf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(enc, 0)), "UTF-8") == 0;
+  sqlite3_finalize(enc);
+  if (!textmatch::Register(fDb, fTextIsUtf8))
     qWarning("Word matching functions could not be added to %s: %s", qPrintable(fDatabaseFile), sqlite3_errmsg(fDb));
   ++fConnectionSerial;
 }

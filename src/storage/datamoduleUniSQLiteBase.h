@@ -67,6 +67,8 @@ public:
   QVariant Value(int aCol) const;
   QVariant Value(const QString &aName) const;
   QString Text(int aCol) const;
+  // The column as UTF-8 bytes, valid until the next step.
+  QByteArrayView TextBytes(int aCol) const;
   qint64 Int(int aCol) const;
   double Double(int aCol) const;
   QByteArray Blob(int aCol) const;
@@ -369,6 +371,7 @@ private:
 
   sqlite3 *fDb = nullptr;
   quint64 fConnectionSerial = 0; // counts the connections made
+  bool fTextIsUtf8 = false;       // the connection's texts are stored as UTF-8
   QHash<QString, sqlite3_stmt *> fStatementCache;
   QString fDatabaseFile;
   QString fClientLibrary;

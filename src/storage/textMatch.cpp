@@ -20,10 +20,20 @@ void FoldInto(std::string_view aText, std::string &aOut) {
   }
 }
 
-// The argument as LIKE reads it: its text up to the first NUL.
-bool TextOf(sqlite3_value *aValue, std::string_view &aText) {
-  if (sqlite3_value_type(aValue) == SQLITE_NULL)
+// The argument as LIKE reads it: its text up to the first NUL. Stored
+// UTF-8 is read as it lies (sqlite3_value_text would copy it to add a
+// terminator).
+bool TextOf(sqlite3_context *aCtx, sqlite3_value *aValue, std::string_view &aText) {
+  const int type = sqlite3_value_type(aValue);
+  if (type == SQLITE_NULL)
     return false;
+  if (type == SQLITE_TEXT && sqlite3_user_data(aCtx)) {
+    const auto *p = static_cast<const char *>(sqlite3_value_blob(aValue));
+    const auto n = size_t(sqlite3_value_bytes(aValue));
+    const void *nul = p ? std::memchr(p, 0, n) : nullptr;
+    aText = p ? std::string_view(p, nul ? size_t(static_cast<const char *>(nul) - p) : n) : std::string_view();
+    return true;
+  }
   const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(aValue));
   aText = p ? std::string_view(p, std::strlen(p)) : std::string_view();
   return true;
@@ -62,7 +72,7 @@ const TNeedles *NeedlesOf(sqlite3_context *aCtx, sqlite3_value *aWords, bool aSp
   if (const auto *cached = static_cast<const TNeedles *>(sqlite3_get_auxdata(aCtx, 1)))
     return cached;
   std::string_view text;
-  if (!TextOf(aWords, text))
+  if (!TextOf(aCtx, aWords, text))
     return nullptr;
   auto *n = new TNeedles;
   Fill(text, aSplit, *n);
@@ -79,7 +89,7 @@ enum class TMode { One, All, Any };
 void Contains(sqlite3_context *aCtx, sqlite3_value **aArgv, TMode aMode) {
   std::string_view text;
   const TNeedles *needles = nullptr;
-  if (!TextOf(aArgv[0], text) || !(needles = NeedlesOf(aCtx, aArgv[1], aMode != TMode::One))) {
+  if (!TextOf(aCtx, aArgv[0], text) || !(needles = NeedlesOf(aCtx, aArgv[1], aMode != TMode::One))) {
     sqlite3_result_null(aCtx);
     return;
   }
@@ -109,7 +119,7 @@ void Bit(sqlite3_context *aCtx, int, sqlite3_value **aArgv) {
 
 } // namespace
 
-bool Register(sqlite3 *aDb) {
+bool Register(sqlite3 *aDb, bool aTextIsUtf8) {
   constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   const struct {
     const char *Name;
@@ -122,7 +132,8 @@ bool Register(sqlite3 *aDb) {
       {"tolv_bit", 2, Bit},
   };
   for (const auto &f : functions)
-    if (sqlite3_create_function_v2(aDb, f.Name, f.Args, kFlags, nullptr, f.Fn, nullptr, nullptr, nullptr) !=
+    if (sqlite3_create_function_v2(aDb, f.Name, f.Args, kFlags, aTextIsUtf8 ? aDb : nullptr, f.Fn, nullptr,
+                                   nullptr, nullptr) !=
         SQLITE_OK)
       return false;
   return true;

@@ -17,7 +17,8 @@ struct sqlite3;
 
 namespace vlk::textmatch {
 
-bool Register(sqlite3 *aDb);
+// aTextIsUtf8: the database stores its texts as UTF-8 (read without a copy).
+bool Register(sqlite3 *aDb, bool aTextIsUtf8);
 
 // The bitmap for tolv_bit, grown as ids are added; negative ids are skipped.
 class TBitmap {

@@ -12,6 +12,13 @@ using namespace vlk;
 
 namespace {
 
+TSearchRows Rows(std::initializer_list<TSearchRow> aRows) {
+  TSearchRows rows;
+  for (const TSearchRow &r : aRows)
+    rows.Append(r);
+  return rows;
+}
+
 QStringList Outline(const QAbstractItemModel &aModel) {
   QStringList lines;
   std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &aParent, int aDepth) {
@@ -28,7 +35,7 @@ QStringList Outline(const QAbstractItemModel &aModel) {
 TEST(SearchResultModel, HitsUnderListedParentsLoopsAndStraysAtTheTop) {
   TSearchResultModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-  model.SetTree({
+  model.SetTree(Rows({
       {10, 0, {}, QStringLiteral("Soups"), 0},
       {11, 10, QStringLiteral("B-2"), QStringLiteral("bean soup"), 1},
       {12, 10, {}, QStringLiteral("Apple soup"), 1},
@@ -40,7 +47,9 @@ TEST(SearchResultModel, HitsUnderListedParentsLoopsAndStraysAtTheTop) {
       {21, 20, {}, QStringLiteral("Loop B"), 0},
       {22, 20, {}, QStringLiteral("Looped tart"), 1},
       {30, 999, {}, QStringLiteral("stray"), 1},
-  });
+      {31, 999, {}, QChar(0xC9) + QStringLiteral("clair"), 1},
+      {32, 999, {}, QChar(0xE9) + QStringLiteral("clair"), 1},
+  }));
   EXPECT_EQ(Outline(model), (QStringList{
                                 "Loop A",
                                 "Loop B",
@@ -53,6 +62,8 @@ TEST(SearchResultModel, HitsUnderListedParentsLoopsAndStraysAtTheTop) {
                                 "  B-2 - bean soup",
                                 "Looped tart",
                                 "stray",
+                                "\u00c9clair", // é and É alike, then as stored
+                                "\u00e9clair",
                             }));
   const QModelIndex cake = model.index(0, 0, model.index(0, 0, model.index(2, 0)));
   EXPECT_EQ(cake.data(TSearchResultModel::IdRole).toLongLong(), 16);
@@ -67,7 +78,7 @@ TEST(SearchResultModel, HitsUnderListedParentsLoopsAndStraysAtTheTop) {
 TEST(SearchResultModel, RankedRowsStayInOrderBesideTheirPath) {
   TSearchResultModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-  model.SetFlat({{5, 1, {}, QStringLiteral("Zucchini bread"), 1}, {4, 1, {}, QStringLiteral("Apple pie"), 1}},
+  model.SetFlat(Rows({{5, 1, {}, QStringLiteral("Zucchini bread"), 1}, {4, 1, {}, QStringLiteral("Apple pie"), 1}}),
                 [](qint64 aId) { return aId == 5 ? QStringLiteral("Book > Breads") : QString(); });
   ASSERT_EQ(model.rowCount(), 2);
   EXPECT_EQ(model.columnCount(), 2);
