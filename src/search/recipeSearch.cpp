@@ -150,12 +150,13 @@ bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
   // every ingredient line. A failure here still lets the titles and methods
   // be searched.
   textmatch::TBitmap byIngredient;
+  QVariantList ingredientParams;
+  const QString ingredientSql =
+      QStringLiteral("SELECT [rec_ingr].[recipe_id] FROM [rec_ingr] WHERE [rec_ingr].[ingr_id] IN (SELECT "
+                     "[ingredients].[ingr_id] FROM [ingredients] WHERE ") +
+      where.Where(QStringLiteral("[ingredients].[ingr_name]"), ingredientParams) + QStringLiteral(")");
   {
-    QVariantList params;
-    const QString sql = QStringLiteral("SELECT [rec_ingr].[recipe_id] FROM [rec_ingr] WHERE [rec_ingr].[ingr_id] IN "
-                                       "(SELECT [ingredients].[ingr_id] FROM [ingredients] WHERE ") +
-                        where.Where(QStringLiteral("[ingredients].[ingr_name]"), params) + QStringLiteral(")");
-    TSqlQuery q(fDb, sql, params);
+    TSqlQuery q(fDb, ingredientSql, ingredientParams);
     while (q.Next())
       byIngredient.Add(q.Int(0));
     if (q.Failed())
@@ -166,16 +167,23 @@ bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
   // for rows their title and ingredients did not already find. With recipes
   // asked for, the table is read straight through ("+" keeps the kind index
   // out: a look-up per row costs more); documents alone come by the index.
+  // Ids the bitmap cannot hold (a damaged file) send the test back to the
+  // ingredient statement itself.
   QVariantList params;
   const QString titleCriteria = where.Where(QStringLiteral("[recipe].[recipe_title]"), params);
-  params << byIngredient.Bytes();
+  QString byIngredientTest = QStringLiteral("tolv_bit([recipe].[recipe_id], ?)");
+  if (byIngredient.HasIdsAside()) {
+    byIngredientTest = QStringLiteral("[recipe].[recipe_id] IN (%1)").arg(ingredientSql);
+    params << ingredientParams;
+  } else {
+    params << byIngredient.Bytes();
+  }
   const QString methodCriteria = where.Where(QStringLiteral("[recipe].[recipe_method]"), params);
   const QString sql = QStringLiteral("SELECT [recipe].[recipe_id], [recipe].[recipe_parent_id], "
                                      "[recipe].[recipe_tolv_id], [recipe].[recipe_title], [recipe].[recipe_type] "
-                                     "FROM [recipe] WHERE %1[recipe].[recipe_type] IN (%2) AND (%3 OR "
-                                     "tolv_bit([recipe].[recipe_id], ?) OR %4)")
+                                     "FROM [recipe] WHERE %1[recipe].[recipe_type] IN (%2) AND (%3 OR %4 OR %5)")
                           .arg(aCriteria.Recipes ? QStringLiteral("+") : QString(), kinds.join(QLatin1Char(',')),
-                               titleCriteria, methodCriteria);
+                               titleCriteria, byIngredientTest, methodCriteria);
   {
     TSqlQuery q(fDb, sql, params);
     while (q.Next()) {

@@ -140,8 +140,10 @@ bool Register(sqlite3 *aDb, bool aTextIsUtf8) {
 }
 
 void TBitmap::Add(qint64 aId) {
-  if (aId < 0)
+  if (aId < 0 || aId >= kDenseIds) {
+    fAside.insert(aId);
     return;
+  }
   const qsizetype byte = qsizetype(aId / 8);
   if (byte >= fBytes.size())
     fBytes.append(byte + 1 - fBytes.size(), '\0');
@@ -149,7 +151,9 @@ void TBitmap::Add(qint64 aId) {
 }
 
 bool TBitmap::Contains(qint64 aId) const {
-  return aId >= 0 && aId / 8 < fBytes.size() && (fBytes[qsizetype(aId / 8)] >> (aId % 8)) & 1;
+  if (aId < 0 || aId >= kDenseIds)
+    return fAside.contains(aId);
+  return aId / 8 < fBytes.size() && (fBytes[qsizetype(aId / 8)] >> (aId % 8)) & 1;
 }
 
 } // namespace vlk::textmatch

@@ -197,6 +197,22 @@ TEST_F(RecipeSearchTest, AFailingStatementIsToldAndKeepsTheRowsFound) {
   EXPECT_EQ(s.RecordCount(), 1);
 }
 
+TEST_F(RecipeSearchTest, StrayIdsInADamagedFileAreStillFoundByIngredient) {
+  const qint64 huge = qint64(1) << 40;
+  Node(huge, kCatMains, 1, QStringLiteral("Paella"));
+  Ingredient(huge, QStringLiteral("saffron threads"));
+  Node(690, kCatMains, 1, QStringLiteral("Saffron rice"));
+  Ingredient(690, QStringLiteral("saffron threads"));
+  ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("PRAGMA foreign_keys = OFF")));
+  ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("INSERT INTO rec_ingr (recipe_id, ingr_id, rec_ingr_position) SELECT -1, "
+                                             "ingr_id, 0 FROM ingredients WHERE ingr_name = 'saffron threads'")));
+  EXPECT_EQ(Hits(Any(QStringLiteral("threads"))), (QSet<qint64>{huge, 690}));
+  TRecipeSearch s(k.rec);
+  ASSERT_TRUE(s.Run(All(QStringLiteral("threads"))));
+  EXPECT_TRUE(s.Contains(huge));
+  EXPECT_TRUE(s.Contains(kCatMains));
+}
+
 TEST_F(RecipeSearchTest, SameRowsAsThePlainStatements) {
   const QStringList words = {QStringLiteral("apple"), QStringLiteral("pear"), QStringLiteral("plum"),
                              QStringLiteral("fig"), QStringLiteral("Apple Pear")};

@@ -91,8 +91,18 @@ TEST_F(TextMatch, WordListsAtSingleSpaces) {
 
 TEST_F(TextMatch, BitOfABitmap) {
   textmatch::TBitmap bits;
-  for (const qint64 id : {0, 7, 8, 1000, -5})
+  for (const qint64 id : {0, 7, 8, 1000})
     bits.Add(id);
+  EXPECT_FALSE(bits.HasIdsAside());
+  // Ids the bitmap does not hold stay in the set without growing it.
+  const qint64 huge = qint64(1) << 40;
+  bits.Add(-5);
+  bits.Add(huge);
+  EXPECT_TRUE(bits.HasIdsAside());
+  EXPECT_TRUE(bits.Contains(-5));
+  EXPECT_TRUE(bits.Contains(huge));
+  EXPECT_FALSE(bits.Contains(huge + 1));
+  EXPECT_LE(bits.Bytes().size(), 1000 / 8 + 1);
   const struct {
     QVariant n;
     QString set;
@@ -101,7 +111,7 @@ TEST_F(TextMatch, BitOfABitmap) {
   for (const auto &c : cases) {
     const std::string desc = c.n.toString().toStdString();
     EXPECT_EQ(Value(QStringLiteral("SELECT tolv_bit(?, ?)"), {c.n, bits.Bytes()}), c.set) << desc;
-    if (c.n.isValid()) {
+    if (c.n.isValid() && c.n.toLongLong() >= 0) {
       EXPECT_EQ(bits.Contains(c.n.toLongLong()), c.set == "1") << desc;
     }
   }
