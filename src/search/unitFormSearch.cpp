@@ -107,12 +107,16 @@ TfrmSearch::TfrmSearch(const TDataModules &aModules, QWidget *aParent)
   SplitterBase->addWidget(criteria);
   SplitterBase->addWidget(results);
   SplitterBase->setChildrenCollapsible(false);
+  // The criteria keep their height; a taller tab gives the room to the hits.
+  SplitterBase->setStretchFactor(0, 0);
+  SplitterBase->setStretchFactor(1, 1);
   auto *main = new QVBoxLayout(this);
   main->setContentsMargins(0, 0, 0, 0);
   main->addWidget(SplitterBase);
 
   for (QLineEdit *e : {editAllWords, editExactPhrase, editAnyWords})
     e->installEventFilter(this);
+  tlSearch->installEventFilter(this);
   connect(btnSearch, &QPushButton::clicked, this, &TfrmSearch::btnSearchClick);
   connect(btnClear, &QPushButton::clicked, this, &TfrmSearch::btnClearClick);
   connect(btnView, &QPushButton::clicked, this, &TfrmSearch::btnViewClick);
@@ -281,6 +285,10 @@ bool TfrmSearch::eventFilter(QObject *aWatched, QEvent *aEvent) {
   const auto *key = static_cast<QKeyEvent *>(aEvent);
   if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
     return TVLKBaseForm::eventFilter(aWatched, aEvent);
+  if (aWatched == tlSearch) { // Enter opens the selected hits, as View does
+    btnViewClick();
+    return true;
+  }
   // Enter goes down the fields to the search button, Shift+Enter back up to Clear.
   const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
   const struct {

@@ -216,6 +216,14 @@ TEST_F(FormSearchTest, ViewAndDoubleClickOpenTheSelectedRecipesAndDocuments) {
   EXPECT_EQ(opened, (QStringList{"recipe:704"}));
   EXPECT_EQ(tabs->TabCount(), 3);
 
+  // Enter in the tree opens the selection too.
+  opened.clear();
+  f.tlSearch->clearSelection();
+  Select(Find(QStringLiteral("Rice soup with chicken")));
+  f.tlSearch->setFocus();
+  QTest::keyClick(f.tlSearch, Qt::Key_Return);
+  EXPECT_EQ(opened, (QStringList{"recipe:702"}));
+
   f.Tabs = nullptr; // without a host View does nothing
   opened.clear();
   QTest::mouseClick(f.btnView, Qt::LeftButton);
@@ -246,6 +254,12 @@ TEST_F(FormSearchTest, EnterMovesForwardAndShiftEnterBack) {
 TEST_F(FormSearchTest, TheSplitterPositionIsKeptUnderFrmSearch) {
   Form().SplitterBase->setSizes({210, 300});
   const int kept = Form().SplitterBase->sizes().at(0);
+  // A taller tab gives the room to the hits.
+  Form().resize(500, 900);
+  QApplication::processEvents();
+  EXPECT_EQ(Form().SplitterBase->sizes().at(0), kept);
+  Form().resize(500, 600);
+  QApplication::processEvents();
   form.reset();
   EXPECT_EQ(k.sys.fetchSysDataInt(QStringLiteral("frmSearch"), QStringLiteral("SplitterBase.Position"), -1), kept);
   EXPECT_EQ(Form().SplitterBase->sizes().at(0), kept);
