@@ -5,6 +5,7 @@
 #include "shell/unitFormTabs.h"
 #include "storage/datamoduleSystem.h"
 #include "widgets/skinController.h"
+#include "widgets/waitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -201,7 +202,13 @@ void TfrmSearch::btnSearchClick() {
   }
   fSearching = true;
   const bool ranked = chkRanked->isChecked();
-  const bool ok = ranked ? RunRanked(criteria) : fSearch.Run(criteria);
+  bool ok = false;
+  if (ranked) {
+    ok = RunRanked(criteria); // shows its own progress when the index needs work
+  } else {
+    const vlk::TWaitCursor busy; // a large kitchen takes a moment
+    ok = fSearch.Run(criteria);
+  }
   fSearching = false;
   if (ranked)
     FillRankedList();
