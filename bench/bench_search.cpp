@@ -5,7 +5,8 @@
 // every ingredient line and method scan run raw on the same connection.
 // The same searches ranked, through the word index (its build timed once),
 // beside the bare MATCH of the index stepped raw.
-// Runs over a scratch copy, so the cached kitchen is never written.
+// The searches run over a scratch copy; the cached kitchen is only opened
+// (which adds an index it lacks).
 #include "benchData.h"
 #include "plainSearch.h"
 #include "search/recipeSearch.h"
