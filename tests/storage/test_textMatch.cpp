@@ -62,6 +62,47 @@ TEST_F(TextMatch, FindsWhatAnEscapedLikeFinds) {
     }
 }
 
+// Stored texts that are not valid UTF-8 (a damaged file, an old import),
+// and words with characters LIKE reads in its own way: LIKE reads such
+// bytes as characters of their own, and so must the functions.
+TEST_F(TextMatch, OddUtf8AsLikeReadsIt) {
+  const char *texts[] = {
+      "C3A9",       // é
+      "C3A9A9",     // é with a stray continuation byte
+      "C3A9A941",   // é, stray byte, A
+      "E083A9",     // é spelled in three bytes
+      "C080",       // NUL spelled in two bytes
+      "EDA080",     // a lone surrogate
+      "EFBFBF",     // U+FFFF
+      "EFBFBD",     // U+FFFD
+      "A9",         // a lone continuation byte
+      "41C3",       // A, then a cut sequence
+      "C341",       // a cut sequence, then A
+      "F4908080",   // above U+10FFFF
+      "61006263",   // a NUL inside
+      "C3A9C3A9",   // éé
+      "C3A9C3",     // é then a cut sequence
+      "E282AC",     // €
+      "E282ACAC",   // € with a stray byte
+      "313830B043", // 180°C in Latin-1
+      "41A9",       // A, then a lone continuation byte
+  };
+  const QString needles[] = {QStringLiteral("é"),  QStringLiteral("a"),  QStringLiteral("°C"),
+                             QStringLiteral("©"),  QStringLiteral("€"),  QStringLiteral("éA"),
+                             QStringLiteral("b"),  QStringLiteral("éé"), QString(QChar(0xFFFD)),
+                             QString(QChar(0xFFFF))};
+  for (const char *hex : texts)
+    for (const QString &needle : needles) {
+      const QString text = QStringLiteral("CAST(x'%1' AS TEXT)").arg(QLatin1String(hex));
+      const QString like =
+          Value(QStringLiteral("SELECT %1 LIKE ? ESCAPE '\\'").arg(text), {LikePattern(needle)});
+      const std::string desc = (QLatin1String(hex) + QStringLiteral(" / ") + needle).toStdString();
+      for (const char *fn : {"tolv_contains", "tolv_contains_all", "tolv_contains_any"})
+        EXPECT_EQ(Value(QStringLiteral("SELECT %1(%2, ?)").arg(QLatin1String(fn), text), {needle}), like)
+            << fn << ": " << desc;
+    }
+}
+
 TEST_F(TextMatch, WordListsAtSingleSpaces) {
   const QString text = QStringLiteral("Roasted chicken soup");
   const struct {
