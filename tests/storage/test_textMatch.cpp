@@ -103,6 +103,46 @@ TEST_F(TextMatch, OddUtf8AsLikeReadsIt) {
     }
 }
 
+// Text and TextBytes give every kind of value as before, whether the file
+// stores UTF-8 (read in place) or UTF-16 (converted); an empty text stays
+// an empty, not a null, string.
+TEST_F(TextMatch, TextsReadAsStoredInEitherEncoding) {
+  TRawDb raw(Path(QStringLiteral("utf16.db")), kTestKey);
+  raw.Exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+  raw.Exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+  raw.Exec(QStringLiteral("INSERT INTO t VALUES ('Crème')"));
+  TdmUniSQLiteBase utf16;
+  utf16.SetDatabaseFile(Path(QStringLiteral("utf16.db")));
+  utf16.SetPassword(kTestKey);
+  ASSERT_EQ(utf16.OpenDatabase(), 0);
+  ASSERT_TRUE(fDb.ExecQuery(QStringLiteral("CREATE TABLE t (a TEXT)")));
+  ASSERT_TRUE(fDb.ExecQuery(QStringLiteral("INSERT INTO t VALUES ('Crème')")));
+  const struct {
+    const char *sql;
+    QString text; // "NULL": a null string
+  } cases[] = {
+      {"'Crème brûlée'", QStringLiteral("Crème brûlée")},
+      {"''", QStringLiteral("")},
+      {"NULL", QStringLiteral("NULL")},
+      {"42", QStringLiteral("42")},
+      {"1.5", QStringLiteral("1.5")},
+      {"x'41C3A9'", QStringLiteral("Aé")},
+      {"CAST(x'610062' AS TEXT)", QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
+  };
+  for (TdmUniSQLiteBase *db : {&fDb, &utf16})
+    for (const auto &c : cases) {
+      TSqlQuery q(*db, QStringLiteral("SELECT %1, (SELECT a FROM t)").arg(QString::fromUtf8(c.sql)));
+      ASSERT_TRUE(q.Next()) << q.ErrorText().toStdString();
+      const QString text = q.Text(0);
+      const std::string desc = std::string(c.sql) + (db == &fDb ? " in UTF-8" : " in UTF-16");
+      if (db == &utf16 && QByteArray(c.sql).contains("x'"))
+        continue; // bytes are read as UTF-16 there
+      EXPECT_EQ(text.isNull() ? QStringLiteral("NULL") : text, c.text) << desc;
+      EXPECT_EQ(QString::fromUtf8(q.TextBytes(0)), c.text == "NULL" ? QString() : c.text) << desc;
+      EXPECT_EQ(q.Text(1), "Crème") << desc;
+    }
+}
+
 TEST_F(TextMatch, WordListsAtSingleSpaces) {
   const QString text = QStringLiteral("Roasted chicken soup");
   const struct {
