@@ -70,7 +70,12 @@ void DecodeInto(std::string_view aText, std::u32string &aOut) {
   while (p < end) {
     char32_t c = *p++;
     if (c >= 0xC0) {
-      c = c < 0xE0 ? c & 0x1F : c < 0xF0 ? c & 0x0F : c < 0xF8 ? c & 0x07 : c < 0xFC ? c & 0x03 : c < 0xFE ? c & 0x01 : 0;
+      c = c < 0xE0   ? c & 0x1F
+          : c < 0xF0 ? c & 0x0F
+          : c < 0xF8 ? c & 0x07
+          : c < 0xFC ? c & 0x03
+          : c < 0xFE ? c & 0x01
+                     : 0;
       while (p < end && (*p & 0xC0) == 0x80)
         c = (c << 6) + (0x3F & *p++);
       if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
