@@ -157,8 +157,11 @@ bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
       where.Where(QStringLiteral("[ingredients].[ingr_name]"), ingredientParams) + QStringLiteral(")");
   {
     TSqlQuery q(fDb, ingredientSql, ingredientParams);
+    // Only a whole number names a recipe: a NULL or a text in a damaged
+    // line would read as 0 or as the number it starts with.
     while (q.Next())
-      byIngredient.Add(q.Int(0));
+      if (q.Value(0).typeId() == QMetaType::LongLong)
+        byIngredient.Add(q.Int(0));
     if (q.Failed())
       fError = q.ErrorText();
   }

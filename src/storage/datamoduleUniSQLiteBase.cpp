@@ -340,8 +340,9 @@ QString TSqlQuery::Text(int aCol) const {
   // Stored UTF-8 read as it lies: sqlite3_column_text would first copy it
   // to add a terminator.
   if (fOwner && fOwner->fDb == fDb && fOwner->fTextIsUtf8 && sqlite3_column_type(fStmt, aCol) == SQLITE_TEXT) {
+    // (No bytes for an empty text: it stays an empty, not a null, string.)
     const auto *b = static_cast<const char *>(sqlite3_column_blob(fStmt, aCol));
-    return QString::fromUtf8(b, sqlite3_column_bytes(fStmt, aCol));
+    return QString::fromUtf8(b ? b : "", sqlite3_column_bytes(fStmt, aCol));
   }
   const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(fStmt, aCol));
   return t ? QString::fromUtf8(t, sqlite3_column_bytes(fStmt, aCol)) : QString();

@@ -12,11 +12,76 @@ namespace vlk::textmatch {
 
 namespace {
 
-void FoldInto(std::string_view aText, std::string &aOut) {
+// Whether LIKE reads these bytes as the UTF-8 they are: well-formed
+// sequences only, and none of the characters it reads as U+FFFD. Only then
+// is finding the bytes finding the characters.
+bool IsPlainUtf8(std::string_view aText) {
+  const auto *p = reinterpret_cast<const unsigned char *>(aText.data());
+  const auto *end = p + aText.size();
+  auto cont = [&](const unsigned char *q, unsigned char aLow, unsigned char aHigh) {
+    return q < end && *q >= aLow && *q <= aHigh;
+  };
+  while (p < end) {
+    const unsigned char b = *p;
+    int n = 0;
+    if (b < 0x80) {
+      ++p;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF)
+      n = cont(p + 1, 0x80, 0xBF) ? 2 : 0;
+    else if (b >= 0xE0 && b <= 0xEF)
+      n = cont(p + 1, b == 0xE0 ? 0xA0 : 0x80, b == 0xED ? 0x9F : 0xBF) && cont(p + 2, 0x80, 0xBF) &&
+                  !(b == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) // U+FFFE, U+FFFF
+              ? 3
+              : 0;
+    else if (b >= 0xF0 && b <= 0xF4)
+      n = cont(p + 1, b == 0xF0 ? 0x90 : 0x80, b == 0xF4 ? 0x8F : 0xBF) && cont(p + 2, 0x80, 0xBF) &&
+                  cont(p + 3, 0x80, 0xBF)
+              ? 4
+              : 0;
+    if (n == 0)
+      return false;
+    p += n;
+  }
+  return true;
+}
+
+// Folds ASCII letters; true when the text is plain UTF-8 (see above).
+bool FoldInto(std::string_view aText, std::string &aOut) {
   aOut.resize(aText.size());
+  unsigned char high = 0;
   for (size_t i = 0; i < aText.size(); ++i) {
     const char c = aText[i];
+    high |= static_cast<unsigned char>(c);
     aOut[i] = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+  }
+  return !(high & 0x80) || IsPlainUtf8(aOut);
+}
+
+// The characters as LIKE reads them (SQLite's reader): a lead byte takes
+// every continuation byte after it, a byte it cannot start from is a
+// character of its own, and overlong ASCII, surrogates, U+FFFE and U+FFFF
+// read as U+FFFD.
+void DecodeInto(std::string_view aText, std::u32string &aOut) {
+  aOut.clear();
+  const auto *p = reinterpret_cast<const unsigned char *>(aText.data());
+  const auto *end = p + aText.size();
+  while (p < end) {
+    char32_t c = *p++;
+    if (c >= 0xC0) {
+      c = c < 0xE0   ? c & 0x1F
+          : c < 0xF0 ? c & 0x0F
+          : c < 0xF8 ? c & 0x07
+          : c < 0xFC ? c & 0x03
+          : c < 0xFE ? c & 0x01
+                     : 0;
+      while (p < end && (*p & 0xC0) == 0x80)
+        c = (c << 6) + (0x3F & *p++);
+      if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
+        c = 0xFFFD;
+    }
+    aOut.push_back(c);
   }
 }
 
@@ -45,9 +110,12 @@ bool Occurs(std::string_view aFolded, std::string_view aNeedle) {
   return memmem(aFolded.data(), aFolded.size(), aNeedle.data(), aNeedle.size()) != nullptr;
 }
 
-// The folded needles of a word list.
+// The folded needles of a word list, and each as LIKE reads it when that
+// is not plain UTF-8.
 struct TNeedles {
   std::vector<std::string> Words;
+  std::vector<std::u32string> Chars;
+  std::vector<char> Plain;
 };
 
 void Fill(std::string_view aWords, bool aSplit, TNeedles &aOut) {
@@ -56,13 +124,19 @@ void Fill(std::string_view aWords, bool aSplit, TNeedles &aOut) {
   aOut.Words.clear();
   if (!aSplit) {
     aOut.Words.push_back(std::move(folded));
-    return;
+  } else {
+    for (size_t start = 0; start < folded.size();) {
+      const size_t end = std::min(folded.find(' ', start), folded.size());
+      if (end > start)
+        aOut.Words.push_back(folded.substr(start, end - start));
+      start = end + 1;
+    }
   }
-  for (size_t start = 0; start < folded.size();) {
-    const size_t end = std::min(folded.find(' ', start), folded.size());
-    if (end > start)
-      aOut.Words.push_back(folded.substr(start, end - start));
-    start = end + 1;
+  aOut.Chars.resize(aOut.Words.size());
+  aOut.Plain.resize(aOut.Words.size());
+  for (size_t i = 0; i < aOut.Words.size(); ++i) {
+    aOut.Plain[i] = IsPlainUtf8(aOut.Words[i]);
+    DecodeInto(aOut.Words[i], aOut.Chars[i]);
   }
 }
 
@@ -94,11 +168,24 @@ void Contains(sqlite3_context *aCtx, sqlite3_value **aArgv, TMode aMode) {
     return;
   }
   static thread_local std::string folded;
-  FoldInto(text, folded);
+  static thread_local std::u32string chars;
+  const bool plain = FoldInto(text, folded);
+  bool decoded = false;
+  // Bytes are compared where both sides are plain UTF-8; otherwise the
+  // characters LIKE reads (a damaged or foreign text).
+  auto occurs = [&](size_t i) {
+    if (plain && needles->Plain[i])
+      return Occurs(folded, needles->Words[i]);
+    if (!decoded) {
+      DecodeInto(folded, chars);
+      decoded = true;
+    }
+    return chars.find(needles->Chars[i]) != std::u32string::npos;
+  };
   const bool all = aMode != TMode::Any;
   bool result = all;
-  for (const std::string &w : needles->Words)
-    if (Occurs(folded, w) != all) {
+  for (size_t i = 0; i < needles->Words.size(); ++i)
+    if (occurs(i) != all) {
       result = !all;
       break;
     }

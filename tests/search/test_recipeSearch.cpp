@@ -213,6 +213,29 @@ TEST_F(RecipeSearchTest, StrayIdsInADamagedFileAreStillFoundByIngredient) {
   EXPECT_TRUE(s.Contains(kCatMains));
 }
 
+// An ingredient line whose recipe number is missing or not a whole number
+// (a damaged file) belongs to no recipe, as in the join: it must not be
+// read as recipe 0 or as the number its text starts with.
+TEST_F(RecipeSearchTest, IngredientLinesWithoutAWholeRecipeNumberFindNothing) {
+  Node(0, kCatMains, 1, QStringLiteral("Plain stew"));
+  Node(601, kCatMains, 1, QStringLiteral("Plain broth"));
+  ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("PRAGMA foreign_keys = OFF")));
+  ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("INSERT INTO ingredients (ingr_name) VALUES ('saffron')")));
+  const QVariant recipeIds[] = {QVariant(), QStringLiteral("601x"), 601.5, QStringLiteral(" 601 and more")};
+  for (const QVariant &recipe : recipeIds) {
+    ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("DELETE FROM rec_ingr")));
+    ASSERT_TRUE(k.rec.ExecQuery(QStringLiteral("INSERT INTO rec_ingr (recipe_id, ingr_id, rec_ingr_position) "
+                                               "SELECT ?, ingr_id, 0 FROM ingredients WHERE ingr_name = 'saffron'"),
+                                {recipe}));
+    QString error;
+    const QVector<TSearchRow> plain =
+        RunPlain(k.rec, PlainStatements(Any(QStringLiteral("saffron")), QStringLiteral("1")), error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(plain.isEmpty()) << recipe.toString().toStdString();
+    EXPECT_EQ(Hits(Any(QStringLiteral("saffron"))), QSet<qint64>()) << recipe.toString().toStdString();
+  }
+}
+
 TEST_F(RecipeSearchTest, SameRowsAsThePlainStatements) {
   const QStringList words = {QStringLiteral("apple"), QStringLiteral("pear"), QStringLiteral("plum"),
                              QStringLiteral("fig"), QStringLiteral("Apple Pear")};

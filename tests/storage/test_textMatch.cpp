@@ -62,6 +62,87 @@ TEST_F(TextMatch, FindsWhatAnEscapedLikeFinds) {
     }
 }
 
+// Stored texts that are not valid UTF-8 (a damaged file, an old import),
+// and words with characters LIKE reads in its own way: LIKE reads such
+// bytes as characters of their own, and so must the functions.
+TEST_F(TextMatch, OddUtf8AsLikeReadsIt) {
+  const char *texts[] = {
+      "C3A9",       // é
+      "C3A9A9",     // é with a stray continuation byte
+      "C3A9A941",   // é, stray byte, A
+      "E083A9",     // é spelled in three bytes
+      "C080",       // NUL spelled in two bytes
+      "EDA080",     // a lone surrogate
+      "EFBFBF",     // U+FFFF
+      "EFBFBD",     // U+FFFD
+      "A9",         // a lone continuation byte
+      "41C3",       // A, then a cut sequence
+      "C341",       // a cut sequence, then A
+      "F4908080",   // above U+10FFFF
+      "61006263",   // a NUL inside
+      "C3A9C3A9",   // éé
+      "C3A9C3",     // é then a cut sequence
+      "E282AC",     // €
+      "E282ACAC",   // € with a stray byte
+      "313830B043", // 180°C in Latin-1
+      "41A9",       // A, then a lone continuation byte
+  };
+  const QString needles[] = {QStringLiteral("é"),  QStringLiteral("a"),  QStringLiteral("°C"),
+                             QStringLiteral("©"),  QStringLiteral("€"),  QStringLiteral("éA"),
+                             QStringLiteral("b"),  QStringLiteral("éé"), QString(QChar(0xFFFD)),
+                             QString(QChar(0xFFFF))};
+  for (const char *hex : texts)
+    for (const QString &needle : needles) {
+      const QString text = QStringLiteral("CAST(x'%1' AS TEXT)").arg(QLatin1String(hex));
+      const QString like =
+          Value(QStringLiteral("SELECT %1 LIKE ? ESCAPE '\\'").arg(text), {LikePattern(needle)});
+      const std::string desc = (QLatin1String(hex) + QStringLiteral(" / ") + needle).toStdString();
+      for (const char *fn : {"tolv_contains", "tolv_contains_all", "tolv_contains_any"})
+        EXPECT_EQ(Value(QStringLiteral("SELECT %1(%2, ?)").arg(QLatin1String(fn), text), {needle}), like)
+            << fn << ": " << desc;
+    }
+}
+
+// Text and TextBytes give every kind of value as before, whether the file
+// stores UTF-8 (read in place) or UTF-16 (converted); an empty text stays
+// an empty, not a null, string.
+TEST_F(TextMatch, TextsReadAsStoredInEitherEncoding) {
+  TRawDb raw(Path(QStringLiteral("utf16.db")), kTestKey);
+  raw.Exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+  raw.Exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+  raw.Exec(QStringLiteral("INSERT INTO t VALUES ('Crème')"));
+  TdmUniSQLiteBase utf16;
+  utf16.SetDatabaseFile(Path(QStringLiteral("utf16.db")));
+  utf16.SetPassword(kTestKey);
+  ASSERT_EQ(utf16.OpenDatabase(), 0);
+  ASSERT_TRUE(fDb.ExecQuery(QStringLiteral("CREATE TABLE t (a TEXT)")));
+  ASSERT_TRUE(fDb.ExecQuery(QStringLiteral("INSERT INTO t VALUES ('Crème')")));
+  const struct {
+    const char *sql;
+    QString text; // "NULL": a null string
+  } cases[] = {
+      {"'Crème brûlée'", QStringLiteral("Crème brûlée")},
+      {"''", QStringLiteral("")},
+      {"NULL", QStringLiteral("NULL")},
+      {"42", QStringLiteral("42")},
+      {"1.5", QStringLiteral("1.5")},
+      {"x'41C3A9'", QStringLiteral("Aé")},
+      {"CAST(x'610062' AS TEXT)", QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
+  };
+  for (TdmUniSQLiteBase *db : {&fDb, &utf16})
+    for (const auto &c : cases) {
+      TSqlQuery q(*db, QStringLiteral("SELECT %1, (SELECT a FROM t)").arg(QString::fromUtf8(c.sql)));
+      ASSERT_TRUE(q.Next()) << q.ErrorText().toStdString();
+      const QString text = q.Text(0);
+      const std::string desc = std::string(c.sql) + (db == &fDb ? " in UTF-8" : " in UTF-16");
+      if (db == &utf16 && QByteArray(c.sql).contains("x'"))
+        continue; // bytes are read as UTF-16 there
+      EXPECT_EQ(text.isNull() ? QStringLiteral("NULL") : text, c.text) << desc;
+      EXPECT_EQ(QString::fromUtf8(q.TextBytes(0)), c.text == "NULL" ? QString() : c.text) << desc;
+      EXPECT_EQ(q.Text(1), "Crème") << desc;
+    }
+}
+
 TEST_F(TextMatch, WordListsAtSingleSpaces) {
   const QString text = QStringLiteral("Roasted chicken soup");
   const struct {
