@@ -55,7 +55,8 @@ bool TSearchCriteria::IsEmpty() const {
 }
 
 QStringList TRecipeSearch::SplitWords(const QString &aText) {
-  static const QRegularExpression space(QStringLiteral("\\s+"));
+  // Any white space, a no-break space or an ideographic one too.
+  static const QRegularExpression space(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
   return aText.split(space, Qt::SkipEmptyParts);
 }
 

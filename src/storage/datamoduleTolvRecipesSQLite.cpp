@@ -475,9 +475,9 @@ void TdmTolvRec::EnsureExtraIndexes() {
   // The search finds recipes by the ingredients whose names match, not by a
   // join over every ingredient line; the recipe ids are read from the index
   // alone. (It replaces the index of ingredient ids only.)
-  ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_rec_ingr_ingr_recipe] ON [rec_ingr] ([ingr_id], "
-                           "[recipe_id])"));
-  ExecQuery(QStringLiteral("DROP INDEX IF EXISTS [idx_rec_ingr_ingr_id]"));
+  if (ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_rec_ingr_ingr_recipe] ON [rec_ingr] ([ingr_id], "
+                               "[recipe_id])")))
+    ExecQuery(QStringLiteral("DROP INDEX IF EXISTS [idx_rec_ingr_ingr_id]"));
   // Name look-ups ignoring case (imports ask once per ingredient line).
   ExecQuery(QStringLiteral("CREATE INDEX IF NOT EXISTS [idx_ingr_name_upper] ON [ingredients] (UPPER([ingr_name]))"));
   if (TableExists(kTblAvailableIDs))

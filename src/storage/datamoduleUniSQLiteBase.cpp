@@ -628,16 +628,16 @@ void TdmUniSQLiteBase::FinalizeCachedStatements() {
 void TdmUniSQLiteBase::SetHandle(sqlite3 *aDb) {
   FinalizeCachedStatements();
   fDb = aDb;
+  ++fConnectionSerial;
+  fTextIsUtf8 = false;
   if (!fDb)
     return;
-  fTextIsUtf8 = false;
   sqlite3_stmt *enc = nullptr;
   if (sqlite3_prepare_v2(fDb, "PRAGMA encoding", -1, &enc, nullptr) == SQLITE_OK && sqlite3_step(enc) == SQLITE_ROW)
     fTextIsUtf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(enc, 0)), "UTF-8") == 0;
   sqlite3_finalize(enc);
   if (!textmatch::Register(fDb, fTextIsUtf8))
     qWarning("Word matching functions could not be added to %s: %s", qPrintable(fDatabaseFile), sqlite3_errmsg(fDb));
-  ++fConnectionSerial;
 }
 
 void TdmUniSQLiteBase::CloseHandle(sqlite3 *aDb) {

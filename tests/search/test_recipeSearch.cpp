@@ -95,6 +95,9 @@ TEST_F(RecipeSearchTest, WhiteSpaceRunsAndEndsChangeNothing) {
   EXPECT_EQ(Hits(All(QStringLiteral(" bean  soup "))), (QSet<qint64>{630}));
   EXPECT_EQ(TRecipeSearch::SplitWords(QStringLiteral(" a  b\t\nc ")),
             (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+  // A no-break or ideographic space, as pasted from elsewhere, separates too.
+  EXPECT_EQ(Hits(Any(QStringLiteral("soup") + QChar(0x00A0))), (QSet<qint64>{630}));
+  EXPECT_EQ(Hits(All(QStringLiteral("bean") + QChar(0x3000) + QStringLiteral("soup"))), (QSet<qint64>{630}));
 }
 
 TEST_F(RecipeSearchTest, EmptyFieldsClearTheResults) {
