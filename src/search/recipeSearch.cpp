@@ -128,8 +128,12 @@ int TRecipeSearch::RecordCount() const {
 }
 
 void TRecipeSearch::Append(const TSearchRow &aRow) {
-  fListed.Add(aRow.Id);
-  fList.Append(aRow);
+  Append(aRow.Id, aRow.ParentId, aRow.TolvId.toUtf8(), aRow.Title.toUtf8(), aRow.Kind);
+}
+
+void TRecipeSearch::Append(qint64 aId, qint64 aParentId, QByteArrayView aTolvId, QByteArrayView aTitle, int aKind) {
+  fListed.Add(aId);
+  fList.Append(aId, aParentId, aTolvId, aTitle, aKind);
   fRowsBuilt = false;
 }
 
@@ -190,11 +194,8 @@ bool TRecipeSearch::Run(const TSearchCriteria &aCriteria) {
                                titleCriteria, byIngredientTest, methodCriteria);
   {
     TSqlQuery q(fDb, sql, params);
-    while (q.Next()) {
-      fListed.Add(q.Int(0));
-      fList.Append(q.Int(0), q.Int(1), q.TextBytes(2), q.TextBytes(3), int(q.Int(4)));
-    }
-    fRowsBuilt = false;
+    while (q.Next())
+      Append(q.Int(0), q.Int(1), q.TextBytes(2), q.TextBytes(3), int(q.Int(4)));
     if (q.Failed() && fError.isEmpty())
       fError = q.ErrorText();
   }

@@ -121,6 +121,7 @@ private:
   bool AddParentChain(TSqlQuery &aNode, qint64 aId, QSet<qint64> &aClimbed);
   bool FillPaths();
   void Append(const TSearchRow &aRow);
+  void Append(qint64 aId, qint64 aParentId, QByteArrayView aTolvId, QByteArrayView aTitle, int aKind);
 
   TdmTolvRec &fDb;
   TSearchRows fList;

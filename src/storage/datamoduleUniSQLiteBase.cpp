@@ -335,27 +335,22 @@ QVariant TSqlQuery::Value(const QString &aName) const {
 }
 
 QString TSqlQuery::Text(int aCol) const {
-  if (!fStmt)
-    return {};
-  // Stored UTF-8 read as it lies: sqlite3_column_text would first copy it
-  // to add a terminator.
-  if (fOwner && fOwner->fDb == fDb && fOwner->fTextIsUtf8 && sqlite3_column_type(fStmt, aCol) == SQLITE_TEXT) {
-    // (No bytes for an empty text: it stays an empty, not a null, string.)
-    const auto *b = static_cast<const char *>(sqlite3_column_blob(fStmt, aCol));
-    return QString::fromUtf8(b ? b : "", sqlite3_column_bytes(fStmt, aCol));
-  }
-  const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(fStmt, aCol));
-  return t ? QString::fromUtf8(t, sqlite3_column_bytes(fStmt, aCol)) : QString();
+  const QByteArrayView bytes = TextBytes(aCol);
+  return bytes.isNull() ? QString() : QString::fromUtf8(bytes);
 }
 
 QByteArrayView TSqlQuery::TextBytes(int aCol) const {
   if (!fStmt)
     return {};
-  const bool raw =
-      fOwner && fOwner->fDb == fDb && fOwner->fTextIsUtf8 && sqlite3_column_type(fStmt, aCol) == SQLITE_TEXT;
-  const auto *p = static_cast<const char *>(raw ? sqlite3_column_blob(fStmt, aCol)
-                                                : static_cast<const void *>(sqlite3_column_text(fStmt, aCol)));
-  return p ? QByteArrayView(p, sqlite3_column_bytes(fStmt, aCol)) : QByteArrayView();
+  // Stored UTF-8 read as it lies: sqlite3_column_text would first copy it
+  // to add a terminator.
+  if (fOwner && fOwner->fDb == fDb && fOwner->fTextIsUtf8 && sqlite3_column_type(fStmt, aCol) == SQLITE_TEXT) {
+    const auto *b = static_cast<const char *>(sqlite3_column_blob(fStmt, aCol));
+    // No bytes for an empty text: it stays empty, not null.
+    return b ? QByteArrayView(b, sqlite3_column_bytes(fStmt, aCol)) : QByteArrayView("", 0);
+  }
+  const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(fStmt, aCol));
+  return t ? QByteArrayView(t, sqlite3_column_bytes(fStmt, aCol)) : QByteArrayView();
 }
 
 qint64 TSqlQuery::Int(int aCol) const { return fStmt ? sqlite3_column_int64(fStmt, aCol) : 0; }
