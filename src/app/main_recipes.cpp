@@ -13,6 +13,7 @@
 #include "shell/unitFormMainRibbon.h"
 #include "shell/unitRibbon.h"
 #include "shell/unitWinUtilities.h"
+#include "widgets/guardedApplication.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -21,7 +22,8 @@
 
 
 int main(int argc, char **argv) {
-  QApplication app(argc, argv);
+  // An exception escaping any event handler is shown; the tabs stay open.
+  TGuardedApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Velk"));
   QApplication::setApplicationName(QStringLiteral("Tolvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));

@@ -1,6 +1,6 @@
 #include "scriptedUi.h"
+#include "widgets/guardedApplication.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
@@ -10,7 +10,9 @@ int main(int argc, char **argv) {
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  // The program's own application object: an exception escaping an event
+  // handler is shown as an error, which the fixtures then see.
+  TGuardedApplication app(argc, argv);
   app.setOrganizationName("VelkTest");
   app.setApplicationName("TolvaneTest");
   tolvtest::TScriptedUi ui;
