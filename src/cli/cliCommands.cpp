@@ -568,6 +568,12 @@ int RunMeal(TRun &r) {
   TTolvaneRecipeMenu meal;
   if (!o.Kitchen.Rec.FetchMeal(meal, n->recipe_id))
     return r.Fail(ExitData, QStringLiteral("The meal could not be read. ") + o.Kitchen.TakeErrors());
+  // Amounts the PDF shows that are not for the meal's portions are said here too.
+  for (const TTolvaneRecipe *m : meal.Recipes())
+    if (m->NotScaled)
+      r.Io.Err << QStringLiteral("tolv meal: \"%1\" is %2. %3")
+                      .arg(m->Title(), TTolvaneRecipe::NotScaledMark(), TTolvaneRecipe::NotScaledReason())
+               << Qt::endl;
   QTemporaryDir pages;
   TMealPrintJob job;
   job.Modules = TDataModules{nullptr, &o.Kitchen.Sys, &o.Kitchen.Rec};

@@ -39,6 +39,14 @@ QString BuildMealIngredientPage(const TTolvaneRecipeMenu &aMeal, const QString &
   for (const TIngrRec &r : std::as_const(list)) {
     html += QLatin1String("<tr><td>");
     html += HtmlEscape(r.IngrName);
+    if (!r.NotScaledIn.isEmpty()) {
+      // Amounts of a member the meal could not scale: said on the line itself.
+      html += QLatin1String(" <I>(");
+      html += TTolvaneRecipe::NotScaledMark();
+      html += QLatin1String(": ");
+      html += HtmlEscape(r.NotScaledIn);
+      html += QLatin1String(")</I>");
+    }
     html += QLatin1String("</td><td>&nbsp;</td><td>");
     html += HtmlEscape(FormatWeight(aMeal.UseMetric, false, false, r.IngrWt, format));
     html += QLatin1String("</td><td>&nbsp;</td><td>");

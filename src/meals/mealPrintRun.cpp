@@ -75,6 +75,19 @@ QString StylesForShadowRoot(const QString &aHtml) {
   return out;
 }
 
+// A member's page whose amounts are not for the meal's portions says so
+// first thing in its body.
+QString WithNotScaledNote(const QString &aHtml) {
+  static const QRegularExpression bodyTag(QStringLiteral(R"(<body\b[^>]*>)"), QRegularExpression::CaseInsensitiveOption);
+  const QString note = QStringLiteral("<p class=\"notScaled\" style=\"border: 2px solid black; padding: 4px;\"><b>") +
+                       TTolvaneRecipe::NotScaledMark() + QStringLiteral("</b>: ") +
+                       HtmlEscape(TTolvaneRecipe::NotScaledReason()) + QStringLiteral("</p>");
+  const QRegularExpressionMatch m = bodyTag.match(aHtml);
+  QString out = aHtml;
+  out.insert(m.hasMatch() ? m.capturedEnd() : 0, note);
+  return out;
+}
+
 } // namespace
 
 TMealPrintRun::TMealPrintRun(const TMealPrintJob &aJob) : fJob(aJob) {
@@ -133,6 +146,8 @@ bool TMealPrintRun::BuildDocument(qint64 aReport, TMealDocument &aDoc) {
   fRecipe.SetCategoryName(QStringLiteral("Meal: ") + meal.Title);
   aDoc.Name = fRecipe.Title();
   aDoc.Html = fRecipe.generateWebPage();
+  if (fRecipe.NotScaled)
+    aDoc.Html = WithNotScaledNote(aDoc.Html);
   return true;
 }
 

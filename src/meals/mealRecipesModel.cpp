@@ -1,5 +1,6 @@
 #include "meals/mealRecipesModel.h"
 
+#include "model/classRecipe.h"
 #include "shell/recipeTreeModel.h"
 #include "shell/unitAppConst.h"
 
@@ -77,6 +78,13 @@ void TMealRecipesModel::PostRow(int aRow, const TMealRow &aValues) {
   emit rowPosted(aRow);
 }
 
+void TMealRecipesModel::SetNotScaled(int aRow, bool aValue) {
+  if (aRow < 0 || aRow >= fRows.size() || fRows[aRow].not_scaled == aValue)
+    return;
+  fRows[aRow].not_scaled = aValue;
+  emit dataChanged(index(aRow, 0), index(aRow, colCount - 1));
+}
+
 void TMealRecipesModel::EndBatch() {
   if (--fBatch == 0 && !fRows.isEmpty())
     emit dataChanged(index(0, 0), index(rowCount() - 1, colCount - 1));
@@ -97,6 +105,8 @@ QVariant TMealRecipesModel::data(const QModelIndex &aIndex, int aRole) const {
     return aIndex.column() == colAssigned ? QVariant(r.staff_id) : QVariant();
   if (aRole == Qt::TextAlignmentRole && aIndex.column() == colYield)
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  if (aRole == Qt::ToolTipRole)
+    return r.not_scaled ? QVariant(QStringLiteral("Not scaled. ") + vlk::TTolvaneRecipe::NotScaledReason()) : QVariant();
   if (aRole != Qt::DisplayRole && !edit)
     return {};
   switch (aIndex.column()) {
@@ -109,6 +119,9 @@ QVariant TMealRecipesModel::data(const QModelIndex &aIndex, int aRole) const {
   case colAssigned:
     return edit ? QVariant(r.staff_id) : QVariant(StaffName(r.staff_id));
   case colYield:
+    // The portions stay editable; the amounts behind them are not theirs.
+    if (!edit && r.not_scaled)
+      return QStringLiteral("%1 %2").arg(r.recipe_yield).arg(vlk::TTolvaneRecipe::NotScaledMark());
     return r.recipe_yield;
   case colPrepTime:
     if (edit)

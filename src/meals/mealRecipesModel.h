@@ -22,6 +22,7 @@ struct TMealRow {
   int recipe_type = 1;    // 1 recipe, 2 document
   QDateTime preptime;     // only the time of day is edited
   QString special_instr;
+  bool not_scaled = false; // its amounts are the recipe's own (no yield to scale from)
 };
 
 class TMealRecipesModel : public QAbstractTableModel {
@@ -52,6 +53,8 @@ public:
   const QList<TMealRow> &Rows() const { return fRows; }
   // Replaces a row's values and posts it.
   void PostRow(int aRow, const TMealRow &aValues);
+  // Marks a row whose member could not be scaled; posts nothing.
+  void SetNotScaled(int aRow, bool aValue);
   // A batch of posts (the yield rescale) repaints once at the end.
   void BeginBatch() { ++fBatch; }
   void EndBatch();

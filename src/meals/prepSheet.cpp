@@ -136,7 +136,7 @@ void ItemRow(TLines &o, const TTolvaneRecipe &r, bool aShowRank,
     << QStringLiteral(" <td colspan=\"2\" class=\"cellInner\" align=\"center\">") + PrepTimeHhnn(r.PrepTime()) +
            QStringLiteral("</td>")
     << QStringLiteral(" <td colspan=\"2\" class=\"cellInner\" align=\"center\">") + FloatToStr(r.Yield()) +
-           QStringLiteral("</td>")
+           (r.NotScaled ? QStringLiteral(" ") + TTolvaneRecipe::NotScaledMark() : QString()) + QStringLiteral("</td>")
     << " <td class=\"cellInner\"></td>"_l << " <td class=\"cellInner\"></td>"_l
     << QStringLiteral(" <td colspan=\"2\" class=\"cellInner\">") + HtmlEscape(r.SpecialInstr().trimmed()) +
            QStringLiteral("</td>")

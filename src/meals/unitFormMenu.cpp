@@ -778,6 +778,7 @@ TMealRow TfrmMenu::RowOf(const TTolvaneRecipe &aItem, bool aWithInstructions) co
   row.rank = fModel->StaffRank(aItem.StaffID);
   if (aWithInstructions)
     row.special_instr = aItem.SpecialInstr();
+  row.not_scaled = aItem.RecipeType() == rtRecipe && aItem.NotScaled;
   return row;
 }
 
@@ -875,6 +876,7 @@ void TfrmMenu::RowPosted(int aRow) {
     TTolvaneRecipe *item = oMenu.Recipes()[i];
     if (item->Yield() != row.recipe_yield)
       ScaleMember(*item, row.recipe_yield);
+    fModel->SetNotScaled(aRow, item->RecipeType() == rtRecipe && item->NotScaled);
     item->StaffID = row.staff_id;
     item->SetPrepTime(row.preptime);
     item->SetSpecialInstr(row.special_instr);

@@ -576,6 +576,7 @@ struct TIngrSum {
   const TIngredient *First;
   double Wt;
   double Msr;
+  const TTolvaneRecipe *NotScaledIn; // lines of a member not scaled to the meal stay apart
 };
 
 } // namespace
@@ -587,16 +588,21 @@ int TTolvaneRecipeMenu::FetchIngrList(TIngrRecArray &aList, TIngrSortBy aSortBy,
     lines += recipe->Ingredients().Count();
 
   // Lines merge per ingredient and measure type: gallons never add to counts.
+  // A member not scaled to the meal keeps its lines apart: its amounts are
+  // for no known number of portions and must not hide in a sum.
   TMsrTypeCodes types;
-  QHash<std::pair<qint64, int>, qsizetype> index;
+  QHash<std::pair<std::pair<qint64, int>, int>, qsizetype> index;
   index.reserve(lines);
   std::vector<TIngrSum> sums;
   sums.reserve(std::size_t(lines));
-  for (const TTolvaneRecipe *recipe : fRecipes) {
+  for (int member = 0; member < fRecipes.Count(); ++member) {
+    const TTolvaneRecipe *recipe = fRecipes[member];
+    const int group = recipe->NotScaled ? member : -1;
     for (const TIngredient *line : recipe->Ingredients()) {
-      qsizetype &slot = index[{line->Ingr_ID(), types.Code(line->Ingr_MsrType)}];  // entry number + 1; 0 for a new key
+      // entry number + 1; 0 for a new key
+      qsizetype &slot = index[{{line->Ingr_ID(), types.Code(line->Ingr_MsrType)}, group}];
       if (slot == 0) {
-        sums.push_back({line, 0.0, 0.0});
+        sums.push_back({line, 0.0, 0.0, recipe->NotScaled ? recipe : nullptr});
         slot = qsizetype(sums.size());
       }
       TIngrSum &sum = sums[std::size_t(slot - 1)];
@@ -620,6 +626,8 @@ int TTolvaneRecipeMenu::FetchIngrList(TIngrRecArray &aList, TIngrSortBy aSortBy,
     rec.IngrMsrType = sum.First->Ingr_MsrType;
     rec.IngrWt = sum.Wt;
     rec.IngrMsr = sum.Msr;
+    if (sum.NotScaledIn)
+      rec.NotScaledIn = sum.NotScaledIn->Title();
   }
   return int(aList.size());
 }

@@ -234,8 +234,15 @@ public:
   // Plain fields.
   qint64 StaffID = 0;
   // A meal member whose recipe has no yield: its quantities are the stored
-  // ones, not scaled to its yield in the meal (the meal editor marks it).
+  // ones, not scaled to its yield in the meal. Every view of the meal (grid,
+  // ingredient list, prep sheet, printed pages, the command line) marks it
+  // with these words, and gives the reason where there is room.
   bool NotScaled = false;
+  static QString NotScaledMark() { return QStringLiteral("not scaled"); }
+  static QString NotScaledReason() {
+    return QStringLiteral("The recipe has no yield, so its amounts are its own and not for the portions of this "
+                          "meal. Set the recipe's yield before scaling it.");
+  }
   bool UseMetric = false;
   bool ShowFormatted = false;
   QPointer<QObject> MsgReceiver;
@@ -315,6 +322,9 @@ struct TIngrRec {
   double IngrMsr = 0.0;  // gallons for "MSR", else a count
   QString IngrMsrType;
   bool IngrIsLiquid = false;  // not filled
+  // The member whose stored amounts these are, not scaled to the meal (its
+  // recipe has no yield); empty for lines summed at the meal's portions.
+  QString NotScaledIn;
   void Clear() { *this = TIngrRec(); }
 };
 using TIngrRecArray = QList<TIngrRec>;

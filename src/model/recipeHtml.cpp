@@ -342,7 +342,9 @@ QString TTolvaneRecipeMenu::generateInfoPage() const {
     for (const TTolvaneRecipe *r : Recipes()) {
       QString row = rowTemplate;
       row.replace(VK_RECIPE_YIELD, FloatToStr(r->Yield(), format));
-      row.replace(VK_RECIPE_NAME, HtmlEscape(r->Title()));
+      row.replace(VK_RECIPE_NAME, r->NotScaled ? HtmlEscape(r->Title()) + QStringLiteral(" (") +
+                                                     TTolvaneRecipe::NotScaledMark() + QLatin1Char(')')
+                                               : HtmlEscape(r->Title()));
       list += row;
     }
   page.replace(VK_MENURECIPELIST, list);

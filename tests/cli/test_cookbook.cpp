@@ -176,6 +176,31 @@ TEST_F(Cookbook, AMealsPrepSheetAndAllItsDocuments) {
   EXPECT_TRUE(notAMeal.Err.contains("is a recipe, not a meal")) << notAMeal.Err.toStdString();
 }
 
+TEST_F(Cookbook, AMealMemberThatCannotBeScaledIsNamedAsNotScaled) {
+  // A recipe without a yield keeps its own amounts in the meal.
+  const qint64 pasta = Recipe("Fresh Pasta", breads);
+  vlk::TTolvaneRecipe r;
+  ASSERT_TRUE(k.rec.FetchRecipe(r, pasta));
+  r.SetYield(0);
+  r.SetNeedToSave(true);
+  ASSERT_TRUE(k.rec.SaveRecipe(r));
+  vlk::TTolvaneRecipeMenu meal;
+  meal.Title = "Night Meal";
+  meal.Yield = 80;
+  for (const qint64 id : {bread, pasta}) {
+    auto *m = new vlk::TTolvaneRecipe;
+    m->SetRecipeID(id);
+    m->SetYield(80);
+    meal.Recipes().Add(m);
+  }
+  ASSERT_TRUE(k.rec.SaveMeal(meal, k.rec.MenusID()));
+  QTemporaryDir out;
+  const TToolRun prep = Tolv({"meal", QString::number(meal.MenuID), "--prep-sheet", "-o", out.filePath("prep.pdf")});
+  ASSERT_EQ(prep.Code, 0) << prep.Err.toStdString();
+  EXPECT_TRUE(prep.Err.contains("\"Fresh Pasta\" is not scaled.")) << prep.Err.toStdString();
+  EXPECT_EQ(prep.Err.count("not scaled"), 1) << "the scaled member is not named";
+}
+
 TEST_F(Cookbook, TheTreeCommandAsksForTheFileAndWritesTheBookWithContents) {
   auto &ui = tolvtest::TScriptedUi::Instance();
   ui.Reset();
