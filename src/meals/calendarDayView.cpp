@@ -388,5 +388,6 @@ void TCalendarDayView::dropEvent(QDropEvent *aEvent) {
   }
   const int hit = EventAt(pos);
   TakeAsCopy(aEvent);
-  emit nodesDropped(aEvent->mimeData(), aEvent->source(), *time, hit >= 0 ? fEvents[hit].Task.task_id : 0);
+  emit nodesDropped(aEvent->mimeData(), aEvent->source(), *time, hit >= 0 ? fEvents[hit].Task.task_id : 0,
+                    hit >= 0 ? fEvents[hit].Index : -1);
 }

@@ -62,8 +62,10 @@ signals:
   void eventChanged(int aIndex, const QDateTime &aStart, const QDateTime &aFinish);
   void deleteRequested(int aIndex);
   void editRequested(int aIndex);
-  // Tree nodes dropped on a cell (aTaskID: the event under the drop, 0 none).
-  void nodesDropped(const QMimeData *aData, QObject *aSource, const QDateTime &aTime, qint64 aTaskID);
+  // Tree nodes dropped on a cell (aTaskID: the event under the drop, 0 none;
+  // aOccurrence: which occurrence of it, -1 a single event).
+  void nodesDropped(const QMimeData *aData, QObject *aSource, const QDateTime &aTime, qint64 aTaskID,
+                    int aOccurrence = -1);
   void selectionChanged();
   // Left / Right past the ends of the day's events: the next or previous day.
   void dayStepRequested(int aDays);

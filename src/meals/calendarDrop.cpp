@@ -2,6 +2,7 @@
 
 #include "model/classRecipe.h"
 #include "model/classRecipeConst.h"
+#include "model/uiService.h"
 #include "model/unitUtilities.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
@@ -20,13 +21,25 @@ int DefaultMealYield(const TDataModules &aModules) {
 
 namespace {
 
-// Appends aRecipe unless the meal holds its id; a recipe is scaled to the meal.
-void AddToMeal(TTolvaneRecipeMenu &aMeal, std::unique_ptr<TTolvaneRecipe> aRecipe) {
+// Appends aRecipe unless the meal holds its id; a recipe is scaled to the
+// meal. A recipe that cannot be scaled (no yield, or no portions in the meal
+// it comes from, aFromMeal) is named to the user and false returned.
+bool AddToMeal(TTolvaneRecipeMenu &aMeal, std::unique_ptr<TTolvaneRecipe> aRecipe, const QString &aFromMeal = {}) {
   if (aMeal.Recipes().IndexByID(aRecipe->RecipeID()) >= 0)
-    return;
-  if (aRecipe->RecipeType() == rtRecipe)
-    aRecipe->AdjustYield(aMeal.Yield);
+    return true;
+  if (aRecipe->RecipeType() == rtRecipe) {
+    try {
+      aRecipe->AdjustYield(aMeal.Yield);
+    } catch (const ERecipeError &e) {
+      const QString name = aFromMeal.isEmpty()
+                               ? QStringLiteral("\"%1\"").arg(aRecipe->Title())
+                               : QStringLiteral("\"%1\" (in \"%2\")").arg(aRecipe->Title(), aFromMeal);
+      Ui().ShowErrorMessage(QStringLiteral("%1 cannot be scaled: %2").arg(name, e.Message()), true);
+      return false;
+    }
+  }
   aMeal.Recipes().Add(aRecipe.release());
+  return true;
 }
 
 } // namespace
@@ -78,7 +91,8 @@ qint64 DropOnCalendar(const TDataModules &aModules, const QList<TCalendarDropNod
       auto recipe = std::make_unique<TTolvaneRecipe>();
       if (!db->FetchRecipe(*recipe, node.ID))
         return 0;
-      AddToMeal(meal, std::move(recipe));
+      if (!AddToMeal(meal, std::move(recipe)))
+        return 0;
     } else if (node.Type == rtMeal) {
       TTolvaneRecipeMenu source;
       if (!db->FetchMeal(source, node.ID))
@@ -86,7 +100,8 @@ qint64 DropOnCalendar(const TDataModules &aModules, const QList<TCalendarDropNod
       for (TTolvaneRecipe *item : source.Recipes()) {
         auto copy = std::make_unique<TTolvaneRecipe>();
         copy->Assign(*item);
-        AddToMeal(meal, std::move(copy));
+        if (!AddToMeal(meal, std::move(copy), source.Title))
+          return 0;
       }
     }
   }
@@ -97,4 +112,25 @@ qint64 DropOnCalendar(const TDataModules &aModules, const QList<TCalendarDropNod
   if (!db->UpdateTask(task))
     return 0;
   return tx.Commit() ? taskID : 0;
+}
+
+qint64 DropOnCalendar(const TDataModules &aModules, const QList<TCalendarDropNode> &aNodes, const QDateTime &aDropTime,
+                      const TEventOccurrence &aTarget) {
+  TdmTolvRec *db = aModules.dmTolvRec;
+  if (!IsPlainOccurrence(aTarget))
+    return DropOnCalendar(aModules, aNodes, aDropTime, aTarget.Task.task_id);
+  if (!db || aNodes.isEmpty() || !aDropTime.isValid())
+    return 0;
+  TSqlTransaction tx(*db);
+  if (!tx.Active())
+    return 0;
+  // The occurrence as shown becomes an exception with a copy of the series' meal.
+  TDM_Tolvane_Task_Rec own = aTarget.Task;
+  own.task_started = aTarget.Start;
+  own.task_finished = aTarget.Finish;
+  TDM_Tolvane_Task_Rec stored;
+  if (!SaveOccurrence(*db, aTarget, own, &stored))
+    return 0;
+  const qint64 id = DropOnCalendar(aModules, aNodes, aDropTime, stored.task_id);
+  return id > 0 && tx.Commit() ? id : 0;
 }

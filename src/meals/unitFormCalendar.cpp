@@ -240,7 +240,8 @@ void TfrmCalendar::EditEvent(int aIndex) {
   Refresh();
 }
 
-void TfrmCalendar::NodesDropped(const QMimeData *aData, QObject *aSource, const QDateTime &aTime, qint64 aTaskID) {
+void TfrmCalendar::NodesDropped(const QMimeData *aData, QObject *aSource, const QDateTime &aTime, qint64 aTaskID,
+                                int aOccurrence) {
   const TRecipeTreeModel *tree = TreeModelOf(aSource);
   if (!tree)
     return;
@@ -255,7 +256,15 @@ void TfrmCalendar::NodesDropped(const QMimeData *aData, QObject *aSource, const 
   }
   if (nodes.isEmpty())
     return;
-  DropOnCalendar(fModules, nodes, aTime, aTaskID);
+  // The occurrence shown under the drop, so that a series gives it a row of its own.
+  const QList<TEventOccurrence> &events = dayView->Events();
+  const auto target = std::find_if(events.cbegin(), events.cend(), [&](const TEventOccurrence &aEvent) {
+    return aTaskID > 0 && aEvent.Task.task_id == aTaskID && aEvent.Index == aOccurrence;
+  });
+  if (target != events.cend())
+    DropOnCalendar(fModules, nodes, aTime, *target);
+  else
+    DropOnCalendar(fModules, nodes, aTime, aTaskID);
   Refresh();
 }
 

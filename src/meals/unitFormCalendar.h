@@ -31,9 +31,12 @@ public:
   void SetDay(const QDate &aDay);
   QDate Day() const;
 
-  // The drop of tree nodes at aTime on event aTaskID (0: none), as the day
-  // view reports it; acts only for a drag out of the recipe tree.
-  void NodesDropped(const QMimeData *aData, QObject *aSource, const QDateTime &aTime, qint64 aTaskID);
+  // The drop of tree nodes at aTime on event aTaskID (0: none), occurrence
+  // aOccurrence of it (-1: a single event), as the day view reports it;
+  // acts only for a drag out of the recipe tree. A drop on an occurrence of
+  // a series changes that occurrence only.
+  void NodesDropped(const QMimeData *aData, QObject *aSource, const QDateTime &aTime, qint64 aTaskID,
+                    int aOccurrence = -1);
   // Event aIndex of the day view: deleted after a question, opened in the
   // editor, or moved to [aStart, aFinish). An occurrence of a series first
   // asks whether that occurrence only or the whole series changes.

@@ -111,4 +111,44 @@ TEST_F(CalendarDrop, DropsThatCannotCompleteChangeNothing) {
   ui().errors.clear(); // the store reports the missing recipe
 }
 
+// A recipe without a yield cannot be scaled to the event meal, nor can a
+// meal member served to nobody: the drop is refused by name, nothing stored.
+TEST_F(CalendarDrop, AnUnscalableItemRefusesTheDropByNameAndStoresNothing) {
+  const qint64 pasta = k.StoreRecipe(QStringLiteral("Fresh Pasta"), {}, 0);
+  TTolvaneRecipeMenu zero;
+  zero.Title = QStringLiteral("Zero Plate");
+  zero.Yield = 60;
+  for (const auto &[id, yield] : {std::pair{bread, 60}, std::pair{salad, 0}}) {
+    auto *r = new TTolvaneRecipe;
+    r->SetRecipeID(id);
+    r->SetYield(yield);
+    zero.Recipes().Add(r);
+  }
+  ASSERT_TRUE(db().SaveMeal(zero, 0));
+  const qint64 target = Task(QStringLiteral("Staff Lunch"), Local(2026, 3, 20, 11, 30), Local(2026, 3, 20, 13, 0));
+  const QString why = QStringLiteral(": Set the recipe's yield before scaling it.");
+  const struct {
+    QList<TCalendarDropNode> Nodes;
+    qint64 Target;
+    QString Error;
+  } cases[] = {
+      {{{pasta, rtRecipe, QStringLiteral("Fresh Pasta")}}, 0, QStringLiteral("\"Fresh Pasta\" cannot be scaled") + why},
+      {{{soup, rtRecipe, QStringLiteral("Soup")}, {pasta, rtRecipe, QStringLiteral("Fresh Pasta")}},
+       target,
+       QStringLiteral("\"Fresh Pasta\" cannot be scaled") + why},
+      {{{soup, rtRecipe, QStringLiteral("Soup")}, {zero.MenuID, rtMeal, QStringLiteral("Zero Plate")}},
+       0,
+       QStringLiteral("\"Salad\" (in \"Zero Plate\") cannot be scaled") + why},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Error.toStdString());
+    const QStringList before = Dump();
+    ui().errors.clear();
+    EXPECT_EQ(DropOnCalendar(Modules(), c.Nodes, Local(2026, 3, 20, 12, 0), c.Target), 0);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(ui().errors, QStringList{c.Error});
+  }
+  ui().errors.clear();
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 #include "meals/unitFormCalendar.h"
 #include "model/classRecipeConst.h"
 #include "qstringPrint.h"
+#include "shell/recipeTreeModel.h"
+#include "storage/recipeTreeStore.h"
 #include "storage/taskStore.h"
 
 #include <QApplication>
@@ -20,7 +22,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 using namespace vlk;
 using namespace caltest;
@@ -444,6 +448,69 @@ TEST_F(CalendarOccurrences, TheSeriesEditorAsksBeforeDroppingChangedOccurrences)
   EXPECT_EQ(Shown(), (QStringList{"06-03 12:00-12:30 Lunch", "06-04 12:00-12:30 Lunch", "06-05 12:00-12:30 Lunch",
                                   "06-06 12:00-12:30 Lunch"}));
   EXPECT_EQ(ui().questions.size(), 2);
+}
+
+
+// A drop of tree nodes on one occurrence of a series changes that
+// occurrence only: it gets a row of its own with its own copy of the meal,
+// which takes the recipes; the series and its meal stay as they were.
+TEST_F(CalendarOccurrences, ADropOnAnOccurrenceChangesThatOccurrenceOnly) {
+  const qint64 series = Series();
+  const qint64 seriesMeal = FetchTask(series).task_mealid;
+  form->SetDay({2026, 6, 10});
+  ASSERT_EQ(view().Events().size(), 1);
+  TRecipeTreeModel treeModel;
+  treeModel.SetNodes(db().Tree().FetchTreeNodes());
+  QTreeView tree;
+  tree.setObjectName(QStringLiteral("tlRecipes"));
+  tree.setModel(&treeModel);
+  const auto mimeOf = [&](qint64 aID) { return std::unique_ptr<QMimeData>(treeModel.mimeData({treeModel.IndexOfID(aID)})); };
+  const auto items = [&](qint64 aMeal) {
+    TTolvaneRecipeMenu m;
+    EXPECT_TRUE(db().FetchMeal(m, aMeal));
+    return Items(m);
+  };
+
+  // The day view names the occurrence under the drop.
+  const std::unique_ptr<QMimeData> salads = mimeOf(salad);
+  QSignalSpy dropped(&view(), &TCalendarDayView::nodesDropped);
+  QDragEnterEvent enter(Body(0), Qt::CopyAction, salads.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&view(), &enter);
+  QDropEvent drop(Body(0), Qt::CopyAction, salads.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&view(), &drop);
+  ASSERT_EQ(dropped.count(), 1);
+  EXPECT_EQ(dropped.first().at(3).toLongLong(), series);
+  EXPECT_EQ(dropped.first().at(4).toInt(), 1);
+
+  // Stored as the tree's own drag would be.
+  form->NodesDropped(salads.get(), &tree, Local(2026, 6, 10, 12, 0), series, 1);
+  EXPECT_EQ(Shown(), (QStringList{"06-03 12:00-12:30 Lunch", "06-10 12:00-12:30 Lunch*", "06-17 12:00-12:30 Lunch",
+                                  "06-24 12:00-12:30 Lunch"}));
+  const qint64 own = MealOfOccurrence(QStringLiteral("06-10"));
+  EXPECT_NE(own, seriesMeal);
+  EXPECT_EQ(items(own), QStringLiteral("Soup@100 Salad@100"));
+  EXPECT_EQ(MealOf(own), QStringLiteral("06-10 1200-1230"));
+  EXPECT_EQ(items(seriesMeal), QStringLiteral("Soup@100"));
+  EXPECT_EQ(MealOfOccurrence(QStringLiteral("06-17")), seriesMeal);
+
+  // Again on the same occurrence: its own row and meal take it, no new row.
+  ASSERT_EQ(view().Events().size(), 1);
+  const TEventOccurrence changed = view().Events().first();
+  form->NodesDropped(mimeOf(bread).get(), &tree, Local(2026, 6, 10, 12, 0), changed.Task.task_id, changed.Index);
+  EXPECT_EQ(items(own), QStringLiteral("Soup@100 Salad@100 Bread@100"));
+  QList<TDM_Tolvane_Task_Rec> children;
+  ASSERT_TRUE(db().Tasks().FetchChildTasks(series, children));
+  EXPECT_EQ(children.size(), 1);
+  EXPECT_EQ(items(seriesMeal), QStringLiteral("Soup@100"));
+
+  // A drop that fails on another occurrence leaves no row of its own behind.
+  const qint64 pasta = k.StoreRecipe(QStringLiteral("Fresh Pasta"), {}, 0);
+  const QStringList before = Dump();
+  const TEventOccurrence june17 = Occurrences()[2];
+  EXPECT_EQ(DropOnCalendar(Modules(), {{pasta, rtRecipe, QStringLiteral("Fresh Pasta")}}, june17.Start, june17), 0);
+  EXPECT_EQ(Dump(), before);
+  EXPECT_EQ(ui().errors.size(), 1);
+  ui().errors.clear();
 }
 
 } // namespace
