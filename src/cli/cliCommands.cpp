@@ -589,7 +589,8 @@ int RunMeal(TRun &r) {
   if (all) {
     reports = {kInfo, kIngredients, kPrepSheet};
     for (const TTolvaneRecipe *m : meal.Recipes())
-      reports << m->RecipeID();
+      if (m->RecipeID() > 0) // a member whose recipe was deleted has none
+        reports << m->RecipeID();
   }
   // The run writes a new file under a name of its own beside the target,
   // which is then renamed over it in one step: an existing file is never

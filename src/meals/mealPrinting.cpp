@@ -30,12 +30,20 @@ void PrintMeal(const TMealPrintJob &aJob) {
   if (!aJob.Meal)
     return;
   TdlgMealPrint dialog(aJob.Parent ? aJob.Parent->window() : nullptr);
+  int leftOut = 0;
   for (const TMealPrintRow &row : aJob.Rows) {
+    // A member whose recipe was deleted has no id; as 0 it would name the
+    // information page.
+    if (row.RecipeID <= 0) {
+      ++leftOut;
+      continue;
+    }
     QString title = row.TolvID.trimmed();
     if (!title.isEmpty())
       title += QStringLiteral(" - ");
     dialog.AddReport(QString::number(row.RecipeID), title + row.Title);
   }
+  dialog.SetLeftOut(leftOut);
   if (vlk::Ui().ExecDialog(&dialog) != QDialog::Accepted)
     return;
   TReportsToPrint reports;

@@ -3,6 +3,7 @@
 #include "meals/calendarServices.h"
 #include "model/uiService.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleUniSQLiteBase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -222,6 +223,20 @@ bool TdlgCustomMealScheduleEventEditor::Store() {
   }
   if (fMode == ReturnEdits)
     return true;
+  // The event and its copy of the meal are stored together or not at all;
+  // a refused OK leaves the editor as it was, for another try.
+  const TDM_Tolvane_Task_Rec shown = fTask;
+  const qint64 shownMeal = fMealID;
+  TSqlTransaction trans(fDb);
+  if (trans.Active() && StoreEvent(wasSeries) && trans.Commit())
+    return true;
+  trans.Rollback();
+  fTask = shown;
+  SetMealID(shownMeal);
+  return false;
+}
+
+bool TdlgCustomMealScheduleEventEditor::StoreEvent(bool aWasSeries) {
   // Scheduled from a meal: the event gets its own copy of that meal.
   if (fTabType == kMealTabType && fMealID == 0 && fMealMasterID > 0) {
     const qint64 copy = fDb.DuplicateMeal(fMealMasterID, fDb.MenuEventsID(), QString(), true);
@@ -233,7 +248,7 @@ bool TdlgCustomMealScheduleEventEditor::Store() {
   fTask.task_meallink = fMealMasterID;
   // The post hook writes caption, date and serving period into the event meal.
   if (fTask.task_id > 0 && fTask.task_event_type != kEventTypeException &&
-      (wasSeries || !fTask.task_recurrence_info.isEmpty())) {
+      (aWasSeries || !fTask.task_recurrence_info.isEmpty())) {
     // Its changed and deleted occurrences follow the rule and start.
     if (!SaveSeries(fDb, fTask))
       return false;

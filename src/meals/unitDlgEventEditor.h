@@ -50,6 +50,8 @@ private:
   void SetMealID(qint64 aID);
   void ReadControls();
   bool Store();
+  // The writes of Store, inside its transaction.
+  bool StoreEvent(bool aWasSeries);
   void DeleteEvent();
   void OpenMeal();
   void AllDayChanged();

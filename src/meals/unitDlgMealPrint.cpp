@@ -59,6 +59,10 @@ TdlgMealPrint::TdlgMealPrint(QWidget *aParent) : QDialog(aParent) {
     accept();
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  lblLeftOut = new QLabel(this);
+  lblLeftOut->setObjectName(QStringLiteral("lblLeftOut"));
+  lblLeftOut->setWordWrap(true);
+  lblLeftOut->hide();
 
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -68,6 +72,7 @@ TdlgMealPrint::TdlgMealPrint(QWidget *aParent) : QDialog(aParent) {
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(lblInfo);
   layout->addWidget(tlPrint, 1);
+  layout->addWidget(lblLeftOut);
   layout->addLayout(buttons);
   resize(420, 380);
 }
@@ -86,6 +91,13 @@ QTreeWidgetItem *TdlgMealPrint::AddNode(QTreeWidgetItem *aParent, const QString 
 void TdlgMealPrint::AddReport(const QString &aID, const QString &aTitle) {
   if (QTreeWidgetItem *group = NodeByID(RECIPES_ID))
     AddNode(group, aID, aTitle, false);
+}
+
+void TdlgMealPrint::SetLeftOut(int aCount) {
+  lblLeftOut->setText(aCount == 1
+                          ? QStringLiteral("1 recipe of this meal was deleted and is left out.")
+                          : QStringLiteral("%1 recipes of this meal were deleted and are left out.").arg(aCount));
+  lblLeftOut->setVisible(aCount > 0);
 }
 
 QTreeWidgetItem *TdlgMealPrint::NodeByID(const QString &aID) const {

@@ -24,6 +24,8 @@ public:
 
   // A recipe below "Included Recipes", unchecked.
   void AddReport(const QString &aID, const QString &aTitle);
+  // Says that aCount members of the meal are not offered: their recipes were deleted.
+  void SetLeftOut(int aCount);
   // Clears aList, fills it and returns its length.
   int SelectedReports(TReportsToPrint &aList) const;
   TDestination Destination() const { return fDestination; }
@@ -34,6 +36,7 @@ public:
   void SetChecked(QTreeWidgetItem *aNode, bool aChecked);
 
   QLabel *lblInfo = nullptr;
+  QLabel *lblLeftOut = nullptr; // shown only when members were left out
   QTreeWidget *tlPrint = nullptr;
   // " Print" accepts; "Print to PDF..." accepts for one PDF file.
   QPushButton *btnPrint = nullptr, *btnPdf = nullptr, *btnCancel = nullptr;

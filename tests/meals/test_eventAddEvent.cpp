@@ -60,3 +60,44 @@ TEST_F(MealEditorTest, AddEventSchedulesACopyAndOpenMealShowsIt) {
   EXPECT_EQ(eventForm->GetTitle(), QStringLiteral("Roast for the board"));
   tabs->CloseAllTabs(true);
 }
+
+// The event and its copy of the meal are stored together: when the event
+// cannot be stored, no event meal is left behind, the editor stays open,
+// and a second OK once the store takes it again stores both once.
+TEST_F(MealEditorTest, AddEventStoresTheEventAndItsMealTogetherOrNeither) {
+  const qint64 master = Meal(QStringLiteral("Roast"), 100, {});
+  TfrmMenu *form = Open(master);
+  ASSERT_NE(form, nullptr);
+  const auto eventMeals = [this] {
+    // The "Event Meals" root is not one.
+    TSqlQuery q(rec, QStringLiteral("SELECT COUNT(*) FROM recipe WHERE recipe_type = 4 AND recipe_id <> ?"),
+                {rec.MenuEventsID()});
+    return q.Next() ? q.Int(0) : -1;
+  };
+  const auto tasks = [this] {
+    TSqlQuery q(rec, QStringLiteral("SELECT COUNT(*) FROM tasks"));
+    return q.Next() ? q.Int(0) : -1;
+  };
+  ASSERT_TRUE(rec.ExecQuery(
+      QStringLiteral("CREATE TRIGGER [no_events] BEFORE INSERT ON [tasks] BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+  ui().dialogScripts.push_back([&](QDialog *aDialog) {
+    auto *dlg = qobject_cast<TdlgCustomMealScheduleEventEditor *>(aDialog);
+    EXPECT_TRUE(dlg);
+    if (!dlg)
+      return 0;
+    dlg->accept();
+    EXPECT_EQ(dlg->result(), QDialog::Rejected); // still open
+    EXPECT_EQ(eventMeals(), 0);
+    EXPECT_EQ(tasks(), 0);
+    EXPECT_EQ(dlg->MealID(), 0);
+    EXPECT_FALSE(ui().errors.isEmpty());
+    ui().errors.clear();
+    EXPECT_TRUE(rec.ExecQuery(QStringLiteral("DROP TRIGGER [no_events]")));
+    dlg->accept();
+    return dlg->result();
+  });
+  form->btnAddEvent->click();
+  ASSERT_TRUE(ui().dialogScripts.empty());
+  EXPECT_EQ(eventMeals(), 1);
+  EXPECT_EQ(tasks(), 1);
+}

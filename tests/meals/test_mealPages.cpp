@@ -12,6 +12,7 @@
 #include "shell/unitRecipeList.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace vlk;
 using namespace mealtest;
@@ -212,4 +214,37 @@ TEST_F(MealEditorTest, PrintRunsOnTheEditorsValues) {
   EXPECT_TRUE(pages[1].contains("Supper<BR>Ingredients List<BR><BR>")) << "the editor's ingredient page";
   EXPECT_TRUE(pages[1].contains("Beans &amp; &lt;Peas&gt;"));
   EXPECT_TRUE(QDir(Path("print")).isEmpty()) << "print files go once printed";
+}
+
+// A member whose recipe was deleted (an older file) has no id: the print
+// dialog leaves it out and says so, so that no tick prints the information
+// page a second time.
+TEST_F(MealEditorTest, PrintDialogLeavesOutMembersWhoseRecipeWasDeleted) {
+  const qint64 stew = Recipe(QStringLiteral("Stew"), 100);
+  const qint64 gone = Recipe(QStringLiteral("Gone"), 100);
+  const qint64 id = Meal(QStringLiteral("Lunch"), 100, {{stew, 100}, {gone, 100}});
+  ASSERT_TRUE(rec.ExecQuery(QStringLiteral("DELETE FROM recipe WHERE recipe_id = ?"), {gone}));
+  TfrmMenu *form = Open(id);
+  ASSERT_NE(form, nullptr);
+  QStringList names;
+  TMealPrintJob job = form->PrintJob();
+  job.PrintDocument = [&](const TPrintDocument &aDoc) {
+    names << aDoc.Name;
+    return true;
+  };
+  ui().dialogScripts.push_back([&](QDialog *aDialog) {
+    auto *d = qobject_cast<TdlgMealPrint *>(aDialog);
+    if (!d)
+      return 0;
+    QTreeWidgetItem *group = d->NodeByID(QStringLiteral("2"));
+    EXPECT_EQ(group->childCount(), 1);
+    EXPECT_EQ(group->child(0)->text(TdlgMealPrint::tlPrintColumnID), QString::number(stew));
+    EXPECT_FALSE(d->lblLeftOut->isHidden());
+    EXPECT_EQ(d->lblLeftOut->text(), QStringLiteral("1 recipe of this meal was deleted and is left out."));
+    d->SetChecked(group, true); // every recipe offered, and only the pages asked for
+    d->btnPrint->click();
+    return d->result();
+  });
+  PrintMeal(job);
+  EXPECT_EQ(names, (QStringList{"Lunch Info Page", "Lunch Ingredients List", "Lunch Prep Sheet", "Stew"}));
 }
