@@ -27,16 +27,12 @@ int MinuteOfDay(const QDateTime &aLocal, const QDate &aDay) {
 }
 
 // aLocal's wall clock aMinutes later, as a time of aZone: wall-clock
-// arithmetic, so a move across a switch keeps the hour the user chose.
+// arithmetic, so a move across a switch keeps the hour the user chose. A
+// wall time the spring switch skips moves on by the gap (02:30 becomes
+// 03:30), the repeated autumn hour is its first, as the calendar stores them.
 QDateTime AddWallMinutes(const QDateTime &aLocal, int aMinutes, const QTimeZone &aZone) {
   const QDateTime naive = QDateTime(aLocal.date(), aLocal.time(), Qt::UTC).addSecs(qint64(aMinutes) * 60);
-  const QDateTime zoned(naive.date(), naive.time(), aZone);
-  if (zoned.isValid())
-    return zoned;
-  // A wall time the spring switch skips: read with the offset before the gap,
-  // 02:30 becomes 03:30, never an invalid time stored.
-  const int offsetBefore = aZone.offsetFromUtc(naive.addDays(-1));
-  return QDateTime::fromMSecsSinceEpoch(naive.toMSecsSinceEpoch() - qint64(offsetBefore) * 1000, aZone);
+  return WallClockToUtc(naive.date(), naive.time(), aZone).toTimeZone(aZone);
 }
 
 } // namespace
@@ -60,8 +56,8 @@ void TCalendarDayView::SetDay(const QDate &aDay, const QTimeZone &aZone) {
   update();
 }
 
-QDateTime TCalendarDayView::DayStart() const { return QDateTime(fDay, QTime(0, 0), fZone).toUTC(); }
-QDateTime TCalendarDayView::DayEnd() const { return QDateTime(fDay.addDays(1), QTime(0, 0), fZone).toUTC(); }
+QDateTime TCalendarDayView::DayStart() const { return WallClockToUtc(fDay, QTime(0, 0), fZone); }
+QDateTime TCalendarDayView::DayEnd() const { return WallClockToUtc(fDay.addDays(1), QTime(0, 0), fZone); }
 
 void TCalendarDayView::SetEvents(QList<TEventOccurrence> aEvents) {
   // An occurrence keeps its series and index when it gets a row of its own.

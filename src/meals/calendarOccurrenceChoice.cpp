@@ -29,6 +29,11 @@ TdlgOccurrenceChoice::TdlgOccurrenceChoice(QWidget *aParent, const QString &aTex
   layout->addWidget(buttons);
 }
 
+QString SeriesQuestion(const QString &aCaption, const QString &aAction) {
+  return QStringLiteral("\"%1\" is one of a series of events.\n\n%2: only this occurrence, or the whole series?")
+      .arg(aCaption, aAction);
+}
+
 TOccurrenceChoice AskOccurrenceOrSeries(QWidget *aParent, const QString &aText) {
   TdlgOccurrenceChoice dlg(aParent, aText);
   const int answer = vlk::Ui().ExecDialog(&dlg);

@@ -25,3 +25,6 @@ public:
 
 // Asks through the UI service.
 TOccurrenceChoice AskOccurrenceOrSeries(QWidget *aParent, const QString &aText);
+// The question's text for a change (aAction: "Move", "Delete", ...) of an
+// occurrence of the series aCaption.
+QString SeriesQuestion(const QString &aCaption, const QString &aAction);

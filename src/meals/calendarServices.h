@@ -31,6 +31,8 @@ struct TEventOccurrence {
 inline constexpr int kEventTypeSingle = 0;
 inline constexpr int kEventTypePattern = 1;
 inline constexpr int kEventTypeException = 3;
+// task_options: the event lasts whole days (start and finish at midnight).
+inline constexpr qint64 kAllDayOption = 0x1;
 
 // The instant (UTC) of a wall-clock time in aZone: in the repeated autumn
 // hour the first, in the spring gap the time moved on by the gap.

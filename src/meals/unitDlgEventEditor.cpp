@@ -22,7 +22,6 @@ using namespace vlk;
 
 namespace {
 
-constexpr qint64 kAllDayOption = 0x1;
 const char *const kFrequencies[] = {"", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
 
 QDateTime Wall(const QDateTime &aUtc, const QTimeZone &aZone) {

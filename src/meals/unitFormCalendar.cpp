@@ -154,8 +154,7 @@ void TfrmCalendar::showEvent(QShowEvent *aEvent) {
 namespace {
 
 QString SeriesQuestion(const TEventOccurrence &aEvent, const QString &aAction) {
-  return QStringLiteral("\"%1\" is one of a series of events.\n\n%2: only this occurrence, or the whole series?")
-      .arg(aEvent.Task.task_caption, aAction);
+  return ::SeriesQuestion(aEvent.Task.task_caption, aAction);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "meals/unitFormMenu.h"
 
+#include "meals/calendarOccurrenceChoice.h"
+#include "meals/calendarServices.h"
 #include "meals/mealIngredientPage.h"
 #include "meals/mealRecipesModel.h"
 #include "model/recipeHtml.h"
@@ -12,6 +14,7 @@
 #include "shell/unitHtmlView.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/datamoduleUniSQLiteBase.h"
 #include "widgets/waitCursor.h"
 
 #include <QAction>
@@ -64,6 +67,11 @@ W *Named(const char *aName, A &&...aArgs) {
 
 // The service date field shows no date at its minimum.
 const QDate kNoDate(1900, 1, 1);
+
+// The meal's service date for a value of the date field; null for none.
+QDateTime ServiceDateOf(const QDate &aDate) {
+  return aDate.isValid() && aDate > kNoDate ? PlainDateTime(aDate, QTime(0, 0)) : QDateTime();
+}
 
 // A serving period "HHNN-HHNN" as two times; anything unreadable is 00:00.
 QTime PeriodTime(QString aPart) {
@@ -666,8 +674,7 @@ int TfrmMenu::DefaultMealYield() const {
 }
 
 QDateTime TfrmMenu::ServiceDate() const {
-  const QDate d = editSrvDate->date();
-  return d.isValid() && d > kNoDate ? PlainDateTime(d, QTime(0, 0)) : QDateTime();
+  return ServiceDateOf(editSrvDate->date());
 }
 
 void TfrmMenu::SetServiceDate(const QDateTime &aDate) {
@@ -734,7 +741,6 @@ bool TfrmMenu::LoadMenu() {
     SetServiceDate(date);
     QTime start, end;
     ParseServingPeriod(oMenu.ServingPeriod, start, end);
-    editServiceStop->setMinimumTime(QTime(0, 0));
     editServiceStart->setTime(start);
     editServiceStop->setTime(end);
     editTitle->setText(oMenu.Title);
@@ -742,7 +748,6 @@ bool TfrmMenu::LoadMenu() {
     ShowCategory(oMenu.CategoryID);
   } else {
     SetServiceDate({});
-    editServiceStop->setMinimumTime(QTime(0, 0));
     editServiceStart->setTime(QTime(0, 0));
     editServiceStop->setTime(QTime(0, 0));
     oMenu.Title = editTitle->text();
@@ -757,7 +762,7 @@ bool TfrmMenu::LoadMenu() {
   editUnitOverride->setText(oMenu.ServingUnitName);
   for (const TTolvaneRecipe *r : oMenu.Recipes())
     fModel->AppendRow(RowOf(*r, true));
-  editServiceStop->setMinimumTime(editServiceStart->time());
+  RememberServiceTimes();
   if (fModel->rowCount() > 0)
     grdRecipes->setCurrentIndex(fModel->index(0, 0));
   oMenu.NeedToSave = fNeedToSave;
@@ -794,40 +799,140 @@ void TfrmMenu::EditsToMeal() {
 
 void TfrmMenu::ServiceTimesInto(TDM_Tolvane_Task_Rec &aTask, const QTimeZone &aZone) const {
   // The service date, or today for a meal without one.
-  const QDate day = oMenu.PrepareForDate.isValid() && oMenu.PrepareForDate.date() > kNoDate
-                        ? oMenu.PrepareForDate.date()
-                        : QDate::currentDate();
-  aTask.task_started = QDateTime(day, editServiceStart->time(), aZone).toUTC();
-  aTask.task_finished = QDateTime(day, editServiceStop->time(), aZone).toUTC();
+  const QDateTime date = ServiceDate();
+  const QDate day = date.isValid() ? date.date() : QDate::currentDate();
+  if (aTask.task_options & kAllDayOption) {
+    const qint64 days = std::max<qint64>(
+        1, aTask.task_started.toTimeZone(aZone).date().daysTo(aTask.task_finished.toTimeZone(aZone).date()));
+    aTask.task_started = WallClockToUtc(day, QTime(0, 0), aZone);
+    aTask.task_finished = WallClockToUtc(day.addDays(days), QTime(0, 0), aZone);
+    return;
+  }
+  // Wall-clock times of the calendar's zone, as every other path stores them
+  // (a time in the spring gap moves on by the gap).
+  const QTime start = editServiceStart->time();
+  const QTime end = editServiceStop->time();
+  aTask.task_started = WallClockToUtc(day, start, aZone);
+  aTask.task_finished = WallClockToUtc(end < start ? day.addDays(1) : day, end, aZone);
+}
+
+bool TfrmMenu::ServiceTimesChanged() const {
+  return editSrvDate->date() != fSavedDate || editServiceStart->time() != fSavedStart ||
+         editServiceStop->time() != fSavedEnd;
+}
+
+void TfrmMenu::RememberServiceTimes() {
+  fSavedDate = editSrvDate->date();
+  fSavedStart = editServiceStart->time();
+  fSavedEnd = editServiceStop->time();
+}
+
+bool TfrmMenu::SaveWithEvent(const TDM_Tolvane_Task_Rec &aTask) {
+  TdmTolvRec &db = *fModules.dmTolvRec;
+  const QTimeZone zone = db.CalendarTimeZone();
+  const bool moved = ServiceTimesChanged();
+  const bool series =
+      aTask.task_event_type != kEventTypeException && !aTask.task_recurrence_info.trimmed().isEmpty();
+  TDM_Tolvane_Task_Rec edited = aTask;
+  edited.task_caption = oMenu.Title;
+  if (moved)
+    ServiceTimesInto(edited, zone);
+
+  // The occurrence the editor shows: the one at the date and times loaded
+  // (the series' first, which its meal follows).
+  TEventOccurrence shown{aTask, aTask.task_started, aTask.task_finished, 0};
+  TOccurrenceChoice choice = TOccurrenceChoice::Series;
+  if (series && moved) {
+    const QDateTime at = WallClockToUtc(fSavedDate, fSavedStart, zone);
+    for (const TEventOccurrence &o : ExpandOccurrences({aTask}, at.addDays(-1), at.addDays(1), zone))
+      if (o.Index >= 0 && o.Start == at) {
+        shown = o;
+        choice = AskOccurrenceOrSeries(
+            this, SeriesQuestion(aTask.task_caption, QStringLiteral("Change the service date or times")));
+        break;
+      }
+    if (choice == TOccurrenceChoice::Cancel)
+      return false;
+  }
+
+  TSqlTransaction trans(db);
+  if (!trans.Active())
+    return false;
+  // The event's own writes do not write the meal back: it is saved here.
+  struct TInternal {
+    TdmTolvRec &Db;
+    explicit TInternal(TdmTolvRec &aDb) : Db(aDb) { Db.SetInternalProcessing(true); }
+    ~TInternal() { Db.SetInternalProcessing(false); }
+  };
+  bool ok = false;
+  if (choice == TOccurrenceChoice::Occurrence) {
+    // The series keeps its date and times, and so does its meal; the
+    // occurrence gets a row of its own with a copy of the meal at the new ones.
+    oMenu.PrepareForDate = ServiceDateOf(fSavedDate);
+    oMenu.ServingPeriod = ServingPeriodText(fSavedStart, fSavedEnd);
+    ok = db.SaveMeal(oMenu, 0);
+    if (ok && aTask.task_caption != oMenu.Title) {
+      const TInternal internal(db);
+      TDM_Tolvane_Task_Rec renamed = aTask;
+      renamed.task_caption = oMenu.Title;
+      ok = db.UpdateTask(renamed);
+    }
+    TDM_Tolvane_Task_Rec own = shown.Task;
+    own.task_caption = oMenu.Title;
+    own.task_started = edited.task_started;
+    own.task_finished = edited.task_finished;
+    ok = ok && SaveOccurrence(db, shown, own);
+  } else {
+    ok = db.SaveMeal(oMenu, 0);
+    const TInternal internal(db);
+    if (ok && series && moved) {
+      // Its changed and deleted occurrences move with it.
+      TDM_Tolvane_Task_Rec renamed = aTask;
+      renamed.task_caption = oMenu.Title;
+      ok = db.UpdateTask(renamed) && MoveSeries(db, shown, edited.task_started, edited.task_finished);
+    } else if (ok && !db.UpdateTask(edited)) {
+      Ui().ShowErrorMessage(kEventErrorPrefix + QStringLiteral("The event could not be stored."), true);
+      ok = false;
+    }
+  }
+  if (!ok) {
+    trans.Rollback();
+    return false;
+  }
+  if (!trans.Commit())
+    return false;
+  if (choice == TOccurrenceChoice::Occurrence) {
+    // The tab goes on showing the series' meal as stored.
+    const bool wasLoading = fIsLoading;
+    fIsLoading = true;
+    editSrvDate->setDate(fSavedDate);
+    editServiceStart->setTime(fSavedStart);
+    editServiceStop->setTime(fSavedEnd);
+    fIsLoading = wasLoading;
+  }
+  return true;
 }
 
 bool TfrmMenu::SaveMenu() {
   EditsToMeal();
   if (oMenu.ServingUnitName == fDefaultUnitName)
     oMenu.ServingUnitName.clear();
+  // An event meal and its event are saved together; an event that is gone
+  // is left alone.
+  TdmTolvRec *db = fModules.dmTolvRec;
+  TDM_Tolvane_Task_Rec task;
+  const bool withEvent = db && oMenu.RecordType == rtEventMeal && fEventID > 0 && db->FetchTask(task, fEventID);
   bool ok = false;
   {
     const TWaitCursor wait;
-    ok = fModules.dmTolvRec && fModules.dmTolvRec->SaveMeal(oMenu, 0);
+    ok = withEvent ? SaveWithEvent(task) : db && db->SaveMeal(oMenu, 0);
   }
-  if (ok)
+  if (ok) {
     fMenuID = oMenu.MenuID;
+    RememberServiceTimes();
+  }
   SetNeedToSave(!ok);
   oMenu.NeedToSave = !ok;
-
-  // The calendar event of an event meal follows its title and times; an
-  // event that is gone is left alone.
-  TdmTolvRec *db = fModules.dmTolvRec;
-  TDM_Tolvane_Task_Rec task;
-  if (ok && oMenu.RecordType == rtEventMeal && fEventID > 0 && db && db->FetchTask(task, fEventID)) {
-    db->SetInternalProcessing(true);
-    task.task_caption = oMenu.Title;
-    ServiceTimesInto(task, db->CalendarTimeZone());
-    const bool updated = db->UpdateTask(task);
-    db->SetInternalProcessing(false);
-    if (!updated)
-      Ui().ShowErrorMessage(kEventErrorPrefix + QStringLiteral("The event could not be stored."), true);
-  }
   if (oMenu.ServingUnitName.isEmpty())
     oMenu.ServingUnitName = fDefaultUnitName;
   return ok;
@@ -924,17 +1029,10 @@ void TfrmMenu::YieldChanged(int aValue) {
   SetNeedToSave(true);
 }
 
-void TfrmMenu::TimesChanged(bool aStartChanged) {
+void TfrmMenu::TimesChanged(bool /*aStartChanged*/) {
+  // An end before the start is the next day's (a night meal 22:00-01:00).
   if (fIsLoading)
     return;
-  if (aStartChanged) {
-    const QTime start = editServiceStart->time();
-    fIsLoading = true;
-    if (editServiceStop->time() < start)
-      editServiceStop->setTime(start);
-    editServiceStop->setMinimumTime(start);
-    fIsLoading = false;
-  }
   SetNeedToSave(true);
 }
 

@@ -136,8 +136,18 @@ protected:
   bool eventFilter(QObject *aObject, QEvent *aEvent) override;
 
 private:
-  // The event times of the service date (today without one) and the service times.
+  // The event times of the service date (today without one) and the service
+  // times; an end before the start is on the next day, and an all-day event
+  // keeps its whole days (only the date moves).
   void ServiceTimesInto(vlk::TDM_Tolvane_Task_Rec &aTask, const QTimeZone &aZone) const;
+  // The service date and times differ from those loaded or last saved.
+  bool ServiceTimesChanged() const;
+  void RememberServiceTimes();
+  // Saves the event meal with its event aTask in one transaction: the event
+  // takes the title, and the service date and times only when they changed;
+  // a series changes through the calendar's series handling after the
+  // question "this occurrence / the whole series".
+  bool SaveWithEvent(const vlk::TDM_Tolvane_Task_Rec &aTask);
   void BuildControls();
   QWidget *BuildHeader();
   QWidget *BuildRecipesPage();
@@ -172,6 +182,9 @@ private:
   bool fNeedToSave = false;
   bool fUseMetric = false;
   bool fIsLoading = false;
+  // The service date field and times as loaded or last saved.
+  QDate fSavedDate;
+  QTime fSavedStart, fSavedEnd;
   QString fTmpDir;
   QString fDefaultUnitName;
   vlk::TTolvaneRecipeMenu oMenu;

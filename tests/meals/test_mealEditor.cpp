@@ -298,19 +298,22 @@ TEST_F(MealEditorTest, UnitNameEqualToTheDefaultIsStoredEmpty) {
   EXPECT_EQ(form->editUnitOverride->text(), QStringLiteral("Ward 7"));
 }
 
-TEST_F(MealEditorTest, EndTimeNeverBeforeTheStart) {
-  TfrmMenu *form = Open(Meal(QStringLiteral("Lunch"), 100, {}, QStringLiteral("0700-0800")));
+// A serving period may cross midnight (a night meal 22:00-01:00 ends the
+// next day): an end before the start is kept, saved and loaded as typed.
+TEST_F(MealEditorTest, AnEndBeforeTheStartIsTheNextDays) {
+  const qint64 id = Meal(QStringLiteral("Lunch"), 100, {}, QStringLiteral("0700-0800"));
+  TfrmMenu *form = Open(id);
   ASSERT_NE(form, nullptr);
-  form->editServiceStart->setTime(QTime(9, 15));
-  EXPECT_EQ(form->editServiceStop->time(), QTime(9, 15)) << "the end moves to the start";
+  form->editServiceStart->setTime(QTime(22, 0));
+  EXPECT_EQ(form->editServiceStop->time(), QTime(8, 0)) << "the end is not moved to the start";
   EXPECT_TRUE(form->NeedToSave());
-  form->editServiceStop->setTime(QTime(6, 0));
-  EXPECT_EQ(form->editServiceStop->time(), QTime(9, 15)) << "nor can it be set before it";
-  form->editServiceStart->setTime(QTime(8, 0));
-  form->editServiceStop->setTime(QTime(8, 30));
-  EXPECT_EQ(form->editServiceStop->time(), QTime(8, 30)) << "a later end stays";
+  form->editServiceStop->setTime(QTime(1, 0));
+  EXPECT_EQ(form->editServiceStop->time(), QTime(1, 0)) << "nor kept from being set before it";
   ASSERT_TRUE(form->SaveMenu());
-  EXPECT_EQ(form->Meal().ServingPeriod, QStringLiteral("0800-0830"));
+  EXPECT_EQ(form->Meal().ServingPeriod, QStringLiteral("2200-0100"));
+  ASSERT_TRUE(form->LoadMenu());
+  EXPECT_EQ(form->editServiceStart->time(), QTime(22, 0));
+  EXPECT_EQ(form->editServiceStop->time(), QTime(1, 0));
 }
 
 TEST_F(MealEditorTest, SavingAnEventMealUpdatesItsEventOnlyWhileItExists) {
