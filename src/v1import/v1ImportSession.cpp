@@ -49,9 +49,10 @@ bool TV1ImportSession::Prepare() {
   return true;
 }
 
-TV1ImportResult TV1ImportSession::Import(const TV1ImportRun::TStep &aStep) {
+TV1ImportResult TV1ImportSession::Import(const TV1ImportRun::TStep &aStep,
+                                         const TV1ImportRun::TKeepPartial &aKeepPartial) {
   TV1ImportRun run(fSource, fDest);
-  return run.Run(aStep);
+  return run.Run(aStep, aKeepPartial);
 }
 
 void TV1ImportSession::Finish() {
@@ -74,12 +75,14 @@ int RunV1ImportHeadless(const TV1CommandLine &aCommandLine, std::FILE *aErr) {
     return 2;
   }
   constexpr int kReportEvery = 1000;
-  const TV1ImportResult result = session.Import([aErr](int aCount, int aTotal) {
-    if (aCount % kReportEvery == 0 || aCount == aTotal)
-      std::fprintf(aErr, "%s\n",
-                   qPrintable(QStringLiteral("Processing recipe %1 of %2 recipes...").arg(aCount).arg(aTotal)));
-    return true;
-  });
+  const TV1ImportResult result = session.Import(
+      [aErr](int aCount, int aTotal) {
+        if (aCount % kReportEvery == 0 || aCount == aTotal)
+          std::fprintf(aErr, "%s\n",
+                       qPrintable(QStringLiteral("Processing recipe %1 of %2 recipes...").arg(aCount).arg(aTotal)));
+        return true;
+      },
+      [&aCommandLine](const TV1ImportResult &) { return aCommandLine.KeepPartial; });
   const QString message = result.Message();
   if (!message.isEmpty())
     std::fprintf(aErr, "%s\n", qPrintable(message));

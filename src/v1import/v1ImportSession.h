@@ -31,7 +31,7 @@ public:
   TdmTolvRec_v1 &Source() { return fSource; }
   TdmTolvRec &DestinationModule() { return fDest; }
 
-  TV1ImportResult Import(const TV1ImportRun::TStep &aStep);
+  TV1ImportResult Import(const TV1ImportRun::TStep &aStep, const TV1ImportRun::TKeepPartial &aKeepPartial = {});
 
   // Closes both databases and removes the private work folder.
   void Finish();

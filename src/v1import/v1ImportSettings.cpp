@@ -12,6 +12,8 @@ TV1CommandLine ParseV1CommandLine(const QStringList &aArguments) {
   line.remove(QLatin1Char('"'));
   c.AutoClose = line.contains(QLatin1String("/AUTOCLOSE"), Qt::CaseInsensitive);
   c.Headless = aArguments.contains(QLatin1String("--headless"));
+  c.KeepPartial = aArguments.contains(QLatin1String("--keep-partial"));
+  c.Help = aArguments.contains(QLatin1String("--help")) || aArguments.contains(QLatin1String("-h"));
   const int f = line.indexOf(QLatin1String("/f"), 0, Qt::CaseInsensitive);
   if (f >= 0) {
     QString name = line.mid(f + 3);

@@ -9,6 +9,8 @@ struct TV1CommandLine {
   QString DestFile;   // "/f=NAME": a file of the version-2 data folder
   bool AutoClose = false; // "/AUTOCLOSE"
   bool Headless = false;  // "--headless"
+  bool KeepPartial = false; // "--keep-partial": keep the converted recipes when some failed
+  bool Help = false;      // "--help" or "-h"
   QString Error;      // set when the line asks for something refused
 };
 
