@@ -13,13 +13,30 @@ TV1ImportSession::TV1ImportSession(TV1CommandLine aCommandLine, TV1Folders aFold
 
 TV1ImportSession::~TV1ImportSession() { Finish(); }
 
+void TV1ImportSession::SetDataDir(const QString &aDir) {
+  fSource.CloseDatabase();
+  if (fFolders.NetDir.isEmpty() || fFolders.NetDir == fFolders.DataDir)
+    fFolders.NetDir = aDir;
+  fFolders.DataDir = aDir;
+}
+
 bool TV1ImportSession::Prepare() {
   fStartupError.clear();
+  fDataDirMissing = false;
   if (!fCommandLine.Error.isEmpty()) {
     fStartupError = fCommandLine.Error;
     return false;
   }
+  if (fFolders.PrivDir.isEmpty()) {
+    // A folder of our own with a name nobody else has: only it is removed.
+    auto dir = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tolv_v1_import-XXXXXX")));
+    if (dir->isValid()) {
+      fFolders.PrivDir = dir->path();
+      fWorkDir = std::move(dir);
+    }
+  }
   if (fFolders.DataDir.isEmpty() || !QFileInfo(fFolders.DataDir).isDir()) {
+    fDataDirMissing = true;
     fStartupError = QStringLiteral("Data Directory \"%1\" does not exist!.  Unable to import data!")
                         .arg(QDir::toNativeSeparators(fFolders.DataDir));
     return false;
@@ -64,8 +81,10 @@ void TV1ImportSession::Finish() {
     TMessageCollector ignored(fDest); // errors ignored at the end
     fDest.CloseDatabase();
   }
-  if (!fFolders.PrivDir.isEmpty())
-    QDir(fFolders.PrivDir).removeRecursively();
+  if (fWorkDir) {
+    fFolders.PrivDir.clear();
+    fWorkDir.reset(); // removes it
+  }
 }
 
 int RunV1ImportHeadless(const TV1CommandLine &aCommandLine, std::FILE *aErr) {

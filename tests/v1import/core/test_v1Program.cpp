@@ -234,3 +234,53 @@ TEST(V1Program, DamagedTablesFailNamingTheFileAndKeepThePrevious) {
               QStringList{QStringLiteral("tolv_rec_data.db")});
   }
 }
+
+// --help prints the usage and ends with 0, with or without a display, and
+// touches nothing.
+TEST(V1Program, HelpPrintsTheUsage) {
+  for (const char *arg : {"--help", "-h"}) {
+    for (const char *platform : {"", "offscreen"}) {
+      SCOPED_TRACE(std::string(arg) + " " + platform);
+      TV1Scratch s;
+      QProcess p;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("TOLVANE_DATA_DIR"), s.Path(QStringLiteral("pdd")));
+      env.insert(QStringLiteral("TOLVANE_CONFIG"), s.Path(QStringLiteral("tolvane.ini")));
+      env.remove(QStringLiteral("DISPLAY"));
+      env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+      env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+      if (*platform)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+      p.setProcessEnvironment(env);
+      p.start(QStringLiteral(TOLV_V1_IMPORT_EXE), {QString::fromLatin1(arg)});
+      ASSERT_TRUE(p.waitForFinished(20000));
+      EXPECT_EQ(p.exitCode(), 0);
+      const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+      for (const char *part : {"/f=NAME", "/AUTOCLOSE", "--headless", "--keep-partial", "Directories/Data",
+                               "Directories/Net", "Exit status: 0", "1 cancelled", "2 failed"})
+        EXPECT_TRUE(out.contains(QLatin1String(part))) << part << "\n" << out.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(s.Path(QStringLiteral("pdd")))) << "nothing created";
+    }
+  }
+}
+
+// Headless with --keep-partial the converted recipes of a run with failures
+// stay; the status is 2 either way.
+TEST(V1Program, KeepPartialKeepsTheConvertedRecipesAndStillEndsWithTwo) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "--keep-partial" : "without");
+    TV1Scratch s;
+    TV1Fixture fx = TwoRecipes();
+    fx.Recipes[1].Directions = QString(6000, QLatin1Char('d'));
+    ASSERT_TRUE(s.Write(fx));
+    QFile mb(s.V1() + QStringLiteral("/Recipes.MB"));
+    ASSERT_TRUE(mb.resize(mb.size() - 3000));
+    QStringList args{QStringLiteral("--headless")};
+    if (keep)
+      args << QStringLiteral("--keep-partial");
+    const TProgramRun run = RunProgram(s, args);
+    EXPECT_EQ(run.ExitCode, 2) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QLatin1String("Bread"))) << run.Err.toStdString();
+    EXPECT_EQ(QFileInfo::exists(s.Path(QStringLiteral("pdd/Data/tolv_rec_data.db"))), keep);
+  }
+}
