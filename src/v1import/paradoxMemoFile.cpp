@@ -39,11 +39,27 @@ bool TParadoxMemoFile::Open(const QString &aFileName, quint32 aKey) {
   fSize = fFile.size();
   if (fSize > 0)
     fData = fFile.map(0, fSize);
+  fMapped = fData != nullptr;
   if (!fData) {
     fBuffer = fFile.readAll();
     fSize = fBuffer.size();
     fData = reinterpret_cast<const uchar *>(fBuffer.constData());
   }
+  return Start(aKey);
+}
+
+bool TParadoxMemoFile::Open(const QString &aFileName, const QByteArray &aBytes, quint32 aKey) {
+  Close();
+  fFileName = aFileName;
+  fError.clear();
+  fBuffer = aBytes;
+  fSize = fBuffer.size();
+  fData = reinterpret_cast<const uchar *>(fBuffer.constData());
+  return Start(aKey);
+}
+
+bool TParadoxMemoFile::Start(quint32 aKey) {
+  const QString name = fFileName;
   if (aKey != 0) {
     // One pass over the file; a cut-off last chunk stays out.
     const qint64 whole = fSize / kParadoxCryptChunk * kParadoxCryptChunk;
@@ -55,15 +71,16 @@ bool TParadoxMemoFile::Open(const QString &aFileName, quint32 aKey) {
   const bool decryptedHeader = fDecrypted.size() >= kSingleDataStart && fDecrypted[0] == 0;
   if (!header && !decryptedHeader) {
     Close();
-    fFileName = aFileName;
+    fFileName = name;
     return Fail(QStringLiteral("not a Paradox memo file"));
   }
   return true;
 }
 
 void TParadoxMemoFile::Close() {
-  if (fData && fBuffer.isEmpty())
+  if (fMapped)
     fFile.unmap(const_cast<uchar *>(fData));
+  fMapped = false;
   fData = nullptr;
   fBuffer.clear();
   fDecrypted.clear();

@@ -336,3 +336,64 @@ TEST(V1Tables, NumbersThatAreNoIntegerAreRefused) {
     EXPECT_TRUE(s.Source().ErrorText().contains(QLatin1String("Category.DB")));
   }
 }
+
+// Writes the seed corpus of fuzz/fuzz_v1tables (fuzz/v1tables_seeds): each
+// table intact, protected and damaged as in the cases above. Run by hand:
+//   TOLV_FUZZ_SEEDS=fuzz/v1tables_seeds tolv_test_v1import_core
+//     --gtest_also_run_disabled_tests --gtest_filter=V1FuzzSeeds.*
+TEST(V1FuzzSeeds, DISABLED_Write) {
+  const QString out = qEnvironmentVariable("TOLV_FUZZ_SEEDS");
+  ASSERT_FALSE(out.isEmpty());
+  QDir().mkpath(out);
+  TV1Fixture fx = OneRecipe();
+  for (int c = 11; c <= 50; ++c)
+    fx.Categories << TV1FixCategory{c, QStringLiteral("Category %1").arg(c)};
+  for (int r = 2; r <= 12; ++r) {
+    TV1FixRecipe x = Recipe(r, QStringLiteral("Book"), 10, QStringLiteral("Dish %1").arg(r));
+    x.Directions = QStringLiteral("Step %1, 180\u00B0C. ").arg(r).repeated(r % 3 == 0 ? 400 : 3);
+    x.Notes = r % 2 ? QStringLiteral("Short.") : QString();
+    fx.Recipes << x;
+    fx.Ingredients << TV1FixIngredient{r, QStringLiteral("Item %1").arg(r), 1.5, 2, QStringLiteral("MSR"), {}};
+  }
+  int n = 0;
+  const auto seed = [&](const QString &aName, const QByteArray &aDb, const QByteArray &aMb) {
+    QByteArray b(4, '\0');
+    PutLe(b, 0, quint32(aDb.size()), 4);
+    QFile f(QDir(out).filePath(QStringLiteral("%1_%2").arg(++n, 2, 10, QLatin1Char('0')).arg(aName)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b + aDb + aMb);
+  };
+  const auto bytes = [](const QString &aFile) {
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  for (const int variant : {0, 1, 2}) { // plain, protected, decimal numbers
+    TV1Scratch s;
+    TV1Fixture v = fx;
+    if (variant == 1)
+      v.Password = QStringLiteral("0123456789ABC");
+    v.BcdNumbers = variant == 2;
+    ASSERT_TRUE(s.Write(v));
+    const QString kind = QStringList{QStringLiteral("plain"), QStringLiteral("protected"), QStringLiteral("bcd")}[variant];
+    const QByteArray recipes = bytes(s.V1() + QStringLiteral("/Recipes.DB"));
+    const QByteArray memo = bytes(s.V1() + QStringLiteral("/Recipes.MB"));
+    seed(QStringLiteral("recipes_") + kind, recipes, memo);
+    seed(QStringLiteral("category_") + kind, bytes(s.V1() + QStringLiteral("/Category.DB")), {});
+    seed(QStringLiteral("ingredients_") + kind, bytes(s.V1() + QStringLiteral("/Ingredients.DB")), {});
+    if (variant != 0)
+      continue;
+    seed(QStringLiteral("recipes_cut_at_block"), recipes.left(0x1000), memo);
+    seed(QStringLiteral("recipes_cut_in_block"), recipes.left(0x1000 + 700), memo);
+    QByteArray d = recipes;
+    PutLe(d, 0, 100, 2);
+    seed(QStringLiteral("recipes_record_size"), d, memo);
+    d = recipes;
+    PutLe(d, 6, 0x7FFFFFFF, 4);
+    seed(QStringLiteral("recipes_record_count"), d, memo);
+    d = recipes;
+    PutLe(d, 0x800 + 6 + 284 + 10, 0x7FFFF0FF, 4);
+    seed(QStringLiteral("recipes_memo_pointer"), d, memo);
+    seed(QStringLiteral("recipes_memo_cut"), recipes, memo.left(0x1000 + 100));
+    seed(QStringLiteral("recipes_memo_missing"), recipes, {});
+  }
+}
