@@ -1,13 +1,17 @@
 // tolv_v1_import: converts the version-1 tables into a new recipe database.
 // With a display it is a small window; without one (or with --headless) it
 // runs the import at once, reports on stderr and asks nothing. The exit
-// status tells the caller the outcome: 0 complete, 1 cancelled, 2 failed.
+// status tells the caller the outcome: 0 complete, 1 cancelled, 2 failed
+// (also when recipes failed and the converted ones were kept). --help (-h)
+// prints the usage.
 #include "v1import/ui/unitFormMain.h"
 #include "v1import/ui/v1ImportDialogs.h"
 #include "v1import/v1ImportSession.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -31,6 +35,11 @@ QStringList Arguments(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   const vlk::TV1CommandLine command = vlk::ParseV1CommandLine(Arguments(argc, argv));
+  if (command.Help) {
+    // Needs no display and touches nothing.
+    std::fputs(vlk::V1ImportUsage().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
   if (command.Headless || !HaveDisplay()) {
     QCoreApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("Velk"));

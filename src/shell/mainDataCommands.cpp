@@ -312,7 +312,11 @@ bool TMainDataCommands::ImportV1Data() {
   vlk::TdmTolvRec *rec = fHost.Modules.dmTolvRec;
   if (!rec || fImportRunning)
     return false;
-  const vlk::TModalResult backup = AskYesNoCancel(tr("Would you like to backup your current database?"), true);
+  const vlk::TModalResult backup = AskYesNoCancel(
+      tr("The conversion replaces the current recipe database with the version 1 data; the current database is "
+         "first kept as a backup in its folder. Cancel changes nothing.\n\n"
+         "Would you like to backup your current database?"),
+      true);
   if (backup == vlk::TModalResult::Cancel)
     return false;
   if (backup == vlk::TModalResult::Yes && !BackupData(true))
@@ -366,7 +370,9 @@ bool TMainDataCommands::ImportV1Data() {
       error = tr("The converter stopped unexpectedly.");
     else if (importer.exitCode() == 1)
       error = tr("The conversion was cancelled.");
-    else if (importer.exitCode() != 0)
+    // Status 2 with a result: the user chose to keep the recipes converted
+    // although some failed (the converter writes none otherwise).
+    else if (importer.exitCode() != 0 && !(importer.exitCode() == 2 && QFileInfo::exists(result)))
       error = tr("The conversion failed (the converter ended with status %1).").arg(importer.exitCode());
     else if (!QFileInfo::exists(result))
       error = tr("The converter ended without writing %1.").arg(vlk::TdmUniSQLiteBase::FileAndFolder(result));

@@ -90,8 +90,8 @@ bool TdmTolvRec_v1::ReadCategories() {
   bool ok = true;
   const bool scanned = fCategory.Scan([&](int) {
     QString text;
-    ok = fCategory.Text(name, text);
-    const qint64 key = fCategory.Integer(id);
+    qint64 key = 0;
+    ok = fCategory.Text(name, text) && fCategory.Integer(id, key);
     if (ok && !fCategories.contains(key)) // the first row of an id is the one a lookup finds
       fCategories.insert(key, text);
     return ok;
@@ -137,8 +137,9 @@ bool TdmTolvRec_v1::ReadIngredientRows() {
   TParadoxTable &t = fIngredients;
   bool ok = true;
   const bool scanned = t.Scan([&](int) {
-    TIngredientRow row{t.Integer(fI.Recipe_ID), t.Number(fI.Weight), t.Number(fI.Measure), 0, 0, 0};
-    ok = InternField(fI.Name, row.Name) && InternField(fI.Measure_Type, row.Measure_Type) &&
+    TIngredientRow row{0, 0, 0, 0, 0, 0};
+    ok = t.Integer(fI.Recipe_ID, row.Recipe_ID) && t.Number(fI.Weight, row.Weight) &&
+         t.Number(fI.Measure, row.Measure) && InternField(fI.Name, row.Name) && InternField(fI.Measure_Type, row.Measure_Type) &&
          InternField(fI.Issue, row.Issue);
     if (ok)
       fIngredientRows.append(row);
@@ -186,22 +187,19 @@ bool TdmTolvRec_v1::ReadRecipe(TV1Recipe &aRecipe) {
   TParadoxTable &t = fRecipes;
   if (!t.ReadRecord(fRecNo))
     return Fail(t.ErrorText());
-  // Links first: the details follow the recipe even when a text is damaged.
-  aRecipe.Cat_ID = fCurrentCatID = t.Integer(fR.Cat_ID);
-  aRecipe.Recipe_ID = fCurrentRecipeID = t.Integer(fR.Recipe_ID);
-  aRecipe.Yield = t.Number(fR.Yield);
-  aRecipe.Portion_Amt = t.Number(fR.Portion_Amt);
-  aRecipe.Calories = t.Number(fR.Calories);
-  aRecipe.Calcium = t.Number(fR.Calcium);
-  aRecipe.Carbs = t.Number(fR.Carbs);
-  aRecipe.Cholesterol = t.Number(fR.Cholesterol);
-  aRecipe.Fat = t.Number(fR.Fat);
-  aRecipe.Protein = t.Number(fR.Protein);
-  aRecipe.Sodium = t.Number(fR.Sodium);
-  const bool ok = t.Text(fR.Title, aRecipe.Title) && t.Text(fR.Cookbook, aRecipe.Cookbook) &&
-                  t.Text(fR.Tolv_ID, aRecipe.Tolv_ID) && t.Text(fR.Portion, aRecipe.Portion) &&
-                  t.Text(fR.Portion_Type, aRecipe.Portion_Type) && t.Text(fR.Directions, aRecipe.Directions) &&
-                  t.Text(fR.Notes, aRecipe.Notes);
+  // The title first, to name the recipe when another field fails; then the
+  // links, so that the details follow the recipe even when a text is damaged.
+  bool ok = t.Text(fR.Title, aRecipe.Title) && t.Integer(fR.Cat_ID, aRecipe.Cat_ID) && t.Integer(fR.Recipe_ID, aRecipe.Recipe_ID);
+  fCurrentCatID = aRecipe.Cat_ID;
+  fCurrentRecipeID = aRecipe.Recipe_ID;
+  ok = ok && t.Number(fR.Yield, aRecipe.Yield) && t.Number(fR.Portion_Amt, aRecipe.Portion_Amt) &&
+       t.Number(fR.Calories, aRecipe.Calories) && t.Number(fR.Calcium, aRecipe.Calcium) &&
+       t.Number(fR.Carbs, aRecipe.Carbs) && t.Number(fR.Cholesterol, aRecipe.Cholesterol) &&
+       t.Number(fR.Fat, aRecipe.Fat) && t.Number(fR.Protein, aRecipe.Protein) && t.Number(fR.Sodium, aRecipe.Sodium);
+  ok = ok && t.Text(fR.Cookbook, aRecipe.Cookbook) &&
+       t.Text(fR.Tolv_ID, aRecipe.Tolv_ID) && t.Text(fR.Portion, aRecipe.Portion) &&
+       t.Text(fR.Portion_Type, aRecipe.Portion_Type) && t.Text(fR.Directions, aRecipe.Directions) &&
+       t.Text(fR.Notes, aRecipe.Notes);
   return ok || Fail(t.ErrorText());
 }
 

@@ -8,6 +8,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vlk {
 
@@ -42,13 +47,36 @@ bool RemoveDatabaseFiles(const QString &aFile) {
   return ok;
 }
 
-bool MoveDatabaseFiles(const QString &aFrom, const QString &aTo) {
-  if (!QFile::rename(aFrom, aTo))
+// A name beside aFile that nothing uses yet.
+QString BuildingName(const QString &aFile) {
+  const QFileInfo fi(aFile);
+  QString name;
+  do
+    name = fi.absoluteDir().filePath(QStringLiteral(".%1.converting-%2")
+                                         .arg(fi.fileName())
+                                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+  while (QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral("-journal")));
+  return name;
+}
+
+bool SyncPath(const QString &aPath, bool aFolder) {
+  const int fd = ::open(QFile::encodeName(aPath).constData(), aFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+  if (fd < 0)
     return false;
-  for (const QString &s : kSideFiles)
-    if (QFileInfo::exists(aFrom + s))
-      QFile::rename(aFrom + s, aTo + s);
-  return true;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The previous destination under aBackup too: a second name for the same
+// bytes where the file system allows, else a copy.
+bool KeepBackup(const QString &aFile, const QString &aBackup) {
+  if (::link(QFile::encodeName(aFile).constData(), QFile::encodeName(aBackup).constData()) == 0)
+    return true;
+  if (QFile::copy(aFile, aBackup) && SyncPath(aBackup, false))
+    return true;
+  QFile::remove(aBackup);
+  return false;
 }
 
 // While alive, what the database module would show is collected instead.
@@ -124,23 +152,25 @@ QString TV1ImportResult::Message() const {
     return QStringLiteral("The version-1 recipes table is empty: there is nothing to import.");
   case TV1ImportStatus::Completed:
     return QStringLiteral("Import Completed in %1").arg(FormatElapsed(ElapsedMs));
-  case TV1ImportStatus::Incomplete: {
-    QString s = QStringLiteral("Import finished in %1, but %2 of %3 recipes could not be imported:")
-                    .arg(FormatElapsed(ElapsedMs))
-                    .arg(FailedCount)
-                    .arg(Total);
-    for (const QString &f : FailedRecipes)
-      s += QStringLiteral("\n- ") + f;
-    if (FailedCount > FailedRecipes.size())
-      s += QStringLiteral("\n- and %1 more").arg(FailedCount - FailedRecipes.size());
-    return s;
-  }
+  case TV1ImportStatus::Incomplete:
+    return QStringLiteral("Import finished in %1, but %2\nThe %3 converted recipes were kept as asked.")
+        .arg(FormatElapsed(ElapsedMs), FailureList())
+        .arg(Imported);
   case TV1ImportStatus::Cancelled:
     return {};
   case TV1ImportStatus::Failed:
     return Error;
   }
   return Error;
+}
+
+QString TV1ImportResult::FailureList() const {
+  QString s = QStringLiteral("%1 of %2 recipes could not be imported:").arg(FailedCount).arg(Total);
+  for (const QString &f : FailedRecipes)
+    s += QStringLiteral("\n- ") + f;
+  if (FailedCount > FailedRecipes.size())
+    s += QStringLiteral("\n- and %1 more").arg(FailedCount - FailedRecipes.size());
+  return s;
 }
 
 QString FormatElapsed(qint64 aMs) {
@@ -174,34 +204,64 @@ bool TV1ImportRun::PrepareDestination(TV1ImportResult &aResult) {
     aResult.Error = WithDetail(QStringLiteral("Unable to close the destination database."), TakeMessages());
     return false;
   }
-  if (QFileInfo::exists(fFile)) {
-    const QString backup = V1BackupFileName(fFile, QDateTime::currentDateTime());
-    if (!MoveDatabaseFiles(fFile, backup)) {
-      aResult.Error = QStringLiteral("Unable to reset the destination database.");
-      return false;
-    }
-    aResult.BackupFile = backup;
-  }
+  // The new database is built beside the destination, which stays as it is.
+  fBuilding = BuildingName(fFile);
+  fDest.SetDatabaseFile(fBuilding);
   if (fDest.OpenDatabase() != 0) {
     aResult.Error = WithDetail(QStringLiteral("Unable to open the destination database."), TakeMessages());
-    RestorePrevious(aResult);
+    Discard();
     return false;
   }
   return true;
 }
 
-void TV1ImportRun::RestorePrevious(TV1ImportResult &aResult) {
+void TV1ImportRun::Discard() {
   fDest.CloseDatabase();
-  const bool removed = RemoveDatabaseFiles(fFile);
-  if (aResult.BackupFile.isEmpty())
-    return;
-  if (removed && MoveDatabaseFiles(aResult.BackupFile, fFile)) {
-    aResult.BackupFile.clear();
-    return;
+  if (!fBuilding.isEmpty())
+    RemoveDatabaseFiles(fBuilding);
+  fBuilding.clear();
+  fDest.SetDatabaseFile(fFile);
+}
+
+bool TV1ImportRun::SwapIn(TV1ImportResult &aResult) {
+  const QString folder = QFileInfo(fFile).absolutePath();
+  if (!SyncPath(fBuilding, false)) {
+    aResult.Error = QStringLiteral("The new database could not be written to the disk.");
+    Discard();
+    return false;
   }
-  const QString kept = QStringLiteral("The previous database could not be put back; it is kept as \"%1\".")
-                           .arg(QDir::toNativeSeparators(aResult.BackupFile));
-  aResult.Error = aResult.Error.isEmpty() ? kept : aResult.Error + QLatin1Char('\n') + kept;
+  if (QFileInfo::exists(fFile)) {
+    const QString backup = V1BackupFileName(fFile, QDateTime::currentDateTime());
+    if (!KeepBackup(fFile, backup)) {
+      aResult.Error = QStringLiteral("Unable to reset the destination database: the backup \"%1\" could not be made.")
+                          .arg(QDir::toNativeSeparators(backup));
+      Discard();
+      return false;
+    }
+    // What SQLite kept beside the previous file belongs to the backup now.
+    for (const QString &s : kSideFiles)
+      if (QFileInfo::exists(fFile + s))
+        QFile::rename(fFile + s, backup + s);
+    aResult.BackupFile = backup;
+  }
+  // One step: the previous file or the new one, never a part of either.
+  if (std::rename(QFile::encodeName(fBuilding).constData(), QFile::encodeName(fFile).constData()) != 0) {
+    aResult.Error = QStringLiteral("Unable to put the new database in place of \"%1\".")
+                        .arg(QDir::toNativeSeparators(fFile));
+    if (!aResult.BackupFile.isEmpty()) {
+      for (const QString &s : kSideFiles)
+        if (QFileInfo::exists(aResult.BackupFile + s))
+          QFile::rename(aResult.BackupFile + s, fFile + s);
+      QFile::remove(aResult.BackupFile);
+      aResult.BackupFile.clear();
+    }
+    Discard();
+    return false;
+  }
+  SyncPath(folder, true);
+  fBuilding.clear();
+  fDest.SetDatabaseFile(fFile);
+  return true;
 }
 
 std::optional<qint64> TV1ImportRun::ProcessCategory(TRecipeBulkWriter &aWriter, const TV1Recipe &aRecipe) {
@@ -255,7 +315,7 @@ bool TV1ImportRun::ProcessIngredient(TRecipeBulkWriter &aWriter, qint64 aRecipeI
   return aWriter.InsertLink(link);
 }
 
-TV1ImportResult TV1ImportRun::Run(const TStep &aStep) {
+TV1ImportResult TV1ImportRun::Run(const TStep &aStep, const TKeepPartial &aKeepPartial) {
   TV1ImportResult result;
   if (!fSource.Connected()) {
     result.Error = QStringLiteral("The version-1 tables are not open.");
@@ -317,16 +377,27 @@ TV1ImportResult TV1ImportRun::Run(const TStep &aStep) {
       fatal = WithDetail(QStringLiteral("The imported data could not be committed."), TakeMessages());
   }
   fSource.First();
+  if (fatal.isEmpty() && !cancelled && !fDest.CloseDatabase())
+    fatal = WithDetail(QStringLiteral("The new database could not be closed."), TakeMessages());
+  if (fatal.isEmpty() && !cancelled && result.FailedCount > 0) {
+    result.ElapsedMs = timer.elapsed();
+    if (!aKeepPartial || !aKeepPartial(result)) {
+      result.Status = TV1ImportStatus::Failed;
+      result.Error = QStringLiteral("The import failed: %1\nThe previous database was left as it was.")
+                         .arg(result.FailureList());
+      Discard();
+      return result;
+    }
+  }
   if (cancelled || !fatal.isEmpty()) {
     result.Status = cancelled ? TV1ImportStatus::Cancelled : TV1ImportStatus::Failed;
     result.Error = fatal;
-    RestorePrevious(result);
+    Discard();
     result.ElapsedMs = timer.elapsed();
     return result;
   }
-  if (!fDest.CloseDatabase()) {
-    result.Error = WithDetail(QStringLiteral("The new database could not be closed."), TakeMessages());
-    RestorePrevious(result);
+  if (!SwapIn(result)) {
+    result.Status = TV1ImportStatus::Failed;
     result.ElapsedMs = timer.elapsed();
     return result;
   }

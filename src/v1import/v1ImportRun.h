@@ -1,9 +1,13 @@
 #pragma once
 // The conversion run: every version-1 recipe with its category and its
-// ingredient lines into a new recipe database, in one transaction. The
-// previous destination is moved to a time-stamped backup first and moved
-// back when the run is cancelled or fails. Nothing here asks or shows
-// anything: progress goes to a callback and the outcome to the result.
+// ingredient lines into a new recipe database, in one transaction. The new
+// database is written under a temporary name beside the destination and
+// renamed over it only once it is complete, so the previous destination
+// stays where it is until then (a crash leaves it in place); it is kept as
+// a time-stamped backup. A run with failed recipes is a failed run (the
+// previous destination untouched) unless the caller's decision keeps the
+// recipes converted. Nothing here asks or shows anything: progress and the
+// decision go to callbacks and the outcome to the result.
 #include "v1import/datamoduleTolvRecParadox.h"
 
 #include <QDateTime>
@@ -21,9 +25,9 @@ class TRecipeBulkWriter;
 enum class TV1ImportStatus {
   NothingToImport, // the version-1 recipes table is empty
   Completed,       // every recipe imported
-  Incomplete,      // committed, but some recipes could not be imported
-  Cancelled,       // the previous destination is back in place
-  Failed,          // the previous destination is back in place
+  Incomplete,      // some recipes could not be imported; the others were kept as asked
+  Cancelled,       // the previous destination is untouched
+  Failed,          // the previous destination is untouched
 };
 
 struct TV1ImportResult {
@@ -40,6 +44,8 @@ struct TV1ImportResult {
   int ExitCode() const;
   // The text the user is shown at the end ("" after a cancel).
   QString Message() const;
+  // "N of M recipes could not be imported:" and the first failures.
+  QString FailureList() const;
 };
 
 // The elapsed time as "hh:nn:ss".
@@ -54,16 +60,22 @@ public:
   // Called after each recipe with the count so far and the total; returns
   // false to stop the run as cancelled.
   using TStep = std::function<bool(int aCount, int aTotal)>;
+  // Asked when recipes failed: true keeps the converted ones in place of
+  // the previous destination.
+  using TKeepPartial = std::function<bool(const TV1ImportResult &aSoFar)>;
   static constexpr int kFailuresListed = 5;
 
   TV1ImportRun(TdmTolvRec_v1 &aSource, TdmTolvRec &aDestination);
 
   // aDestination's database file, password and options are set by the caller.
-  TV1ImportResult Run(const TStep &aStep);
+  TV1ImportResult Run(const TStep &aStep, const TKeepPartial &aKeepPartial = {});
 
 private:
   bool PrepareDestination(TV1ImportResult &aResult);
-  void RestorePrevious(TV1ImportResult &aResult);
+  // Removes the new database; the previous destination was never touched.
+  void Discard();
+  // Puts the complete new database in place, the previous one kept as a backup.
+  bool SwapIn(TV1ImportResult &aResult);
   QString TakeMessages();
   // The recipe's category (found or made below its cookbook); nullopt on a
   // database error.
@@ -77,7 +89,8 @@ private:
 
   TdmTolvRec_v1 &fSource;
   TdmTolvRec &fDest;
-  QString fFile;
+  QString fFile;     // the destination
+  QString fBuilding; // the new database until it is complete
   QStringList fMessages; // what the destination module reported meanwhile
   QVector<TV1Ingredient> fLines;
 };

@@ -13,13 +13,30 @@ TV1ImportSession::TV1ImportSession(TV1CommandLine aCommandLine, TV1Folders aFold
 
 TV1ImportSession::~TV1ImportSession() { Finish(); }
 
+void TV1ImportSession::SetDataDir(const QString &aDir) {
+  fSource.CloseDatabase();
+  if (fFolders.NetDir.isEmpty() || fFolders.NetDir == fFolders.DataDir)
+    fFolders.NetDir = aDir;
+  fFolders.DataDir = aDir;
+}
+
 bool TV1ImportSession::Prepare() {
   fStartupError.clear();
+  fDataDirMissing = false;
   if (!fCommandLine.Error.isEmpty()) {
     fStartupError = fCommandLine.Error;
     return false;
   }
+  if (fFolders.PrivDir.isEmpty()) {
+    // A folder of our own with a name nobody else has: only it is removed.
+    auto dir = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tolv_v1_import-XXXXXX")));
+    if (dir->isValid()) {
+      fFolders.PrivDir = dir->path();
+      fWorkDir = std::move(dir);
+    }
+  }
   if (fFolders.DataDir.isEmpty() || !QFileInfo(fFolders.DataDir).isDir()) {
+    fDataDirMissing = true;
     fStartupError = QStringLiteral("Data Directory \"%1\" does not exist!.  Unable to import data!")
                         .arg(QDir::toNativeSeparators(fFolders.DataDir));
     return false;
@@ -49,9 +66,10 @@ bool TV1ImportSession::Prepare() {
   return true;
 }
 
-TV1ImportResult TV1ImportSession::Import(const TV1ImportRun::TStep &aStep) {
+TV1ImportResult TV1ImportSession::Import(const TV1ImportRun::TStep &aStep,
+                                         const TV1ImportRun::TKeepPartial &aKeepPartial) {
   TV1ImportRun run(fSource, fDest);
-  return run.Run(aStep);
+  return run.Run(aStep, aKeepPartial);
 }
 
 void TV1ImportSession::Finish() {
@@ -63,8 +81,10 @@ void TV1ImportSession::Finish() {
     TMessageCollector ignored(fDest); // errors ignored at the end
     fDest.CloseDatabase();
   }
-  if (!fFolders.PrivDir.isEmpty())
-    QDir(fFolders.PrivDir).removeRecursively();
+  if (fWorkDir) {
+    fFolders.PrivDir.clear();
+    fWorkDir.reset(); // removes it
+  }
 }
 
 int RunV1ImportHeadless(const TV1CommandLine &aCommandLine, std::FILE *aErr) {
@@ -74,12 +94,14 @@ int RunV1ImportHeadless(const TV1CommandLine &aCommandLine, std::FILE *aErr) {
     return 2;
   }
   constexpr int kReportEvery = 1000;
-  const TV1ImportResult result = session.Import([aErr](int aCount, int aTotal) {
-    if (aCount % kReportEvery == 0 || aCount == aTotal)
-      std::fprintf(aErr, "%s\n",
-                   qPrintable(QStringLiteral("Processing recipe %1 of %2 recipes...").arg(aCount).arg(aTotal)));
-    return true;
-  });
+  const TV1ImportResult result = session.Import(
+      [aErr](int aCount, int aTotal) {
+        if (aCount % kReportEvery == 0 || aCount == aTotal)
+          std::fprintf(aErr, "%s\n",
+                       qPrintable(QStringLiteral("Processing recipe %1 of %2 recipes...").arg(aCount).arg(aTotal)));
+        return true;
+      },
+      [&aCommandLine](const TV1ImportResult &) { return aCommandLine.KeepPartial; });
   const QString message = result.Message();
   if (!message.isEmpty())
     std::fprintf(aErr, "%s\n", qPrintable(message));

@@ -8,7 +8,9 @@
 #include "v1import/v1ImportRun.h"
 #include "v1import/v1ImportSettings.h"
 
+#include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 namespace vlk {
 
@@ -24,6 +26,11 @@ public:
   // import cannot run.
   bool Prepare();
   const QString &StartupError() const { return fStartupError; }
+  // Whether Prepare failed for want of the version-1 data folder.
+  bool DataDirMissing() const { return fDataDirMissing; }
+  // Another version-1 data folder (the network folder follows it when it
+  // was the data folder); Prepare again afterwards.
+  void SetDataDir(const QString &aDir);
 
   const TV1CommandLine &CommandLine() const { return fCommandLine; }
   const TV1Folders &Folders() const { return fFolders; }
@@ -31,9 +38,10 @@ public:
   TdmTolvRec_v1 &Source() { return fSource; }
   TdmTolvRec &DestinationModule() { return fDest; }
 
-  TV1ImportResult Import(const TV1ImportRun::TStep &aStep);
+  TV1ImportResult Import(const TV1ImportRun::TStep &aStep, const TV1ImportRun::TKeepPartial &aKeepPartial = {});
 
-  // Closes both databases and removes the private work folder.
+  // Closes both databases and removes the private work folder when it is
+  // the session's own.
   void Finish();
 
 private:
@@ -42,7 +50,9 @@ private:
   TdmTolvRec_v1 fSource;
   TdmTolvRec fDest;
   QString fStartupError;
+  bool fDataDirMissing = false;
   bool fFinished = false;
+  std::unique_ptr<QTemporaryDir> fWorkDir; // the private work folder when none was given
 };
 
 // The utility without a window: the import with progress and the outcome

@@ -301,6 +301,10 @@ TEST_F(ImportHandOver, OnlyAWholeFileFromAConverterThatSucceededReplacesTheDatab
       {"crash", "cp '" + good + "' '" + target + "'; kill -SEGV $$", false, "stopped unexpectedly"},
       {"exit 0 without a file (a stale one was there)", "exit 0", false, "without writing"},
       {"exit 0 with a good file", "cp '" + good + "' '" + target + "'; exit 0", true, ""},
+      {"exit 2 without a file (failed, nothing kept)", "exit 2", false, "status 2"},
+      {"exit 2 with a bad file", "printf 'half' > '" + target + "'; exit 2", false, "cannot be used"},
+      {"exit 2 with a good file (the converted recipes kept by the user)",
+       "cp '" + good + "' '" + target + "'; exit 2", true, ""},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +314,8 @@ TEST_F(ImportHandOver, OnlyAWholeFileFromAConverterThatSucceededReplacesTheDatab
     UseImporter(c.body);
     const QByteArray before = Hash(Data("tolv_rec_data.db"));
     const QStringList titlesBefore = Titles(rec);
+    const auto safetyCopies = [&] { return QDir(Data("")).entryList({"tolv_rec_data_safety_*.db"}, QDir::Files).size(); };
+    const auto safetiesBefore = safetyCopies();
     Ui().answers.push_back(vlk::TModalResult::No); // no backup first
     EXPECT_EQ(commands().ImportV1Data(), c.replaced) << Ui().errors.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(Root("ran")));
@@ -321,7 +327,7 @@ TEST_F(ImportHandOver, OnlyAWholeFileFromAConverterThatSucceededReplacesTheDatab
     if (c.replaced) {
       EXPECT_TRUE(Ui().errors.isEmpty()) << Ui().errors.join('\n').toStdString();
       EXPECT_EQ(Titles(rec), QStringList{"From version one"});
-      EXPECT_EQ(QDir(Data("")).entryList({"tolv_rec_data_safety_*.db"}, QDir::Files).size(), 1);
+      EXPECT_EQ(safetyCopies(), safetiesBefore + 1);
     } else {
       ASSERT_EQ(Ui().errors.size(), 1);
       EXPECT_TRUE(Ui().errors[0].contains(c.says)) << Ui().errors[0].toStdString();
@@ -355,6 +361,9 @@ TEST_F(ImportHandOver, CancelAtTheBackupQuestionStartsNothing) {
   Ui().answers.push_back(vlk::TModalResult::Cancel);
   EXPECT_FALSE(commands().ImportV1Data());
   EXPECT_FALSE(QFileInfo::exists(Root("ran")));
+  ASSERT_EQ(Ui().questions.size(), 1);
+  for (const char *says : {"replaces the current recipe database", "first kept as a backup", "Cancel changes nothing"})
+    EXPECT_TRUE(Ui().questions[0].contains(says)) << Ui().questions[0].toStdString();
   EXPECT_TRUE(rec.Connected());
   EXPECT_EQ(Hash(Data("tolv_rec_data.db")), before);
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -65,7 +66,11 @@ TEST_F(FormMainTest, DesignedTextsAndIdleState) {
   EXPECT_EQ(w.btnCancel->text(), QStringLiteral(" Cancel"));
   EXPECT_TRUE(w.lblInfo->text().startsWith(
       QLatin1String(" This utility will import the data from version 1 of the Tolvane Database into\n version 2.")));
-  EXPECT_TRUE(w.lblInfo->text().endsWith(QLatin1String(" a working internet connection to accomplish this.")));
+  EXPECT_TRUE(w.lblInfo->text().contains(QLatin1String("kept first, as a backup named with the date")))
+      << w.lblInfo->text().toStdString();
+  EXPECT_TRUE(w.lblInfo->text().contains(QLatin1String("when the import fails\n or is cancelled, it stays in place")));
+  EXPECT_FALSE(w.lblInfo->text().contains(QLatin1String("Download"))) << "the window has no such button";
+  EXPECT_FALSE(w.btnChooseFolder->isVisibleTo(&w));
   EXPECT_EQ(w.OrigMsg(), w.lblInfo->text());
   EXPECT_TRUE(w.btnImport->isEnabled());
   EXPECT_FALSE(w.btnCancel->isEnabled());
@@ -82,8 +87,9 @@ TEST_F(FormMainTest, MissingVersion1FolderDisablesImport) {
   TfrmMain w(session);
   w.FormCreate();
   EXPECT_FALSE(w.btnImport->isEnabled());
-  EXPECT_EQ(w.lblInfo->text(), QStringLiteral("Data Directory \"%1\" does not exist!.  Unable to import data!")
-                                   .arg(QDir::toNativeSeparators(f.DataDir)));
+  EXPECT_TRUE(w.lblInfo->text().startsWith(QStringLiteral("Data Directory \"%1\" does not exist!.  Unable to import data!")
+                                               .arg(QDir::toNativeSeparators(f.DataDir))));
+  EXPECT_TRUE(w.btnChooseFolder->isVisibleTo(&w)) << "another folder can be chosen";
   EXPECT_EQ(w.ExitCode(), 2);
   EXPECT_TRUE(ui.errors.isEmpty()) << "without AutoClose the window says it";
 }
@@ -120,7 +126,94 @@ TEST_F(FormMainTest, AutoCloseImportsShowsTheTimeAndEnds) {
   EXPECT_FALSE(w.isVisible()) << "AutoClose ends the window";
   EXPECT_EQ(w.ExitCode(), 0);
   EXPECT_TRUE(QFileInfo::exists(s.Path(QStringLiteral("v2/db_tmp.db"))));
-  EXPECT_FALSE(QFileInfo::exists(s.Path(QStringLiteral("priv")))) << "work folder removed on close";
+  EXPECT_TRUE(QFileInfo::exists(s.Path(QStringLiteral("priv")))) << "a folder the caller gave is not ours to remove";
+}
+
+// The private work folder is a unique one of our own, removed at close;
+// a folder of the old fixed name in the temporary folder is left alone.
+TEST_F(FormMainTest, TheWorkFolderIsOurOwnAndOnlyItIsRemoved) {
+  ASSERT_TRUE(s.Write(Kitchen(1)));
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", s.Path(QStringLiteral("tmp")).toUtf8());
+  QDir().mkpath(s.Path(QStringLiteral("tmp/~vlk_import")));
+  QFile(s.Path(QStringLiteral("tmp/~vlk_import/other.txt"))).open(QIODevice::WriteOnly);
+  {
+    TV1Folders f = Folders();
+    f.PrivDir.clear();
+    TV1ImportSession session({}, f);
+    TfrmMain w(session);
+    w.FormCreate();
+    const QString own = session.Folders().PrivDir;
+    EXPECT_TRUE(own.startsWith(s.Path(QStringLiteral("tmp/tolv_v1_import-")))) << own.toStdString();
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(QFileInfo::exists(own));
+  }
+  qputenv("TMPDIR", oldTmp);
+  EXPECT_TRUE(QFileInfo::exists(s.Path(QStringLiteral("tmp/~vlk_import/other.txt"))));
+}
+
+// Without a version-1 folder the window offers to choose one, stores it in
+// the configuration and is then ready to import.
+TEST_F(FormMainTest, WithoutAFolderTheWindowOffersToChooseIt) {
+  ASSERT_TRUE(s.Write(Kitchen(2)));
+  TV1Folders f = Folders();
+  f.DataDir.clear();
+  f.NetDir.clear();
+  TV1ImportSession session({}, f);
+  TfrmMain w(session);
+  w.FormCreate();
+  EXPECT_FALSE(w.btnImport->isEnabled());
+  ASSERT_TRUE(w.btnChooseFolder->isVisibleTo(&w));
+  EXPECT_TRUE(w.btnChooseFolder->isEnabled());
+  EXPECT_TRUE(w.lblInfo->text().contains(QLatin1String("Choose Folder"))) << w.lblInfo->text().toStdString();
+  ui.fileNames = {s.V1()};
+  w.btnChooseFolder->click();
+  EXPECT_TRUE(w.btnImport->isEnabled()) << w.lblInfo->text().toStdString();
+  EXPECT_FALSE(w.btnChooseFolder->isVisibleTo(&w));
+  EXPECT_EQ(w.lblInfo->text(), w.OrigMsg());
+  EXPECT_EQ(session.Folders().DataDir, s.V1());
+  QSettings ini(s.Path(QStringLiteral("tolvane.ini")), QSettings::IniFormat);
+  EXPECT_EQ(ini.value(QStringLiteral("Directories/Data")).toString(), s.V1());
+}
+
+// Failed recipes: the window asks whether to keep the converted ones (No
+// by default); No leaves the previous database, Yes puts the rest in place.
+TEST_F(FormMainTest, FailedRecipesAskWhetherToKeepTheConvertedOnes) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    ui.Reset();
+    TV1Fixture fx = Kitchen(3);
+    fx.Recipes[2].Directions = QString(6000, QLatin1Char('d')); // the memo file's last block
+    ASSERT_TRUE(s.Write(fx));
+    QFile mb(s.V1() + QStringLiteral("/Recipes.MB"));
+    ASSERT_TRUE(mb.resize(mb.size() - 3000));
+    const QString dest = s.Path(QStringLiteral("v2/tolv_rec_data.db"));
+    {
+      QFile f(dest);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write("earlier database");
+    }
+    const QByteArray before = FileHash(dest);
+    TV1ImportSession session({}, Folders());
+    TfrmMain w(session);
+    w.FormCreate();
+    ui.answers = {TModalResult::Yes, keep ? TModalResult::Yes : TModalResult::No};
+    w.btnImport->click();
+    ASSERT_EQ(ui.questions.size(), 2);
+    EXPECT_TRUE(ui.questions[1].contains(QLatin1String("1 of 3 recipes could not be imported")));
+    EXPECT_TRUE(ui.questions[1].contains(QLatin1String("Dish 3"))) << ui.questions[1].toStdString();
+    EXPECT_TRUE(ui.questions[1].endsWith(QLatin1String("Keep the 2 converted recipes?")));
+    EXPECT_EQ(ui.questionDefaults.value(1), TModalResult::No);
+    EXPECT_EQ(w.ExitCode(), 2);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_FALSE(ui.errors[0].contains(QLatin1String("Completed")));
+    if (keep)
+      EXPECT_NE(FileHash(dest), before);
+    else
+      EXPECT_EQ(FileHash(dest), before);
+    EXPECT_TRUE(w.close());
+  }
 }
 
 TEST_F(FormMainTest, NoToTheFirstQuestionDoesNothing) {

@@ -20,14 +20,14 @@ using namespace vlk;
 
 const QString TfrmMain::kInfoText = QStringLiteral(
     " This utility will import the data from version 1 of the Tolvane Database into\n"
-    " version 2.  This will replace ALL the data in the version 2 database and only can\n"
-    " be replaced by downloading the database from our website.\n"
+    " version 2.  This will replace ALL the data in the version 2 database.\n"
+    "\n"
+    " The previous version 2 database is kept first, as a backup named with the date\n"
+    " and time (dbv2_backup_YYYYMMDD_HHNNSS.db) in its folder; when the import fails\n"
+    " or is cancelled, it stays in place unchanged.\n"
     "\n"
     " Click on <Import> to start the import process.  You can then click on <Cancel> to\n"
-    " cancel the import process.\n"
-    "\n"
-    " Click on <Download> to download the database from our website.  You must have\n"
-    " a working internet connection to accomplish this.");
+    " cancel the import process.");
 
 namespace {
 // Repainting for every recipe would cost more than the recipe.
@@ -44,6 +44,9 @@ TfrmMain::TfrmMain(TV1ImportSession &aSession, QWidget *aParent)
   btnImport->setObjectName(QStringLiteral("btnImport"));
   btnCancel = new QPushButton(QStringLiteral(" Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnChooseFolder = new QPushButton(QStringLiteral(" Choose Folder..."), this);
+  btnChooseFolder->setObjectName(QStringLiteral("btnChooseFolder"));
+  btnChooseFolder->setToolTip(QStringLiteral("Choose the folder of the version 1 data"));
   lblInfo = new QLabel(kInfoText, this);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   lblInfo->setTextFormat(Qt::PlainText);
@@ -56,6 +59,7 @@ TfrmMain::TfrmMain(TV1ImportSession &aSession, QWidget *aParent)
   auto *buttons = new QVBoxLayout;
   buttons->addWidget(btnImport);
   buttons->addWidget(btnCancel);
+  buttons->addWidget(btnChooseFolder);
   buttons->addStretch();
   auto *right = new QVBoxLayout;
   right->addWidget(lblInfo, 1);
@@ -66,6 +70,7 @@ TfrmMain::TfrmMain(TV1ImportSession &aSession, QWidget *aParent)
 
   connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
+  connect(btnChooseFolder, &QPushButton::clicked, this, &TfrmMain::btnChooseFolderClick);
   auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(esc, &QShortcut::activated, this, [this] {
     if (fProcessing)
@@ -76,6 +81,7 @@ TfrmMain::TfrmMain(TV1ImportSession &aSession, QWidget *aParent)
   btnImport->setEnabled(true);
   btnCancel->setEnabled(false);
   ProgressBar->setVisible(false);
+  btnChooseFolder->setVisible(false);
   btnImport->setDefault(true);
 
   // Fixed size, centred on the desktop.
@@ -91,16 +97,42 @@ void TfrmMain::FormCreate() {
     const TWaitCursor wait;
     return fSession.Prepare();
   }();
-  if (ready)
+  // Without the version-1 folder the window offers to choose it.
+  btnChooseFolder->setVisible(fSession.DataDirMissing());
+  if (ready) {
+    fExitCode = 1;
+    btnImport->setEnabled(true);
+    btnImport->setDefault(true);
+    lblInfo->setText(fOrigMsg);
     return;
+  }
   fExitCode = 2;
   btnImport->setEnabled(false);
-  lblInfo->setText(fSession.StartupError());
+  if (fSession.DataDirMissing()) {
+    btnChooseFolder->setDefault(true);
+    lblInfo->setText(fSession.StartupError() +
+                     QStringLiteral("\n\n Click on <Choose Folder...> to choose the folder of the version 1 data."));
+  } else {
+    lblInfo->setText(fSession.StartupError());
+  }
   if (fSession.CommandLine().AutoClose) {
     // Whoever started us waits for the end: say why, then end.
     Ui().ShowErrorMessage(fSession.StartupError());
     QTimer::singleShot(0, this, &QWidget::close);
   }
+}
+
+void TfrmMain::btnChooseFolderClick() {
+  if (fProcessing)
+    return;
+  const QString dir = Ui().GetExistingDirectory(this, QStringLiteral("Choose the folder of the version 1 data"),
+                                                fSession.Folders().DataDir);
+  if (dir.isEmpty())
+    return;
+  fSession.SetDataDir(dir);
+  if (!StoreV1DataDir(dir))
+    Ui().ShowErrorMessage(QStringLiteral("The folder could not be stored in the configuration; it is used for now."));
+  FormCreate();
 }
 
 void TfrmMain::SetImporting(bool aValue) {
@@ -143,7 +175,14 @@ void TfrmMain::btnImportClick() {
   fSinceRefresh.start();
   const TV1ImportResult result = [this] {
     const TWaitCursor busy(Qt::BusyCursor);
-    return fSession.Import([this](int aCount, int aTotal) { return Step(aCount, aTotal); });
+    return fSession.Import([this](int aCount, int aTotal) { return Step(aCount, aTotal); },
+                           [](const TV1ImportResult &aSoFar) {
+                             const TWaitCursor normal(Qt::ArrowCursor);
+                             return Ui().AskYesNo(QStringLiteral("%1\n\nKeep the %2 converted recipes?")
+                                                      .arg(aSoFar.FailureList())
+                                                      .arg(aSoFar.Imported),
+                                                  true, TModalResult::No) == TModalResult::Yes;
+                           });
   }();
   fExitCode = result.ExitCode();
   switch (result.Status) {

@@ -30,6 +30,7 @@ public:
 
   QPushButton *btnImport = nullptr;
   QPushButton *btnCancel = nullptr;
+  QPushButton *btnChooseFolder = nullptr; // shown when the version-1 folder is missing
   QLabel *lblInfo = nullptr;
   QProgressBar *ProgressBar = nullptr;
 
@@ -38,6 +39,9 @@ public:
 public slots:
   void btnImportClick();
   void btnCancelClick();
+  // Chooses the version-1 data folder, stores it in the configuration and
+  // opens the tables there.
+  void btnChooseFolderClick();
 
 protected:
   void closeEvent(QCloseEvent *aEvent) override;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 
 namespace {
 
@@ -31,6 +32,10 @@ void TV1ImportDialogs::ShowErrorMessage(const QString &aText, bool aCentred) {
 
 void TV1ImportDialogs::ShowInfoMessage(const QString &aText, bool aCentred) {
   Show(vlk::InfoText(aText), QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, aCentred);
+}
+
+QString TV1ImportDialogs::GetExistingDirectory(QWidget *aParent, const QString &aCaption, const QString &aDir) {
+  return QFileDialog::getExistingDirectory(aParent, aCaption, aDir);
 }
 
 int TV1ImportDialogs::ExecDialog(QDialog *aDialog) { return aDialog ? aDialog->exec() : 0; }

@@ -11,7 +11,7 @@ public:
   void ShowInfoMessage(const QString &aText, bool aCentred) override;
   QString GetOpenFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
   QString GetSaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-  QString GetExistingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
+  QString GetExistingDirectory(QWidget *aParent, const QString &aCaption, const QString &aDir) override;
   bool ExecPrintDialog(QPrinter *, QWidget *) override { return false; }
   int ExecDialog(QDialog *aDialog) override;
 };

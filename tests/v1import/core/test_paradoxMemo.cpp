@@ -136,8 +136,10 @@ TEST(ParadoxMemoFile, ReadsEveryMemoSizePxlibWrites) {
     SCOPED_TRACE(password ? "password" : "plain");
     TV1Scratch s;
     TV1Fixture fx;
-    if (password)
+    if (password) {
       fx.Password = QStringLiteral("0123456789ABC");
+      fx.PlainMemoFile = true; // as pxlib leaves it
+    }
     for (int i = 0; i < texts.size(); ++i) {
       // pxlib misplaces the shared-block entries of tables it encrypts; it
       // writes the rest right.
@@ -159,5 +161,48 @@ TEST(ParadoxMemoFile, ReadsEveryMemoSizePxlibWrites) {
       EXPECT_EQ(r.Notes, fx.Recipes[n].Notes) << n;
     }
     EXPECT_EQ(n, fx.Recipes.size());
+  }
+}
+
+// A protected table keeps its memo file encrypted in 256-byte chunks: long
+// directions and notes (blocks of their own) with accented letters of the
+// table's code page convert whole.
+TEST(ParadoxMemoFile, ProtectedTablesLongAccentedMemosConvertExactly) {
+  struct TCase {
+    int CodePage;
+    QString Accented;
+  } cases[] = {
+      {1252, QStringLiteral("Cr\u00E8me br\u00FBl\u00E9e \u00E0 180\u00B0C \u2013 \u201Cr\u00E9server\u201D \u20AC ")},
+      {850, QStringLiteral("P\u00E3o \u00E0 la cr\u00E8me, \u00C1gua, \u00D8l, p\u00F5e, Stra\u00DFe, 180\u00B0C, a\u00E7o. ")},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    TV1Scratch s;
+    TV1Fixture fx;
+    fx.Password = QStringLiteral("0123456789ABC");
+    fx.CodePage = c.CodePage;
+    fx.Categories << TV1FixCategory{1, QStringLiteral("Desserts")};
+    for (int i = 1; i <= 3; ++i) {
+      TV1FixRecipe r = Recipe(i, QStringLiteral("Book"), 1, QStringLiteral("Dessert %1").arg(i));
+      r.Directions = (QStringLiteral("Step %1. ").arg(i) + c.Accented).repeated(200).left(5000);
+      r.Notes = c.Accented.repeated(200).left(600 * i + 3000); // blocks of their own too
+      fx.Recipes << r;
+    }
+    ASSERT_EQ(fx.Recipes[0].Directions.size(), 5000);
+    ASSERT_TRUE(s.Write(fx));
+    QFile mb(s.V1() + QStringLiteral("/Recipes.MB"));
+    ASSERT_TRUE(mb.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(mb.readAll().contains("Step 1. ")) << "the memo file really is encrypted";
+    mb.close();
+
+    const TV1ImportResult result = s.Import();
+    ASSERT_EQ(result.Status, TV1ImportStatus::Completed) << result.Message().toStdString();
+    TDestReader d(s);
+    for (const TV1FixRecipe &r : fx.Recipes) {
+      EXPECT_EQ(d.Scalar(QStringLiteral("SELECT recipe_method FROM recipe WHERE recipe_title = ?"), {r.Title}).toString(),
+                r.Directions);
+      EXPECT_EQ(d.Scalar(QStringLiteral("SELECT recipe_notes FROM recipe WHERE recipe_title = ?"), {r.Title}).toString(),
+                r.Notes);
+    }
   }
 }

@@ -177,31 +177,84 @@ TEST(V1ImportRun, EachRunKeepsItsOwnBackup) {
   EXPECT_EQ(QFileInfo(V1BackupFileName(s.Dest(), at)).fileName(), QStringLiteral("dbv2_backup_20260304_050607_2.db"));
 }
 
-TEST(V1ImportRun, ARecipeThatCannotBeReadIsNamedAndTheRunIsNotASuccess) {
-  TV1Scratch s;
-  TV1Fixture fx = EdgeCases();
-  TV1FixRecipe last = Recipe(99, QStringLiteral("Soups"), 10, QStringLiteral("Damaged Chowder"));
-  last.Directions = QString(6000, QLatin1Char('c')); // a memo block of its own, at the end of the file
-  fx.Recipes << last;
-  fx.Ingredients << Line(99, QStringLiteral("Clams"));
-  ASSERT_TRUE(s.Write(fx));
-  QFile mb(s.V1() + QStringLiteral("/Recipes.MB"));
-  ASSERT_TRUE(mb.resize(mb.size() - 3000));
+// One failed recipe fails the run: the previous destination stays byte for
+// byte unless the caller chooses to keep the recipes converted; either way
+// the run is no success and names the recipe and why.
+TEST(V1ImportRun, AFailedRecipeFailsTheRunUnlessTheConvertedOnesAreKept) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    TV1Scratch s;
+    TV1Fixture fx = EdgeCases();
+    TV1FixRecipe last = Recipe(99, QStringLiteral("Soups"), 10, QStringLiteral("Damaged Chowder"));
+    last.Directions = QString(6000, QLatin1Char('c')); // a memo block of its own, at the end of the file
+    fx.Recipes << last;
+    fx.Ingredients << Line(99, QStringLiteral("Clams"));
+    ASSERT_TRUE(s.Write(fx));
+    QFile mb(s.V1() + QStringLiteral("/Recipes.MB"));
+    ASSERT_TRUE(mb.resize(mb.size() - 3000));
+    {
+      QFile f(s.Dest());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray("the kitchen's previous database ").repeated(100));
+    }
+    const QByteArray before = FileHash(s.Dest());
 
-  const TV1ImportResult result = s.Import();
-  EXPECT_EQ(result.Status, TV1ImportStatus::Incomplete);
-  EXPECT_EQ(result.ExitCode(), 2);
-  EXPECT_EQ(result.Imported, 8);
-  EXPECT_EQ(result.FailedCount, 1);
-  const QString msg = result.Message();
-  EXPECT_TRUE(msg.contains(QLatin1String("1 of 9 recipes could not be imported"))) << msg.toStdString();
-  EXPECT_TRUE(msg.contains(QLatin1String("Damaged Chowder"))) << msg.toStdString();
-  EXPECT_TRUE(msg.contains(QLatin1String("Directions"))) << msg.toStdString();
-  EXPECT_FALSE(msg.contains(QLatin1String("Import Completed")));
+    int asked = 0;
+    const TV1ImportResult result = s.Import({}, [&](const TV1ImportResult &aSoFar) {
+      ++asked;
+      EXPECT_EQ(aSoFar.Imported, 8);
+      EXPECT_EQ(aSoFar.FailedCount, 1);
+      EXPECT_EQ(FileHash(s.Dest()), before) << "nothing replaced before the answer";
+      return keep;
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(result.Status, keep ? TV1ImportStatus::Incomplete : TV1ImportStatus::Failed);
+    EXPECT_EQ(result.ExitCode(), 2);
+    const QString msg = result.Message();
+    EXPECT_TRUE(msg.contains(QLatin1String("1 of 9 recipes could not be imported"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QLatin1String("Damaged Chowder"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QLatin1String("Directions"))) << msg.toStdString();
+    EXPECT_FALSE(msg.contains(QLatin1String("Completed")));
+    if (!keep) {
+      EXPECT_EQ(FileHash(s.Dest()), before);
+      EXPECT_EQ(QDir(s.Path(QStringLiteral("v2"))).entryList(QDir::Files | QDir::Hidden),
+                QStringList{QStringLiteral("dest.db")})
+          << "no backup and no partial file are left";
+      continue;
+    }
+    EXPECT_EQ(FileHash(result.BackupFile), before);
+    TDestReader d(s);
+    EXPECT_EQ(d.IdOf(QStringLiteral("Damaged Chowder")), 0);
+    EXPECT_GT(d.IdOf(QStringLiteral("Onion Soup")), 0);
+    EXPECT_EQ(d.Scalar(QStringLiteral("SELECT COUNT(*) FROM ingredients WHERE ingr_name = 'Clams'")).toInt(), 0);
+  }
+}
+
+// The new database is written under another name and put in place in one
+// step at the end: a crash at any moment of the run leaves the previous
+// destination where it was.
+TEST(V1ImportRun, WhileConvertingThePreviousDestinationStaysInPlace) {
+  TV1Scratch s;
+  ASSERT_TRUE(s.Write(EdgeCases()));
+  {
+    QFile f(s.Dest());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the kitchen's previous database");
+  }
+  const QByteArray before = FileHash(s.Dest());
+  int checked = 0;
+  const TV1ImportResult result = s.Import([&](int, int) {
+    ++checked;
+    EXPECT_EQ(FileHash(s.Dest()), before);
+    return true;
+  });
+  ASSERT_EQ(result.Status, TV1ImportStatus::Completed) << result.Message().toStdString();
+  EXPECT_EQ(checked, 8);
+  EXPECT_EQ(FileHash(result.BackupFile), before);
+  EXPECT_EQ(QDir(s.Path(QStringLiteral("v2"))).entryList(QDir::Files | QDir::Hidden).size(), 2)
+      << "the new database and the backup, no temporary file";
   TDestReader d(s);
-  EXPECT_EQ(d.IdOf(QStringLiteral("Damaged Chowder")), 0);
-  EXPECT_EQ(d.IdOf(QStringLiteral("Onion Soup")) > 0, true);
-  EXPECT_EQ(d.Scalar(QStringLiteral("SELECT COUNT(*) FROM ingredients WHERE ingr_name = 'Clams'")).toInt(), 0);
+  EXPECT_GT(d.IdOf(QStringLiteral("Onion Soup")), 0);
 }
 
 TEST(V1ImportRun, ARecipeThatFailsHalfWayTakesItsRowsAndNewNamesBack) {
@@ -216,14 +269,16 @@ TEST(V1ImportRun, ARecipeThatFailsHalfWayTakesItsRowsAndNewNamesBack) {
                  << Line(3, QStringLiteral("mussels"));
   ASSERT_TRUE(s.Write(fx));
   // After the first recipe no clams can be stored any more.
-  const TV1ImportResult result = s.Import([&](int aCount, int) {
-    if (aCount == 1) {
-      EXPECT_TRUE(s.DestModule().ExecQuery(QStringLiteral(
-          "CREATE TEMP TRIGGER no_clams BEFORE INSERT ON rec_ingr WHEN NEW.ingr_id = (SELECT ingr_id FROM "
-          "ingredients WHERE ingr_name = 'Clams') BEGIN SELECT RAISE(ABORT, 'no clams today'); END")));
-    }
-    return true;
-  });
+  const TV1ImportResult result = s.Import(
+      [&](int aCount, int) {
+        if (aCount == 1) {
+          EXPECT_TRUE(s.DestModule().ExecQuery(QStringLiteral(
+              "CREATE TEMP TRIGGER no_clams BEFORE INSERT ON rec_ingr WHEN NEW.ingr_id = (SELECT ingr_id FROM "
+              "ingredients WHERE ingr_name = 'Clams') BEGIN SELECT RAISE(ABORT, 'no clams today'); END")));
+        }
+        return true;
+      },
+      [](const TV1ImportResult &) { return true; });
   EXPECT_EQ(result.Status, TV1ImportStatus::Incomplete);
   EXPECT_EQ(result.FailedRecipes, QStringList{QStringLiteral("Paella: Ingredient line 3 could not be stored: no clams today")});
   TDestReader d(s);

@@ -204,7 +204,7 @@ TEST(V1Tables, FileNamesMatchInAnyCase) {
   EXPECT_EQ(s.OpenV1(), 0) << s.Source().ErrorText().toStdString();
 }
 
-TEST(V1Tables, AnUnreadableMemoOfAPasswordTableSaysWhatItMayBe) {
+TEST(V1Tables, ADamagedMemoBlockOfAProtectedTableIsNamed) {
   TV1Scratch s;
   TV1Fixture fx = OneRecipe();
   fx.Password = QStringLiteral("0123456789ABC");
@@ -213,11 +213,187 @@ TEST(V1Tables, AnUnreadableMemoOfAPasswordTableSaysWhatItMayBe) {
   QFile mb(s.V1() + QStringLiteral("/Recipes.MB"));
   ASSERT_TRUE(mb.open(QIODevice::ReadWrite));
   ASSERT_TRUE(mb.seek(4096));
-  mb.write("\x5A", 1); // what an encrypted block header looks like to a plain reader
+  mb.write(QByteArray(256, '\x5A')); // the block's first chunk, damaged
   mb.close();
   ASSERT_EQ(s.OpenV1(), 0);
   TV1Recipe r;
   EXPECT_FALSE(s.Source().ReadRecipe(r));
   EXPECT_TRUE(s.Source().ErrorText().contains(QLatin1String("\"Directions\""))) << s.Source().ErrorText().toStdString();
-  EXPECT_TRUE(s.Source().ErrorText().contains(QLatin1String("password-protected")));
+  EXPECT_TRUE(s.Source().ErrorText().contains(QLatin1String("Recipes.MB"))) << s.Source().ErrorText().toStdString();
+}
+
+// Decimal (BCD) number fields read as numbers wherever a number or an
+// integer is expected, negative ones and blanks too.
+TEST(V1Tables, DecimalNumberFieldsReadAsNumbers) {
+  TV1Scratch s;
+  TV1Fixture fx = OneRecipe();
+  fx.BcdNumbers = true;
+  TV1FixRecipe &r = fx.Recipes[0];
+  r.Yield = 12.5;
+  r.Portion_Amt = 0.0625;
+  r.Calories = -3.25;
+  r.Fat = 0;
+  r.Sodium = 1234567.8901;
+  fx.Ingredients[0].Weight = 2.75;
+  fx.Ingredients[0].Measure = -0.5;
+  ASSERT_TRUE(s.Write(fx));
+  ASSERT_TRUE(WriteParadoxTable(s.V1() + QStringLiteral("/Category.DB"),
+                                {QStringLiteral("Cat_ID:B0"), QStringLiteral("Category:A40")},
+                                {{QStringLiteral("10"), QStringLiteral("Hot Soups")}}));
+  ASSERT_EQ(s.OpenV1(), 0) << s.Source().ErrorText().toStdString();
+  TV1Recipe got;
+  ASSERT_TRUE(s.Source().ReadRecipe(got)) << s.Source().ErrorText().toStdString();
+  EXPECT_EQ(QList<double>({got.Yield, got.Portion_Amt, got.Calories, got.Fat, got.Sodium}),
+            QList<double>({12.5, 0.0625, -3.25, 0, 1234567.8901}));
+  EXPECT_EQ(s.Source().Category(), QStringLiteral("Hot Soups")) << "an integer key stored as a decimal";
+  QVector<TV1Ingredient> lines;
+  ASSERT_TRUE(s.Source().ReadIngredients(lines));
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0].Weight, 2.75);
+  EXPECT_EQ(lines[0].Measure, -0.5);
+}
+
+namespace {
+
+void PutLe(QByteArray &aBytes, qsizetype aAt, quint32 aValue, int aSize) {
+  for (int i = 0; i < aSize; ++i)
+    aBytes[aAt + i] = char((aValue >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+// Every header field is checked against the file before a record is read:
+// a hostile value is a refusal naming the file, never a crash, a hang or a
+// read outside the file.
+TEST(V1Tables, HostileHeadersAreRefusedNamingTheFile) {
+  TV1Fixture base = OneRecipe();
+  for (int c = 11; c <= 50; ++c) // two data blocks
+    base.Categories << TV1FixCategory{c, QStringLiteral("Category %1").arg(c)};
+  struct TCase {
+    const char *Name;
+    std::function<void(QByteArray &)> Damage;
+    const char *Expected;
+  };
+  const int header = 0x800, block = 0x800;
+  const TCase cases[] = {
+      {"record count of 2^31 - 1", [](QByteArray &b) { PutLe(b, 6, 0x7FFFFFFF, 4); }, "can hold at most"},
+      {"record count of 2^32 - 1", [](QByteArray &b) { PutLe(b, 6, 0xFFFFFFFF, 4); }, "can hold at most"},
+      {"record count one short", [](QByteArray &b) { PutLe(b, 6, 40, 4); }, "its blocks hold 41"},
+      {"record size 0", [](QByteArray &b) { PutLe(b, 0, 0, 2); }, "record size 0"},
+      {"record size one more", [](QByteArray &b) { PutLe(b, 0, 65, 2); }, "record size 65"},
+      {"record size 65535", [](QByteArray &b) { PutLe(b, 0, 65535, 2); }, "record size 65535"},
+      {"header size past the file", [](QByteArray &b) { PutLe(b, 2, 0xFFFF, 2); }, "header size"},
+      {"header size inside the fixed part", [](QByteArray &b) { PutLe(b, 2, 0x10, 2); }, "header size"},
+      {"block size 0", [](QByteArray &b) { b[5] = 0; }, "block size"},
+      {"block size 200 KiB", [](QByteArray &b) { b[5] = char(200); }, "block size"},
+      {"no fields", [](QByteArray &b) { PutLe(b, 0x21, 0, 2); }, "field count 0"},
+      {"65535 fields", [](QByteArray &b) { PutLe(b, 0x21, 0xFFFF, 2); }, "field count"},
+      {"255 fields", [](QByteArray &b) { PutLe(b, 0x21, 255, 2); }, "which the format does not have"},
+      {"1000 fields", [](QByteArray &b) { PutLe(b, 0x21, 1000, 2); }, "field count"},
+      {"unknown field type", [](QByteArray &b) { b[0x78] = char(0x7F); }, "type 127"},
+      {"text field of size 0", [](QByteArray &b) { b[0x7B] = 0; }, "size 0"},
+      {"first block past the end", [](QByteArray &b) { PutLe(b, 0x0E, 200, 2); }, "past the end of the file"},
+      {"block chain loops", [&](QByteArray &b) { PutLe(b, header, 1, 2); }, "returns to block 1"},
+      {"block chain leaves the file", [&](QByteArray &b) { PutLe(b, header, 0x7FFF, 2); }, "past the end of the file"},
+      {"block claims more records than it holds", [&](QByteArray &b) { PutLe(b, header + 4, 64 * 40, 2); },
+       "do not fit"},
+      {"cut inside the header", [](QByteArray &b) { b.truncate(0x100); }, "header size"},
+      {"cut to a few bytes", [](QByteArray &b) { b.truncate(20); }, "too short"},
+      {"cut at a block boundary", [&](QByteArray &b) { b.truncate(header + block); }, "can hold at most 32"},
+      {"cut inside a block", [&](QByteArray &b) { b.truncate(header + block + block / 2); }, "past the end"},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TV1Scratch s;
+    ASSERT_TRUE(s.Write(base));
+    const QString file = s.V1() + QStringLiteral("/Category.DB");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), header + 2 * block) << "the layout the cases assume";
+    c.Damage(bytes);
+    ASSERT_TRUE(f.resize(0) && f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    EXPECT_EQ(s.OpenV1(), TdmTolvRec_v1::v1ConnectFailed);
+    const QString error = s.Source().ErrorText();
+    EXPECT_TRUE(error.contains(QLatin1String("Category.DB"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String(c.Expected))) << error.toStdString();
+  }
+}
+
+// Numbers no integer can hold are refused by name instead of being turned
+// into one (which is undefined).
+TEST(V1Tables, NumbersThatAreNoIntegerAreRefused) {
+  for (const char *value : {"1e300", "-9.3e18", "inf", "-inf"}) {
+    SCOPED_TRACE(value);
+    TV1Scratch s;
+    ASSERT_TRUE(s.Write(OneRecipe()));
+    ASSERT_TRUE(WriteParadoxTable(s.V1() + QStringLiteral("/Category.DB"),
+                                  {QStringLiteral("Cat_ID:N"), QStringLiteral("Category:A40")},
+                                  {{QString::fromLatin1(value), QStringLiteral("Odd")}}));
+    EXPECT_EQ(s.OpenV1(), TdmTolvRec_v1::v1ConnectFailed);
+    EXPECT_TRUE(s.Source().ErrorText().contains(QLatin1String("\"Cat_ID\""))) << s.Source().ErrorText().toStdString();
+    EXPECT_TRUE(s.Source().ErrorText().contains(QLatin1String("Category.DB")));
+  }
+}
+
+// Writes the seed corpus of fuzz/fuzz_v1tables (fuzz/v1tables_seeds): each
+// table intact, protected and damaged as in the cases above. Run by hand:
+//   TOLV_FUZZ_SEEDS=fuzz/v1tables_seeds tolv_test_v1import_core
+//     --gtest_also_run_disabled_tests --gtest_filter=V1FuzzSeeds.*
+TEST(V1FuzzSeeds, DISABLED_Write) {
+  const QString out = qEnvironmentVariable("TOLV_FUZZ_SEEDS");
+  ASSERT_FALSE(out.isEmpty());
+  QDir().mkpath(out);
+  TV1Fixture fx = OneRecipe();
+  for (int c = 11; c <= 50; ++c)
+    fx.Categories << TV1FixCategory{c, QStringLiteral("Category %1").arg(c)};
+  for (int r = 2; r <= 12; ++r) {
+    TV1FixRecipe x = Recipe(r, QStringLiteral("Book"), 10, QStringLiteral("Dish %1").arg(r));
+    x.Directions = QStringLiteral("Step %1, 180\u00B0C. ").arg(r).repeated(r % 3 == 0 ? 400 : 3);
+    x.Notes = r % 2 ? QStringLiteral("Short.") : QString();
+    fx.Recipes << x;
+    fx.Ingredients << TV1FixIngredient{r, QStringLiteral("Item %1").arg(r), 1.5, 2, QStringLiteral("MSR"), {}};
+  }
+  int n = 0;
+  const auto seed = [&](const QString &aName, const QByteArray &aDb, const QByteArray &aMb) {
+    QByteArray b(4, '\0');
+    PutLe(b, 0, quint32(aDb.size()), 4);
+    QFile f(QDir(out).filePath(QStringLiteral("%1_%2").arg(++n, 2, 10, QLatin1Char('0')).arg(aName)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b + aDb + aMb);
+  };
+  const auto bytes = [](const QString &aFile) {
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  for (const int variant : {0, 1, 2}) { // plain, protected, decimal numbers
+    TV1Scratch s;
+    TV1Fixture v = fx;
+    if (variant == 1)
+      v.Password = QStringLiteral("0123456789ABC");
+    v.BcdNumbers = variant == 2;
+    ASSERT_TRUE(s.Write(v));
+    const QString kind = QStringList{QStringLiteral("plain"), QStringLiteral("protected"), QStringLiteral("bcd")}[variant];
+    const QByteArray recipes = bytes(s.V1() + QStringLiteral("/Recipes.DB"));
+    const QByteArray memo = bytes(s.V1() + QStringLiteral("/Recipes.MB"));
+    seed(QStringLiteral("recipes_") + kind, recipes, memo);
+    seed(QStringLiteral("category_") + kind, bytes(s.V1() + QStringLiteral("/Category.DB")), {});
+    seed(QStringLiteral("ingredients_") + kind, bytes(s.V1() + QStringLiteral("/Ingredients.DB")), {});
+    if (variant != 0)
+      continue;
+    seed(QStringLiteral("recipes_cut_at_block"), recipes.left(0x1000), memo);
+    seed(QStringLiteral("recipes_cut_in_block"), recipes.left(0x1000 + 700), memo);
+    QByteArray d = recipes;
+    PutLe(d, 0, 100, 2);
+    seed(QStringLiteral("recipes_record_size"), d, memo);
+    d = recipes;
+    PutLe(d, 6, 0x7FFFFFFF, 4);
+    seed(QStringLiteral("recipes_record_count"), d, memo);
+    d = recipes;
+    PutLe(d, 0x800 + 6 + 284 + 10, 0x7FFFF0FF, 4);
+    seed(QStringLiteral("recipes_memo_pointer"), d, memo);
+    seed(QStringLiteral("recipes_memo_cut"), recipes, memo.left(0x1000 + 100));
+    seed(QStringLiteral("recipes_memo_missing"), recipes, {});
+  }
 }

@@ -56,13 +56,14 @@ public:
   // Opens the version-1 tables; the result code of OpenDatabase.
   int OpenV1() { return fSource.OpenDatabase(V1(), V1(), Path(QStringLiteral("priv"))); }
 
-  vlk::TV1ImportResult Import(const vlk::TV1ImportRun::TStep &aStep = {}) {
+  vlk::TV1ImportResult Import(const vlk::TV1ImportRun::TStep &aStep = {},
+                              const vlk::TV1ImportRun::TKeepPartial &aKeepPartial = {}) {
     if (!fSource.Connected()) {
       EXPECT_EQ(OpenV1(), 0) << fSource.ErrorText().toStdString();
     }
     SetUpDest(fDest);
     vlk::TV1ImportRun run(fSource, fDest);
-    return run.Run(aStep);
+    return run.Run(aStep, aKeepPartial);
   }
 
   void SetUpDest(vlk::TdmTolvRec &aDb) const {
