@@ -57,17 +57,27 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   edtLocation->setMaxLength(255);
   const QDateTime start = fTask.task_started.isValid() ? fTask.task_started : QDateTime::currentDateTimeUtc();
   const QDateTime finish = fTask.task_finished.isValid() ? fTask.task_finished : start.addSecs(30 * 60);
-  edtStart = new QDateTimeEdit(Wall(start, fZone), this);
-  edtFinish = new QDateTimeEdit(Wall(finish, fZone), this);
+  const bool allDay = fTask.task_options & kAllDayOption;
+  fTimedStart = Wall(start, fZone);
+  fTimedFinish = Wall(finish, fZone);
+  edtStart = new QDateTimeEdit(fTimedStart, this);
+  // An all-day event ends at midnight after its last day; the editor shows that day.
+  edtFinish = new QDateTimeEdit(allDay && fTimedFinish.date() > fTimedStart.date() && fTimedFinish.time() == QTime(0, 0)
+                                    ? fTimedFinish.addDays(-1)
+                                    : fTimedFinish,
+                                this);
+  fShownStart = edtStart->date();
+  fShownFinish = edtFinish->date();
   edtStart->setObjectName(QStringLiteral("edtStart"));
   edtFinish->setObjectName(QStringLiteral("edtFinish"));
   for (QDateTimeEdit *e : {edtStart, edtFinish}) {
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
   }
-  chkAllDay = new QCheckBox(QStringLiteral("A&ll day event"), this);
+  // Alt+Y: L and O belong to Location and Label beside it.
+  chkAllDay = new QCheckBox(QStringLiteral("All da&y event"), this);
   chkAllDay->setObjectName(QStringLiteral("chkAllDay"));
-  chkAllDay->setChecked(fTask.task_options & kAllDayOption);
+  chkAllDay->setChecked(allDay);
   cbxState = new QComboBox(this);
   cbxState->setObjectName(QStringLiteral("cbxState"));
   cbxState->addItems({QStringLiteral("Free"), QStringLiteral("Tentative"), QStringLiteral("Busy"),
@@ -167,9 +177,27 @@ void TdlgCustomMealScheduleEventEditor::SetMealID(qint64 aID) {
 }
 
 void TdlgCustomMealScheduleEventEditor::AllDayChanged() {
-  const QString format = chkAllDay->isChecked() ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm");
+  const bool allDay = chkAllDay->isChecked();
+  if (allDay && fAllDayShown == false) {
+    // The times are kept to give back when the box is unticked.
+    fTimedStart = edtStart->dateTime();
+    fTimedFinish = edtFinish->dateTime();
+    fShownStart = edtStart->date();
+    fShownFinish = edtFinish->date();
+  }
+  const QString format = allDay ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm");
   edtStart->setDisplayFormat(format);
   edtFinish->setDisplayFormat(format);
+  if (!allDay && fAllDayShown == true) {
+    // The dates as moved meanwhile, at the times the event had.
+    const QDateTime start = fTimedStart.addDays(fShownStart.daysTo(edtStart->date()));
+    QDateTime finish = fTimedFinish.addDays(fShownFinish.daysTo(edtFinish->date()));
+    if (finish <= start)
+      finish = start.addSecs(std::max<qint64>(fTimedStart.secsTo(fTimedFinish), 30 * 60));
+    edtStart->setDateTime(start);
+    edtFinish->setDateTime(finish);
+  }
+  fAllDayShown = allDay;
 }
 
 void TdlgCustomMealScheduleEventEditor::ReadControls() {
@@ -218,6 +246,11 @@ bool TdlgCustomMealScheduleEventEditor::Store() {
   ReadControls();
   if (fTask.task_finished < fTask.task_started) {
     Ui().ShowErrorMessage(QStringLiteral("The event ends before it starts."));
+    return false;
+  }
+  // A zero-length event vanishes from the day view (a series with it).
+  if (fTask.task_finished == fTask.task_started) {
+    Ui().ShowErrorMessage(QStringLiteral("The event ends when it starts. Set an end after its start."));
     return false;
   }
   if (fMode == ReturnEdits)

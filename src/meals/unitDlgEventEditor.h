@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QTimeZone>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -62,6 +63,11 @@ private:
   qint64 fMealID = 0;
   qint64 fMealMasterID = 0;
   TOutcome fOutcome = Cancelled;
+  // The wall-clock times while "All day event" is ticked, and the dates the
+  // editor showed then; nullopt until the box was first shown.
+  QDateTime fTimedStart, fTimedFinish;
+  QDate fShownStart, fShownFinish;
+  std::optional<bool> fAllDayShown;
 
   QLineEdit *edtCaption = nullptr;
   QLineEdit *edtLocation = nullptr;

@@ -7,7 +7,9 @@
 #include "scratchKitchen.h"
 #include "scriptedUi.h"
 
+#include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -238,4 +240,119 @@ TEST_F(EventEditor, DeleteAsksAndKeepsASharedMeal) {
     EXPECT_EQ(db().RecipeIDExists(meal), t == &a);
   }
   EXPECT_EQ(ui().questions.size(), 3);
+}
+
+// "All day event" ticked and unticked gives back the times the event had;
+// OK never stores an event that ends when it starts.
+TEST_F(EventEditor, AllDayToggleKeepsTheTimesAndAZeroLengthEventIsRefused) {
+  const QTimeZone zone = kNewYork;
+  const auto wall = [&](const QDateTime &aUtc) { return aUtc.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-dd HH:mm")); };
+  struct Case {
+    const char *what;
+    bool allDay;         // stored as an all-day event
+    QDateTime start, finish;
+    int shiftDays;       // the shown dates moved while ticked
+    bool toggle;         // ticked and unticked (an all-day event: unticked only)
+    const char *startAfter, *finishAfter;
+  } cases[] = {
+      {"lunch ticked and unticked", false, Utc(5, 6, 16, 0), Utc(5, 6, 17, 30), 0, true, "2024-05-06 12:00",
+       "2024-05-06 13:30"},
+      {"night meal across midnight", false, Utc(5, 7, 2, 0), Utc(5, 7, 5, 0), 0, true, "2024-05-06 22:00",
+       "2024-05-07 01:00"},
+      {"moved two days while all day", false, Utc(5, 6, 16, 0), Utc(5, 6, 17, 30), 2, true, "2024-05-08 12:00",
+       "2024-05-08 13:30"},
+      {"an all-day event unticked", true, Utc(5, 6, 4, 0), Utc(5, 7, 4, 0), 0, true, "2024-05-06 00:00",
+       "2024-05-07 00:00"},
+      {"an all-day event kept", true, Utc(5, 6, 4, 0), Utc(5, 7, 4, 0), 0, false, "2024-05-06 00:00",
+       "2024-05-07 00:00"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TDM_Tolvane_Task_Rec t;
+    ASSERT_TRUE(db().FetchTask(t, Task(0, c.start)));
+    t.task_finished = c.finish;
+    t.task_options = c.allDay ? 1 : 0;
+    ASSERT_TRUE(db().UpdateTask(t));
+    ASSERT_TRUE(Edit(t, kCalendarTabType, "ok", [&](TdlgCustomMealScheduleEventEditor &aDlg) {
+      auto *check = aDlg.findChild<QCheckBox *>(QStringLiteral("chkAllDay"));
+      if (c.toggle && !c.allDay)
+        check->setChecked(true);
+      for (const char *name : {"edtStart", "edtFinish"}) {
+        auto *e = aDlg.findChild<QDateTimeEdit *>(QString::fromLatin1(name));
+        e->setDate(e->date().addDays(c.shiftDays));
+      }
+      if (c.toggle)
+        check->setChecked(false);
+    }));
+    TDM_Tolvane_Task_Rec stored;
+    ASSERT_TRUE(db().FetchTask(stored, t.task_id));
+    EXPECT_EQ(wall(stored.task_started), QString::fromLatin1(c.startAfter));
+    EXPECT_EQ(wall(stored.task_finished), QString::fromLatin1(c.finishAfter));
+    EXPECT_EQ(stored.task_options & 1, c.allDay && !c.toggle ? 1 : 0);
+  }
+  EXPECT_TRUE(ui().errors.isEmpty()) << ui().errors.join('\n').toStdString();
+
+  // An end equal to the start: OK says why and stores nothing, for a single
+  // event and for a whole series.
+  for (const bool series : {false, true}) {
+    SCOPED_TRACE(series ? "series" : "single");
+    ui().errors.clear();
+    TDM_Tolvane_Task_Rec t;
+    ASSERT_TRUE(db().FetchTask(t, Task(0, Utc(6, 10, 16, 0))));
+    if (series) {
+      t.task_recurrence_info = QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=4");
+      t.task_event_type = kEventTypePattern;
+      ASSERT_TRUE(db().UpdateTask(t));
+    }
+    TDM_Tolvane_Task_Rec before;
+    ASSERT_TRUE(db().FetchTask(before, t.task_id));
+    ui().dialogScripts.push_back([](QDialog *aDialog) {
+      auto *dlg = qobject_cast<TdlgCustomMealScheduleEventEditor *>(aDialog);
+      const QDateTime start = dlg->findChild<QDateTimeEdit *>(QStringLiteral("edtStart"))->dateTime();
+      SetTime(*dlg, "edtFinish", start);
+      dlg->accept();
+      EXPECT_EQ(dlg->result(), QDialog::Rejected);
+      dlg->reject();
+      return dlg->result();
+    });
+    EXPECT_FALSE(EditCalendarEvent(nullptr, modules, t, kCalendarTabType));
+    TDM_Tolvane_Task_Rec after;
+    ASSERT_TRUE(db().FetchTask(after, t.task_id));
+    EXPECT_EQ(after.task_started, before.task_started);
+    EXPECT_EQ(after.task_finished, before.task_finished);
+    EXPECT_EQ(ui().errors, QStringList{QStringLiteral("The event ends when it starts. Set an end after its start.")});
+  }
+}
+
+// Every mnemonic of the editor is its own, and the all-day box's letter
+// starts no word of another label (Alt+L read as Location or Label).
+TEST_F(EventEditor, MnemonicsAreUniqueAndAllDaySuggestsNoNeighbour) {
+  TDM_Tolvane_Task_Rec t;
+  t.task_started = Utc(5, 1, 16, 0);
+  t.task_finished = Utc(5, 1, 17, 0);
+  TdlgCustomMealScheduleEventEditor dlg(nullptr, db(), t, kCalendarTabType);
+  const auto mnemonic = [](const QString &aText) {
+    const int at = aText.indexOf(QLatin1Char('&'));
+    return at >= 0 && at + 1 < aText.size() ? aText.at(at + 1).toLower() : QChar();
+  };
+  QStringList texts;
+  for (const QLabel *l : dlg.findChildren<QLabel *>())
+    texts << l->text();
+  for (const QAbstractButton *b : dlg.findChildren<QAbstractButton *>())
+    texts << b->text();
+  const QString allDay = dlg.findChild<QCheckBox *>(QStringLiteral("chkAllDay"))->text();
+  const QChar own = mnemonic(allDay);
+  ASSERT_FALSE(own.isNull());
+  QSet<QChar> seen;
+  for (const QString &text : std::as_const(texts)) {
+    const QChar m = mnemonic(text);
+    if (m.isNull())
+      continue;
+    EXPECT_FALSE(seen.contains(m)) << text.toStdString();
+    seen.insert(m);
+    if (text == allDay)
+      continue;
+    for (const QString &word : QString(text).remove(QLatin1Char('&')).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      EXPECT_NE(word.at(0).toLower(), own) << text.toStdString();
+  }
 }
