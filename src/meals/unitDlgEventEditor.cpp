@@ -1,6 +1,7 @@
 #include "meals/unitDlgEventEditor.h"
 
 #include "meals/calendarServices.h"
+#include "meals/eventColours.h"
 #include "model/uiService.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
@@ -10,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -85,14 +88,19 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   cbxState->setCurrentIndex(qBound(0, fTask.task_state, 3));
   cbxLabel = new QComboBox(this);
   cbxLabel->setObjectName(QStringLiteral("cbxLabel"));
-  const QStringList labels{QStringLiteral("None"),  QStringLiteral("Red"),    QStringLiteral("Orange"),
-                           QStringLiteral("Yellow"), QStringLiteral("Green"), QStringLiteral("Blue"),
-                           QStringLiteral("Purple"), QStringLiteral("Grey")};
-  for (int i = 0; i < labels.size(); ++i)
-    cbxLabel->addItem(labels[i], i);
-  if (fTask.task_label_color < 0 || fTask.task_label_color >= labels.size())
+  // Each label's data is the colour stored (0xRRGGBB, 0 none).
+  for (const TEventLabel &label : EventLabels()) {
+    QPixmap swatch(12, 12);
+    swatch.fill(label.Colour.isValid() ? label.Colour : QColor(Qt::transparent));
+    cbxLabel->addItem(QIcon(swatch), label.Name, StoredLabelOf(label.Colour));
+  }
+  const QColor shown = LabelColourOf(fTask.task_label_color);
+  int labelIndex = shown.isValid() ? cbxLabel->findData(StoredLabelOf(shown)) : 0;
+  if (labelIndex < 0 || (!shown.isValid() && fTask.task_label_color != 0)) {
     cbxLabel->addItem(QStringLiteral("Other"), fTask.task_label_color); // kept as it is
-  cbxLabel->setCurrentIndex(cbxLabel->findData(fTask.task_label_color));
+    labelIndex = cbxLabel->count() - 1;
+  }
+  cbxLabel->setCurrentIndex(labelIndex);
 
   chkReminder = new QCheckBox(QStringLiteral("&Reminder"), this);
   chkReminder->setObjectName(QStringLiteral("chkReminder"));

@@ -10,8 +10,10 @@
 #include "model/uiService.h"
 #include "shell/tabContent.h"
 #include "shell/recipeTreeModel.h"
+#include "shell/skinLook.h"
 #include "shell/unitAppConst.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "widgets/skinController.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -94,6 +96,13 @@ TfrmCalendar::TfrmCalendar(const TDataModules &aModules, QWidget *aParent, TfrmT
   connect(dayView, &TCalendarDayView::editRequested, this, &TfrmCalendar::EditEvent);
   connect(dayView, &TCalendarDayView::nodesDropped, this, &TfrmCalendar::NodesDropped);
   connect(&CalendarHolidays(), &TCalendarHolidays::changed, this, &TfrmCalendar::ShowDayCaption);
+  // The bar takes the skin's pane colour; the day view paints from the palette.
+  const auto adaptSkin = [this] {
+    TakeLayoutControlColor({this});
+    dayView->update();
+  };
+  connect(&TSkinController::Instance(), &TSkinController::skinChanged, this, adaptSkin);
+  adaptSkin();
 
   const QTimeZone zone = fModules.dmTolvRec ? fModules.dmTolvRec->CalendarTimeZone() : QTimeZone::systemTimeZone();
   dayView->SetDay(QDateTime::currentDateTime().toTimeZone(zone).date(), zone);
