@@ -1,5 +1,6 @@
 #include "meals/calendarServices.h"
 
+#include "meals/recurrenceRule.h"
 #include "meals/unitDlgEventEditor.h"
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
@@ -773,7 +774,8 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
     const bool series = patterns.contains(t.task_id);
     icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals, times, series);
     if (series) {
-      const QByteArray rule = RuleText(t.task_recurrence_info);
+      // DTSTART carries a TZID, so an end date is written in UTC.
+      const QByteArray rule = RuleWithUtcUntil(QString::fromUtf8(RuleText(t.task_recurrence_info)), zone).toUtf8();
       const icalrecurrencetype recur = icalrecurrencetype_from_string(rule.constData());
       if (recur.freq != ICAL_NO_RECURRENCE)
         icalcomponent_add_property(ev, icalproperty_new_rrule(recur));

@@ -2,12 +2,15 @@
 
 #include "meals/calendarServices.h"
 #include "meals/eventColours.h"
+#include "meals/recurrenceRule.h"
 #include "model/uiService.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QLocale>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,7 +28,6 @@ using namespace vlk;
 namespace {
 
 constexpr qint64 kAllDayOption = 0x1;
-const char *const kFrequencies[] = {"", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
 
 QDateTime Wall(const QDateTime &aUtc, const QTimeZone &aZone) {
   const QDateTime local = aUtc.toTimeZone(aZone);
@@ -120,26 +122,52 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   cbxRecurrence->setObjectName(QStringLiteral("cbxRecurrence"));
   cbxRecurrence->addItems({QStringLiteral("None"), QStringLiteral("Daily"), QStringLiteral("Weekly"),
                            QStringLiteral("Monthly"), QStringLiteral("Yearly")});
+  spnInterval = new QSpinBox(this);
+  spnInterval->setObjectName(QStringLiteral("spnInterval"));
+  spnInterval->setRange(1, 99);
+  spnInterval->setPrefix(QStringLiteral("every "));
   spnCount = new QSpinBox(this);
   spnCount->setObjectName(QStringLiteral("spnCount"));
   spnCount->setRange(0, 9999);
   spnCount->setSpecialValueText(QStringLiteral("No end"));
   spnCount->setSuffix(QStringLiteral(" times"));
-  const QString rule = RuleOf(fTask.task_recurrence_info);
-  for (int i = 1; i < 5; ++i)
-    if (rule.contains(QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[i]))))
-      cbxRecurrence->setCurrentIndex(i);
-  const auto count = QRegularExpression(QStringLiteral("COUNT=(\\d+)")).match(rule);
-  spnCount->setValue(count.hasMatch() ? count.captured(1).toInt() : 0);
+  chkUntil = new QCheckBox(QStringLiteral("&Until"), this);
+  chkUntil->setObjectName(QStringLiteral("chkUntil"));
+  edtUntil = new QDateEdit(this);
+  edtUntil->setObjectName(QStringLiteral("edtUntil"));
+  edtUntil->setCalendarPopup(true);
+  edtUntil->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  auto *weekdays = new QHBoxLayout;
+  for (int d = 1; d <= 7; ++d) {
+    chkDays[d - 1] = new QCheckBox(QLocale::c().dayName(d, QLocale::ShortFormat), this);
+    chkDays[d - 1]->setObjectName(QStringLiteral("chkDay%1").arg(d));
+    weekdays->addWidget(chkDays[d - 1]);
+  }
+  weekdays->addStretch(1);
+  fRule = ParseRecurrence(fTask.task_recurrence_info, fZone);
+  cbxRecurrence->setCurrentIndex(fRule.Frequency);
+  spnInterval->setValue(fRule.Interval);
+  spnCount->setValue(fRule.Until.isValid() ? 0 : fRule.Count);
+  chkUntil->setChecked(fRule.Until.isValid());
+  edtUntil->setDate(fRule.Until.isValid() ? fRule.Until : edtStart->date().addMonths(3));
+  // A weekly rule without days repeats on the start's weekday.
+  fRuleDay = edtStart->date().dayOfWeek();
+  const QList<int> days = fRule.Weekdays.isEmpty() ? QList<int>{fRuleDay} : fRule.Weekdays;
+  for (int d : days)
+    chkDays[d - 1]->setChecked(true);
   // One occurrence changed on its own keeps its series' rule.
-  const bool exception = fTask.task_event_type == kEventTypeException || fMode == ReturnEdits;
-  cbxRecurrence->setEnabled(!exception);
-  spnCount->setEnabled(!exception && cbxRecurrence->currentIndex() > 0);
-  connect(cbxRecurrence, &QComboBox::currentIndexChanged, this,
-          [this](int aIndex) { spnCount->setEnabled(aIndex > 0); });
+  fRuleFixed = fTask.task_event_type == kEventTypeException || fMode == ReturnEdits;
+  cbxRecurrence->setEnabled(!fRuleFixed);
+  connect(cbxRecurrence, &QComboBox::currentIndexChanged, this, &TdlgCustomMealScheduleEventEditor::RecurrenceChanged);
+  connect(chkUntil, &QCheckBox::toggled, this, &TdlgCustomMealScheduleEventEditor::RecurrenceChanged);
+  RecurrenceChanged();
   auto *recurrence = new QHBoxLayout;
   recurrence->addWidget(cbxRecurrence, 1);
-  recurrence->addWidget(spnCount, 1);
+  recurrence->addWidget(spnInterval, 1);
+  auto *ends = new QHBoxLayout;
+  ends->addWidget(spnCount, 1);
+  ends->addWidget(chkUntil);
+  ends->addWidget(edtUntil, 1);
 
   memMessage = new QPlainTextEdit(fTask.task_message, this);
   memMessage->setObjectName(QStringLiteral("memMessage"));
@@ -154,6 +182,8 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   form->addRow(QStringLiteral("L&abel:"), cbxLabel);
   form->addRow(QString(), reminder);
   form->addRow(QStringLiteral("Re&currence:"), recurrence);
+  form->addRow(QStringLiteral("O&n days:"), weekdays);
+  form->addRow(QStringLiteral("Ends after:"), ends);
   form->addRow(QStringLiteral("&Message:"), memMessage);
 
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -230,23 +260,47 @@ void TdlgCustomMealScheduleEventEditor::ReadControls() {
       chkReminder->isChecked() ? fTask.task_started.addSecs(-60LL * spnReminder->value()) : QDateTime();
   if (fTask.task_event_type == kEventTypeException || fMode == ReturnEdits)
     return;
-  const int freq = cbxRecurrence->currentIndex();
-  if (freq == 0) {
+  TRecurrence rule = fRule;
+  rule.Frequency = TRecurrence::TFrequency(cbxRecurrence->currentIndex());
+  if (rule.Frequency == TRecurrence::None) {
     fTask.task_recurrence_info.clear();
     fTask.task_event_type = kEventTypeSingle;
     return;
   }
-  QString rule = QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[freq]));
-  if (spnCount->value() > 0)
-    rule += QStringLiteral(";COUNT=%1").arg(spnCount->value());
-  // A rule left as it was keeps its other parts; SaveSeries carries the
-  // left-out occurrences over to whatever rule it gets.
+  if (rule.Frequency != fRule.Frequency)
+    rule.Other.clear(); // BYMONTHDAY and the like belong to the old frequency
+  rule.Interval = spnInterval->value();
+  rule.Weekdays.clear();
+  for (int d = 1; d <= 7; ++d)
+    if (chkDays[d - 1]->isChecked())
+      rule.Weekdays << d;
+  // Days left as shown for a rule without any follow the start when it moves.
+  if (fRule.Weekdays.isEmpty() && rule.Weekdays == QList<int>{fRuleDay})
+    rule.Weekdays.clear();
+  rule.Count = spnCount->value();
+  rule.Until = chkUntil->isChecked() ? edtUntil->date() : QDate();
+  // A rule left as it was keeps its text; SaveSeries carries the left-out
+  // occurrences over to whatever rule it gets.
+  const QDate startDay = edtStart->date();
+  const QString text = RecurrenceRuleText(rule, startDay);
   const QString old = RuleOf(fTask.task_recurrence_info);
-  const bool same = old.contains(QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[freq]))) &&
-                    (spnCount->value() > 0 ? old.contains(QStringLiteral("COUNT=%1").arg(spnCount->value()))
-                                           : !old.contains(QLatin1String("COUNT=")));
-  fTask.task_recurrence_info = QStringLiteral("RRULE:") + (same ? old : rule);
+  const bool same = !old.isEmpty() && RecurrenceRuleText(ParseRecurrence(old, fZone), startDay) == text;
+  fTask.task_recurrence_info = QStringLiteral("RRULE:") + (same ? old : text);
   fTask.task_event_type = kEventTypePattern;
+}
+
+void TdlgCustomMealScheduleEventEditor::RecurrenceChanged() {
+  const int freq = cbxRecurrence->currentIndex();
+  const bool on = !fRuleFixed && freq > 0;
+  static const char *const kUnits[] = {"", " day(s)", " week(s)", " month(s)", " year(s)"};
+  spnInterval->setSuffix(QLatin1String(kUnits[freq]));
+  spnInterval->setEnabled(on);
+  for (QCheckBox *day : chkDays)
+    day->setEnabled(on && freq == TRecurrence::Weekly);
+  chkUntil->setEnabled(on);
+  edtUntil->setEnabled(on && chkUntil->isChecked());
+  // An end date and a count exclude each other.
+  spnCount->setEnabled(on && !chkUntil->isChecked());
 }
 
 bool TdlgCustomMealScheduleEventEditor::Store() {
