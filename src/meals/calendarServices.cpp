@@ -731,6 +731,16 @@ icalcomponent *NewEvent(const TDM_Tolvane_Task_Rec &aTask, const QDateTime &aSta
   const QString meal = aMeals.Text(aTask.task_mealid);
   if (!meal.isEmpty())
     icalcomponent_add_property(ev, icalproperty_new_description(meal.toUtf8().constData()));
+  if (aTask.task_reminder_date.isValid()) {
+    // The event's reminder, for every occurrence: a display alarm so long before it.
+    icalcomponent *alarm = icalcomponent_new_valarm();
+    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icaltriggertype trigger = icaltriggertype_from_int(0);
+    trigger.duration = icaldurationtype_from_int(-60 * int(std::clamp<qint64>(aTask.task_reminder_mbs, 0, 14 * 24 * 60)));
+    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+    icalcomponent_add_property(alarm, icalproperty_new_description(aTask.task_caption.toUtf8().constData()));
+    icalcomponent_add_component(ev, alarm);
+  }
   return ev;
 }
 

@@ -113,6 +113,7 @@ void InstallEventEditor(const TDataModules &aModules);
 // as RECURRENCE-ID/EXDATE) in the calendar zone's wall-clock time with its
 // TZID and a VTIMEZONE made from the same zone data, so that other programs
 // repeat it at the same hour across daylight saving;
+// a VALARM (display) for an event's reminder;
 // DESCRIPTION the event meal's recipes with their portions and its serving
 // unit (aDefaultUnit for a meal that stores none, as the meal editor shows
 // it). False (and a message from the store) when the events cannot be read.

@@ -3,6 +3,7 @@
 #include "meals/calendarServices.h"
 #include "meals/eventColours.h"
 #include "meals/recurrenceRule.h"
+#include "meals/reminderSchedule.h"
 #include "model/uiService.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
@@ -111,7 +112,7 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   spnReminder->setObjectName(QStringLiteral("spnReminder"));
   spnReminder->setRange(0, 14 * 24 * 60);
   spnReminder->setSuffix(QStringLiteral(" minutes before"));
-  spnReminder->setValue(int(fTask.task_reminder_mbs > 0 ? fTask.task_reminder_mbs : 15));
+  spnReminder->setValue(int(chkReminder->isChecked() ? fTask.task_reminder_mbs : 15));
   spnReminder->setEnabled(chkReminder->isChecked());
   connect(chkReminder, &QCheckBox::toggled, spnReminder, &QWidget::setEnabled);
   auto *reminder = new QHBoxLayout;
@@ -239,6 +240,7 @@ void TdlgCustomMealScheduleEventEditor::AllDayChanged() {
 }
 
 void TdlgCustomMealScheduleEventEditor::ReadControls() {
+  const QDateTime startBefore = fTask.task_started;
   fTask.task_caption = edtCaption->text();
   fTask.task_location = edtLocation->text();
   fTask.task_message = memMessage->toPlainText();
@@ -255,9 +257,17 @@ void TdlgCustomMealScheduleEventEditor::ReadControls() {
   }
   fTask.task_state = cbxState->currentIndex();
   fTask.task_label_color = cbxLabel->currentData().toLongLong();
-  fTask.task_reminder_mbs = chkReminder->isChecked() ? spnReminder->value() : 0;
-  fTask.task_reminder_date =
-      chkReminder->isChecked() ? fTask.task_started.addSecs(-60LL * spnReminder->value()) : QDateTime();
+  // The stored mark says which occurrences already reminded; it is set anew
+  // only when the reminder is switched on or its time changes.
+  const bool reminderKept = chkReminder->isChecked() && fTask.task_reminder_date.isValid() &&
+                            fTask.task_reminder_mbs == spnReminder->value() && fTask.task_started == startBefore;
+  if (!chkReminder->isChecked()) {
+    fTask.task_reminder_mbs = 0;
+    fTask.task_reminder_date = QDateTime();
+  } else if (!reminderKept) {
+    fTask.task_reminder_mbs = spnReminder->value();
+    fTask.task_reminder_date = ReminderMark(fTask.task_started, spnReminder->value(), ReminderClock().NowUtc());
+  }
   if (fTask.task_event_type == kEventTypeException || fMode == ReturnEdits)
     return;
   TRecurrence rule = fRule;
