@@ -189,6 +189,9 @@ void TfrmCalendar::MoveEvent(int aIndex, const QDateTime &aStart, const QDateTim
     else if (!db->FetchTask(task, event.Task.task_id))
       task.task_id = 0;
     if (task.task_id > 0) {
+      // A reminder still to come moves with its event.
+      if (task.task_reminder_date.isValid() && task.task_reminder_date < event.Start)
+        task.task_reminder_date = task.task_reminder_date.addSecs(event.Start.secsTo(aStart));
       task.task_started = aStart;
       task.task_finished = aFinish;
       SaveOccurrence(*db, event, task); // the post hook moves the event meal along

@@ -212,6 +212,36 @@ TEST_F(Reminders, EditorSetsTheMarkOnlyWhenTheReminderChanges) {
   EXPECT_EQ(PollAt(nextRun, Local(2026, 6, 10, 14, 55)), QStringList{});
 }
 
+// An event moved in the day view takes its reminder along, earlier or
+// later; one already dismissed stays so when moved earlier.
+TEST_F(Reminders, MovedInTheDayViewTheReminderFollows) {
+  TfrmCalendar form(Modules());
+  form.SetDay({2026, 6, 10});
+  const struct {
+    const char *what;
+    int toHour;
+    QDateTime silentAt, dueAt;
+  } cases[] = {
+      {"earlier", 9, Local(2026, 6, 10, 8, 44), Local(2026, 6, 10, 8, 45)},
+      {"later", 15, Local(2026, 6, 10, 11, 45), Local(2026, 6, 10, 14, 45)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const qint64 id = Event(QStringLiteral("Lunch"), Local(2026, 6, 10, 12, 0), 15);
+    form.Refresh();
+    int index = -1;
+    for (int i = 0; i < form.dayView->Events().size(); ++i)
+      if (form.dayView->Events()[i].Task.task_id == id)
+        index = i;
+    ASSERT_GE(index, 0);
+    form.MoveEvent(index, Local(2026, 6, 10, c.toHour, 0).toUTC(), Local(2026, 6, 10, c.toHour + 1, 0).toUTC());
+    TReminderSchedule run(db());
+    EXPECT_EQ(PollAt(run, c.silentAt), QStringList{});
+    EXPECT_EQ(PollAt(run, c.dueAt), QStringList{QStringLiteral("Lunch 06-10 %1:00").arg(c.toHour, 2, 10, QLatin1Char('0'))});
+    ASSERT_TRUE(db().DeleteTask(id));
+  }
+}
+
 // The iCalendar export writes each event's reminder as a display alarm.
 TEST_F(Reminders, ExportWritesAValarmPerReminder) {
   Event(QStringLiteral("Lunch"), Local(2026, 6, 10, 12, 0), 15);
