@@ -7,6 +7,7 @@
 #include "editing/editingRegistry.h"
 #include "exchange/ui/exchangeCommands.h"
 #include "meals/mealsRegistry.h"
+#include "meals/reminderNotifier.h"
 #include "search/searchRegistry.h"
 #include "shell/unitCustomDialogs.h"
 #include "shell/unitDialogKeys.h"
@@ -77,6 +78,7 @@ int main(int argc, char **argv) {
     if (stopRequested)
       QTimer::singleShot(0, &frmMain, &QWidget::close);
     const TDataModules modules{&dmSkins, &dmSystem, &dmTolvRec};
+    StartReminders(modules, &frmMain); // the ones missed while closed at once
     QObject::connect(&instance, &TSingleInstance::CommandLineReceived, &frmMain,
                      [&frmMain, modules](const QStringList &aArgs) { OfferImportOfFiles(&frmMain, frmMain.Tabs(), modules, aArgs.mid(1)); });
     const QStringList args = QApplication::arguments().mid(1);

@@ -462,8 +462,9 @@ int RunIcal(TRun &r) {
     return status;
   const QTimeZone zone = k.Rec.CalendarTimeZone();
   QString error;
+  const QString unit = k.Sys.fetchSetting(sysdata::kSystem, sysdata::kDefaultUnitName);
   if (!WriteCalendarIcs(k.Rec, QDateTime(from, QTime(0, 0), zone), QDateTime(to.addDays(1), QTime(0, 0), zone), file,
-                        &error))
+                        unit, &error))
     return r.Fail(ExitData, error + QLatin1Char(' ') + k.TakeErrors());
   return ExitOk;
 }

@@ -1,5 +1,6 @@
 #include "meals/calendarDayView.h"
 
+#include "meals/eventColours.h"
 #include "shell/recipeTreeModel.h"
 
 #include <QApplication>
@@ -176,19 +177,20 @@ int TCalendarDayView::EventAt(const QPoint &aPos) const {
 
 void TCalendarDayView::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  const QPalette pal = palette();
-  p.fillRect(rect(), pal.base());
-  p.fillRect(QRect(0, 0, kRulerWidth, height()), pal.window());
+  // Every colour from the look's palette, so that a skin change repaints
+  // the day in that skin's colours.
+  const TDayViewColours colours = DayViewColours(palette());
+  p.fillRect(rect(), colours.Night);
+  p.fillRect(QRect(0, 0, kRulerWidth, height()), colours.Ruler);
   const QRect cells = CellsRect();
-  // Working hours lighter than the night.
-  p.fillRect(QRect(cells.left(), YOfMinute(8 * 60), cells.width(), YOfMinute(10 * 60)), QColor(255, 252, 230));
+  p.fillRect(QRect(cells.left(), YOfMinute(8 * 60), cells.width(), YOfMinute(10 * 60)), colours.WorkingHours);
   for (int m = 0; m <= kDayMinutes; m += kSlotMinutes) {
     const int y = YOfMinute(m);
-    p.setPen(m % 60 == 0 ? pal.color(QPalette::Mid) : pal.color(QPalette::Midlight));
+    p.setPen(m % 60 == 0 ? colours.HourLine : colours.HalfHourLine);
     p.drawLine(m % 60 == 0 ? 0 : kRulerWidth - 12, y, width(), y);
     if (m == kDayMinutes)
       break;
-    p.setPen(pal.color(QPalette::WindowText));
+    p.setPen(colours.RulerText);
     const QRect label(0, y + 1, kRulerWidth - 6, kSlotHeight - 2);
     p.drawText(label, Qt::AlignRight | Qt::AlignTop,
                m % 60 == 0 ? QTime(m / 60, 0).toString(QStringLiteral("HH:mm")) : QStringLiteral(":30"));
@@ -196,12 +198,12 @@ void TCalendarDayView::paintEvent(QPaintEvent *) {
   for (int i = 0; i < fEvents.size(); ++i) {
     const QRect r = EventRect(i);
     const TEventOccurrence &e = fEvents[i];
-    const QColor fill = e.Task.task_label_color != 0 ? QColor::fromRgb(QRgb(e.Task.task_label_color) | 0xff000000u)
-                                                      : QColor(200, 220, 250);
-    p.setPen(QPen(i == fSelected ? pal.color(QPalette::Highlight) : fill.darker(150), i == fSelected ? 3 : 1));
+    const QColor label = LabelColourOf(e.Task.task_label_color);
+    const QColor fill = label.isValid() ? label : colours.EventFill;
+    p.setPen(QPen(i == fSelected ? colours.Selection : fill.darker(150), i == fSelected ? 3 : 1));
     p.setBrush(fill);
     p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
-    p.setPen(Qt::black);
+    p.setPen(ReadableTextOn(fill));
     // While dragged: the times it would get.
     const auto [start, finish] = Shifted(e, i == fDragIndex ? fDragMinutes : 0, !fDragResize);
     const QString times = start.toString(QStringLiteral("HH:mm")) + QStringLiteral("-") +
@@ -219,7 +221,7 @@ void TCalendarDayView::paintEvent(QPaintEvent *) {
                times + QLatin1Char(' ') + e.Task.task_caption);
   }
   if (hasFocus() && fSelected < 0) {
-    p.setPen(QPen(pal.color(QPalette::Highlight), 1, Qt::DotLine));
+    p.setPen(QPen(colours.Selection, 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     p.drawRect(cells.adjusted(0, 0, -1, -1));
   }

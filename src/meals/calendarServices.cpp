@@ -1,5 +1,6 @@
 #include "meals/calendarServices.h"
 
+#include "meals/recurrenceRule.h"
 #include "meals/unitDlgEventEditor.h"
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
@@ -7,6 +8,7 @@
 #include "shell/unitAppConst.h"
 #include "shell/unitFormTabs.h"
 #include "shell/unitHtmlView.h"
+#include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/taskStore.h"
 
@@ -145,7 +147,7 @@ QString Number(double aValue) { return QString::number(aValue, 'g', 10); }
 // serving unit; empty when the event has no meal or it is gone.
 class TMealTexts {
 public:
-  explicit TMealTexts(vlk::TdmTolvRec &aDb) : fDb(aDb) {}
+  TMealTexts(vlk::TdmTolvRec &aDb, const QString &aDefaultUnit) : fDb(aDb), fDefaultUnit(aDefaultUnit) {}
   QString Text(qint64 aMealID) {
     if (aMealID <= 0)
       return {};
@@ -160,8 +162,10 @@ public:
         const vlk::TTolvaneRecipe *r = meal.Recipes().Items(i);
         lines << QStringLiteral("%1: %2 portions").arg(r->Title(), Number(r->Yield()));
       }
-      if (!meal.ServingUnitName.isEmpty())
-        lines << QStringLiteral("Serving unit: %1").arg(meal.ServingUnitName);
+      // A meal stores no unit when it has the kitchen's default.
+      const QString unit = meal.ServingUnitName.trimmed().isEmpty() ? fDefaultUnit : meal.ServingUnitName;
+      if (!unit.isEmpty())
+        lines << QStringLiteral("Serving unit: %1").arg(unit);
       text = lines.join(QLatin1Char('\n'));
     }
     fCache.insert(aMealID, text);
@@ -170,6 +174,7 @@ public:
 
 private:
   vlk::TdmTolvRec &fDb;
+  QString fDefaultUnit;
   QHash<qint64, QString> fCache;
 };
 
@@ -726,12 +731,28 @@ icalcomponent *NewEvent(const TDM_Tolvane_Task_Rec &aTask, const QDateTime &aSta
   const QString meal = aMeals.Text(aTask.task_mealid);
   if (!meal.isEmpty())
     icalcomponent_add_property(ev, icalproperty_new_description(meal.toUtf8().constData()));
+  if (aTask.task_reminder_date.isValid()) {
+    // The event's reminder, for every occurrence: a display alarm so long before it.
+    icalcomponent *alarm = icalcomponent_new_valarm();
+    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icaltriggertype trigger = icaltriggertype_from_int(0);
+    trigger.duration = icaldurationtype_from_int(-60 * int(std::clamp<qint64>(aTask.task_reminder_mbs, 0, 14 * 24 * 60)));
+    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+    icalcomponent_add_property(alarm, icalproperty_new_description(aTask.task_caption.toUtf8().constData()));
+    icalcomponent_add_component(ev, alarm);
+  }
   return ev;
 }
 
 } // namespace
 
-bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, QByteArray &aText) {
+QString DefaultServingUnit(const TDataModules &aModules) {
+  return aModules.dmSystem ? aModules.dmSystem->fetchSetting(vlk::sysdata::kSystem, vlk::sysdata::kDefaultUnitName)
+                           : QString();
+}
+
+bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, QByteArray &aText,
+                 const QString &aDefaultUnit) {
   aText.clear();
   QList<TDM_Tolvane_Task_Rec> tasks;
   if (!aDb.FetchTasks(tasks, aFrom, aTo))
@@ -751,7 +772,7 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
   icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
   icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Tolvane//Meal calendar//EN"));
   const icaltimetype stamp = IcalUtc(QDateTime::currentDateTimeUtc());
-  TMealTexts meals(aDb);
+  TMealTexts meals(aDb, aDefaultUnit);
   TIcalTimes times(zone);
   QHash<qint64, icalcomponent *> written;
   QHash<qint64, QSet<qint64>> overridden; // series id: original starts replaced by an exception written
@@ -763,7 +784,8 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
     const bool series = patterns.contains(t.task_id);
     icalcomponent *ev = NewEvent(t, t.task_started, t.task_finished, stamp, meals, times, series);
     if (series) {
-      const QByteArray rule = RuleText(t.task_recurrence_info);
+      // DTSTART carries a TZID, so an end date is written in UTC.
+      const QByteArray rule = RuleWithUtcUntil(QString::fromUtf8(RuleText(t.task_recurrence_info)), zone).toUtf8();
       const icalrecurrencetype recur = icalrecurrencetype_from_string(rule.constData());
       if (recur.freq != ICAL_NO_RECURRENCE)
         icalcomponent_add_property(ev, icalproperty_new_rrule(recur));
@@ -822,9 +844,9 @@ bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &
 }
 
 bool WriteCalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, const QString &aPath,
-                      QString *aError) {
+                      const QString &aDefaultUnit, QString *aError) {
   QByteArray text;
-  if (!CalendarIcs(aDb, aFrom, aTo, text)) {
+  if (!CalendarIcs(aDb, aFrom, aTo, text, aDefaultUnit)) {
     if (aError)
       *aError = QStringLiteral("The events could not be read.");
     return false;
@@ -870,14 +892,14 @@ bool ExportCalendar(QWidget *aParent, const TDataModules &aModules) {
   const QTimeZone zone = aModules.dmTolvRec->CalendarTimeZone();
   QString error;
   if (!WriteCalendarIcs(*aModules.dmTolvRec, QDateTime(first, QTime(0, 0), zone),
-                        QDateTime(last.addDays(1), QTime(0, 0), zone), path, &error)) {
+                        QDateTime(last.addDays(1), QTime(0, 0), zone), path, DefaultServingUnit(aModules), &error)) {
     vlk::Ui().ShowErrorMessage(error);
     return false;
   }
   return true;
 }
 
-QString WeekAgendaHtml(vlk::TdmTolvRec &aDb, const QDate &aDay) {
+QString WeekAgendaHtml(vlk::TdmTolvRec &aDb, const QDate &aDay, const QString &aDefaultUnit) {
   const QTimeZone zone = aDb.CalendarTimeZone();
   const QDate monday = aDay.addDays(1 - aDay.dayOfWeek());
   const QDateTime from(monday, QTime(0, 0), zone);
@@ -885,7 +907,7 @@ QString WeekAgendaHtml(vlk::TdmTolvRec &aDb, const QDate &aDay) {
   QList<TDM_Tolvane_Task_Rec> tasks;
   aDb.FetchTasks(tasks, from, to); // a failed read is reported; the days then stand empty
   const QList<TEventOccurrence> occs = ExpandOccurrences(tasks, from, to, zone);
-  TMealTexts meals(aDb);
+  TMealTexts meals(aDb, aDefaultUnit);
   const QString title = QStringLiteral("Week of %1").arg(monday.toString(Qt::ISODate));
   QString html = QStringLiteral(
                      "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style type=\"text/css\">\n"
@@ -925,7 +947,7 @@ bool PrintWeekAgenda(QWidget *aParent, const TDataModules &aModules, const QDate
                      const std::function<void(QPrinter &)> &aSetup) {
   if (!aModules.dmTolvRec)
     return false;
-  const QString html = WeekAgendaHtml(*aModules.dmTolvRec, aDay);
+  const QString html = WeekAgendaHtml(*aModules.dmTolvRec, aDay, DefaultServingUnit(aModules));
   vlk::THtmlView view(aParent);
   view.hide();
   if (!vlk::LoadHtmlIntoBrowser(&view, html, QStringLiteral("Week Agenda")))

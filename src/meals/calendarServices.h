@@ -115,19 +115,26 @@ void InstallEventEditor(const TDataModules &aModules);
 // as RECURRENCE-ID/EXDATE) in the calendar zone's wall-clock time with its
 // TZID and a VTIMEZONE made from the same zone data, so that other programs
 // repeat it at the same hour across daylight saving;
+// a VALARM (display) for an event's reminder;
 // DESCRIPTION the event meal's recipes with their portions and its serving
-// unit. False (and a message from the store) when the events cannot be read.
-bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, QByteArray &aText);
+// unit (aDefaultUnit for a meal that stores none, as the meal editor shows
+// it). False (and a message from the store) when the events cannot be read.
+bool CalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, QByteArray &aText,
+                 const QString &aDefaultUnit);
 // CalendarIcs written to aPath (replaced whole or left alone); aError tells why not.
 bool WriteCalendarIcs(vlk::TdmTolvRec &aDb, const QDateTime &aFrom, const QDateTime &aTo, const QString &aPath,
-                      QString *aError = nullptr);
+                      const QString &aDefaultUnit, QString *aError = nullptr);
+// The kitchen's default serving unit ("Default.UnitName"): the unit of a
+// meal that stores none.
+QString DefaultServingUnit(const TDataModules &aModules);
 
 // "Export Calendar...": asks for a date range and a file, writes iCalendar.
 bool ExportCalendar(QWidget *aParent, const TDataModules &aModules);
 
 // The page of the week (Monday to Sunday, in the calendar's zone) holding
-// aDay: each day with its events in local time and their meals' recipes.
-QString WeekAgendaHtml(vlk::TdmTolvRec &aDb, const QDate &aDay);
+// aDay: each day with its events in local time and their meals' recipes
+// and serving unit (aDefaultUnit as in CalendarIcs).
+QString WeekAgendaHtml(vlk::TdmTolvRec &aDb, const QDate &aDay, const QString &aDefaultUnit);
 
 // The week holding aDay with its events and meals, previewed or printed
 // (after the print dialog); aSetup may direct the printer (a PDF file).

@@ -1,16 +1,23 @@
 #include "meals/unitDlgEventEditor.h"
 
 #include "meals/calendarServices.h"
+#include "meals/eventColours.h"
+#include "meals/recurrenceRule.h"
+#include "meals/reminderSchedule.h"
 #include "model/uiService.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QLocale>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,7 +29,7 @@ using namespace vlk;
 
 namespace {
 
-const char *const kFrequencies[] = {"", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+constexpr qint64 kAllDayOption = 0x1;
 
 QDateTime Wall(const QDateTime &aUtc, const QTimeZone &aZone) {
   const QDateTime local = aUtc.toTimeZone(aZone);
@@ -57,17 +64,27 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   edtLocation->setMaxLength(255);
   const QDateTime start = fTask.task_started.isValid() ? fTask.task_started : QDateTime::currentDateTimeUtc();
   const QDateTime finish = fTask.task_finished.isValid() ? fTask.task_finished : start.addSecs(30 * 60);
-  edtStart = new QDateTimeEdit(Wall(start, fZone), this);
-  edtFinish = new QDateTimeEdit(Wall(finish, fZone), this);
+  const bool allDay = fTask.task_options & kAllDayOption;
+  fTimedStart = Wall(start, fZone);
+  fTimedFinish = Wall(finish, fZone);
+  edtStart = new QDateTimeEdit(fTimedStart, this);
+  // An all-day event ends at midnight after its last day; the editor shows that day.
+  edtFinish = new QDateTimeEdit(allDay && fTimedFinish.date() > fTimedStart.date() && fTimedFinish.time() == QTime(0, 0)
+                                    ? fTimedFinish.addDays(-1)
+                                    : fTimedFinish,
+                                this);
+  fShownStart = edtStart->date();
+  fShownFinish = edtFinish->date();
   edtStart->setObjectName(QStringLiteral("edtStart"));
   edtFinish->setObjectName(QStringLiteral("edtFinish"));
   for (QDateTimeEdit *e : {edtStart, edtFinish}) {
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
   }
-  chkAllDay = new QCheckBox(QStringLiteral("A&ll day event"), this);
+  // Alt+Y: L and O belong to Location and Label beside it.
+  chkAllDay = new QCheckBox(QStringLiteral("All da&y event"), this);
   chkAllDay->setObjectName(QStringLiteral("chkAllDay"));
-  chkAllDay->setChecked(fTask.task_options & kAllDayOption);
+  chkAllDay->setChecked(allDay);
   cbxState = new QComboBox(this);
   cbxState->setObjectName(QStringLiteral("cbxState"));
   cbxState->addItems({QStringLiteral("Free"), QStringLiteral("Tentative"), QStringLiteral("Busy"),
@@ -75,14 +92,19 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   cbxState->setCurrentIndex(qBound(0, fTask.task_state, 3));
   cbxLabel = new QComboBox(this);
   cbxLabel->setObjectName(QStringLiteral("cbxLabel"));
-  const QStringList labels{QStringLiteral("None"),  QStringLiteral("Red"),    QStringLiteral("Orange"),
-                           QStringLiteral("Yellow"), QStringLiteral("Green"), QStringLiteral("Blue"),
-                           QStringLiteral("Purple"), QStringLiteral("Grey")};
-  for (int i = 0; i < labels.size(); ++i)
-    cbxLabel->addItem(labels[i], i);
-  if (fTask.task_label_color < 0 || fTask.task_label_color >= labels.size())
+  // Each label's data is the colour stored (0xRRGGBB, 0 none).
+  for (const TEventLabel &label : EventLabels()) {
+    QPixmap swatch(12, 12);
+    swatch.fill(label.Colour.isValid() ? label.Colour : QColor(Qt::transparent));
+    cbxLabel->addItem(QIcon(swatch), label.Name, StoredLabelOf(label.Colour));
+  }
+  const QColor shown = LabelColourOf(fTask.task_label_color);
+  int labelIndex = shown.isValid() ? cbxLabel->findData(StoredLabelOf(shown)) : 0;
+  if (labelIndex < 0 || (!shown.isValid() && fTask.task_label_color != 0)) {
     cbxLabel->addItem(QStringLiteral("Other"), fTask.task_label_color); // kept as it is
-  cbxLabel->setCurrentIndex(cbxLabel->findData(fTask.task_label_color));
+    labelIndex = cbxLabel->count() - 1;
+  }
+  cbxLabel->setCurrentIndex(labelIndex);
 
   chkReminder = new QCheckBox(QStringLiteral("&Reminder"), this);
   chkReminder->setObjectName(QStringLiteral("chkReminder"));
@@ -91,7 +113,7 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   spnReminder->setObjectName(QStringLiteral("spnReminder"));
   spnReminder->setRange(0, 14 * 24 * 60);
   spnReminder->setSuffix(QStringLiteral(" minutes before"));
-  spnReminder->setValue(int(fTask.task_reminder_mbs > 0 ? fTask.task_reminder_mbs : 15));
+  spnReminder->setValue(int(chkReminder->isChecked() ? fTask.task_reminder_mbs : 15));
   spnReminder->setEnabled(chkReminder->isChecked());
   connect(chkReminder, &QCheckBox::toggled, spnReminder, &QWidget::setEnabled);
   auto *reminder = new QHBoxLayout;
@@ -102,26 +124,52 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   cbxRecurrence->setObjectName(QStringLiteral("cbxRecurrence"));
   cbxRecurrence->addItems({QStringLiteral("None"), QStringLiteral("Daily"), QStringLiteral("Weekly"),
                            QStringLiteral("Monthly"), QStringLiteral("Yearly")});
+  spnInterval = new QSpinBox(this);
+  spnInterval->setObjectName(QStringLiteral("spnInterval"));
+  spnInterval->setRange(1, 99);
+  spnInterval->setPrefix(QStringLiteral("every "));
   spnCount = new QSpinBox(this);
   spnCount->setObjectName(QStringLiteral("spnCount"));
   spnCount->setRange(0, 9999);
   spnCount->setSpecialValueText(QStringLiteral("No end"));
   spnCount->setSuffix(QStringLiteral(" times"));
-  const QString rule = RuleOf(fTask.task_recurrence_info);
-  for (int i = 1; i < 5; ++i)
-    if (rule.contains(QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[i]))))
-      cbxRecurrence->setCurrentIndex(i);
-  const auto count = QRegularExpression(QStringLiteral("COUNT=(\\d+)")).match(rule);
-  spnCount->setValue(count.hasMatch() ? count.captured(1).toInt() : 0);
+  chkUntil = new QCheckBox(QStringLiteral("&Until"), this);
+  chkUntil->setObjectName(QStringLiteral("chkUntil"));
+  edtUntil = new QDateEdit(this);
+  edtUntil->setObjectName(QStringLiteral("edtUntil"));
+  edtUntil->setCalendarPopup(true);
+  edtUntil->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  auto *weekdays = new QHBoxLayout;
+  for (int d = 1; d <= 7; ++d) {
+    chkDays[d - 1] = new QCheckBox(QLocale::c().dayName(d, QLocale::ShortFormat), this);
+    chkDays[d - 1]->setObjectName(QStringLiteral("chkDay%1").arg(d));
+    weekdays->addWidget(chkDays[d - 1]);
+  }
+  weekdays->addStretch(1);
+  fRule = ParseRecurrence(fTask.task_recurrence_info, fZone);
+  cbxRecurrence->setCurrentIndex(fRule.Frequency);
+  spnInterval->setValue(fRule.Interval);
+  spnCount->setValue(fRule.Until.isValid() ? 0 : fRule.Count);
+  chkUntil->setChecked(fRule.Until.isValid());
+  edtUntil->setDate(fRule.Until.isValid() ? fRule.Until : edtStart->date().addMonths(3));
+  // A weekly rule without days repeats on the start's weekday.
+  fRuleDay = edtStart->date().dayOfWeek();
+  const QList<int> days = fRule.Weekdays.isEmpty() ? QList<int>{fRuleDay} : fRule.Weekdays;
+  for (int d : days)
+    chkDays[d - 1]->setChecked(true);
   // One occurrence changed on its own keeps its series' rule.
-  const bool exception = fTask.task_event_type == kEventTypeException || fMode == ReturnEdits;
-  cbxRecurrence->setEnabled(!exception);
-  spnCount->setEnabled(!exception && cbxRecurrence->currentIndex() > 0);
-  connect(cbxRecurrence, &QComboBox::currentIndexChanged, this,
-          [this](int aIndex) { spnCount->setEnabled(aIndex > 0); });
+  fRuleFixed = fTask.task_event_type == kEventTypeException || fMode == ReturnEdits;
+  cbxRecurrence->setEnabled(!fRuleFixed);
+  connect(cbxRecurrence, &QComboBox::currentIndexChanged, this, &TdlgCustomMealScheduleEventEditor::RecurrenceChanged);
+  connect(chkUntil, &QCheckBox::toggled, this, &TdlgCustomMealScheduleEventEditor::RecurrenceChanged);
+  RecurrenceChanged();
   auto *recurrence = new QHBoxLayout;
   recurrence->addWidget(cbxRecurrence, 1);
-  recurrence->addWidget(spnCount, 1);
+  recurrence->addWidget(spnInterval, 1);
+  auto *ends = new QHBoxLayout;
+  ends->addWidget(spnCount, 1);
+  ends->addWidget(chkUntil);
+  ends->addWidget(edtUntil, 1);
 
   memMessage = new QPlainTextEdit(fTask.task_message, this);
   memMessage->setObjectName(QStringLiteral("memMessage"));
@@ -136,6 +184,8 @@ TdlgCustomMealScheduleEventEditor::TdlgCustomMealScheduleEventEditor(QWidget *aP
   form->addRow(QStringLiteral("L&abel:"), cbxLabel);
   form->addRow(QString(), reminder);
   form->addRow(QStringLiteral("Re&currence:"), recurrence);
+  form->addRow(QStringLiteral("O&n days:"), weekdays);
+  form->addRow(QStringLiteral("Ends after:"), ends);
   form->addRow(QStringLiteral("&Message:"), memMessage);
 
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -167,12 +217,31 @@ void TdlgCustomMealScheduleEventEditor::SetMealID(qint64 aID) {
 }
 
 void TdlgCustomMealScheduleEventEditor::AllDayChanged() {
-  const QString format = chkAllDay->isChecked() ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm");
+  const bool allDay = chkAllDay->isChecked();
+  if (allDay && fAllDayShown == false) {
+    // The times are kept to give back when the box is unticked.
+    fTimedStart = edtStart->dateTime();
+    fTimedFinish = edtFinish->dateTime();
+    fShownStart = edtStart->date();
+    fShownFinish = edtFinish->date();
+  }
+  const QString format = allDay ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm");
   edtStart->setDisplayFormat(format);
   edtFinish->setDisplayFormat(format);
+  if (!allDay && fAllDayShown == true) {
+    // The dates as moved meanwhile, at the times the event had.
+    const QDateTime start = fTimedStart.addDays(fShownStart.daysTo(edtStart->date()));
+    QDateTime finish = fTimedFinish.addDays(fShownFinish.daysTo(edtFinish->date()));
+    if (finish <= start)
+      finish = start.addSecs(std::max<qint64>(fTimedStart.secsTo(fTimedFinish), 30 * 60));
+    edtStart->setDateTime(start);
+    edtFinish->setDateTime(finish);
+  }
+  fAllDayShown = allDay;
 }
 
 void TdlgCustomMealScheduleEventEditor::ReadControls() {
+  const QDateTime startBefore = fTask.task_started;
   fTask.task_caption = edtCaption->text();
   fTask.task_location = edtLocation->text();
   fTask.task_message = memMessage->toPlainText();
@@ -189,28 +258,60 @@ void TdlgCustomMealScheduleEventEditor::ReadControls() {
   }
   fTask.task_state = cbxState->currentIndex();
   fTask.task_label_color = cbxLabel->currentData().toLongLong();
-  fTask.task_reminder_mbs = chkReminder->isChecked() ? spnReminder->value() : 0;
-  fTask.task_reminder_date =
-      chkReminder->isChecked() ? fTask.task_started.addSecs(-60LL * spnReminder->value()) : QDateTime();
+  // The stored mark says which occurrences already reminded; it is set anew
+  // only when the reminder is switched on or its time changes.
+  const bool reminderKept = chkReminder->isChecked() && fTask.task_reminder_date.isValid() &&
+                            fTask.task_reminder_mbs == spnReminder->value() && fTask.task_started == startBefore;
+  if (!chkReminder->isChecked()) {
+    fTask.task_reminder_mbs = 0;
+    fTask.task_reminder_date = QDateTime();
+  } else if (!reminderKept) {
+    fTask.task_reminder_mbs = spnReminder->value();
+    fTask.task_reminder_date = ReminderMark(fTask.task_started, spnReminder->value(), ReminderClock().NowUtc());
+  }
   if (fTask.task_event_type == kEventTypeException || fMode == ReturnEdits)
     return;
-  const int freq = cbxRecurrence->currentIndex();
-  if (freq == 0) {
+  TRecurrence rule = fRule;
+  rule.Frequency = TRecurrence::TFrequency(cbxRecurrence->currentIndex());
+  if (rule.Frequency == TRecurrence::None) {
     fTask.task_recurrence_info.clear();
     fTask.task_event_type = kEventTypeSingle;
     return;
   }
-  QString rule = QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[freq]));
-  if (spnCount->value() > 0)
-    rule += QStringLiteral(";COUNT=%1").arg(spnCount->value());
-  // A rule left as it was keeps its other parts; SaveSeries carries the
-  // left-out occurrences over to whatever rule it gets.
+  if (rule.Frequency != fRule.Frequency)
+    rule.Other.clear(); // BYMONTHDAY and the like belong to the old frequency
+  rule.Interval = spnInterval->value();
+  rule.Weekdays.clear();
+  for (int d = 1; d <= 7; ++d)
+    if (chkDays[d - 1]->isChecked())
+      rule.Weekdays << d;
+  // Days left as shown for a rule without any follow the start when it moves.
+  if (fRule.Weekdays.isEmpty() && rule.Weekdays == QList<int>{fRuleDay})
+    rule.Weekdays.clear();
+  rule.Count = spnCount->value();
+  rule.Until = chkUntil->isChecked() ? edtUntil->date() : QDate();
+  // A rule left as it was keeps its text; SaveSeries carries the left-out
+  // occurrences over to whatever rule it gets.
+  const QDate startDay = edtStart->date();
+  const QString text = RecurrenceRuleText(rule, startDay);
   const QString old = RuleOf(fTask.task_recurrence_info);
-  const bool same = old.contains(QStringLiteral("FREQ=%1").arg(QLatin1String(kFrequencies[freq]))) &&
-                    (spnCount->value() > 0 ? old.contains(QStringLiteral("COUNT=%1").arg(spnCount->value()))
-                                           : !old.contains(QLatin1String("COUNT=")));
-  fTask.task_recurrence_info = QStringLiteral("RRULE:") + (same ? old : rule);
+  const bool same = !old.isEmpty() && RecurrenceRuleText(ParseRecurrence(old, fZone), startDay) == text;
+  fTask.task_recurrence_info = QStringLiteral("RRULE:") + (same ? old : text);
   fTask.task_event_type = kEventTypePattern;
+}
+
+void TdlgCustomMealScheduleEventEditor::RecurrenceChanged() {
+  const int freq = cbxRecurrence->currentIndex();
+  const bool on = !fRuleFixed && freq > 0;
+  static const char *const kUnits[] = {"", " day(s)", " week(s)", " month(s)", " year(s)"};
+  spnInterval->setSuffix(QLatin1String(kUnits[freq]));
+  spnInterval->setEnabled(on);
+  for (QCheckBox *day : chkDays)
+    day->setEnabled(on && freq == TRecurrence::Weekly);
+  chkUntil->setEnabled(on);
+  edtUntil->setEnabled(on && chkUntil->isChecked());
+  // An end date and a count exclude each other.
+  spnCount->setEnabled(on && !chkUntil->isChecked());
 }
 
 bool TdlgCustomMealScheduleEventEditor::Store() {
@@ -218,6 +319,11 @@ bool TdlgCustomMealScheduleEventEditor::Store() {
   ReadControls();
   if (fTask.task_finished < fTask.task_started) {
     Ui().ShowErrorMessage(QStringLiteral("The event ends before it starts."));
+    return false;
+  }
+  // A zero-length event vanishes from the day view (a series with it).
+  if (fTask.task_finished == fTask.task_started) {
+    Ui().ShowErrorMessage(QStringLiteral("The event ends when it starts. Set an end after its start."));
     return false;
   }
   if (fMode == ReturnEdits)

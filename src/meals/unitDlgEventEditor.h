@@ -1,13 +1,17 @@
 #pragma once
 // The calendar's event editor: the event's own fields, its recurrence, and
 // the meal it schedules (" Open Meal " shows the event meal in its tab).
+#include "meals/recurrenceRule.h"
 #include "storage/datamoduleTolvRecipesConst.h"
 
 #include <QDialog>
 #include <QTimeZone>
+#include <array>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -55,6 +59,7 @@ private:
   void DeleteEvent();
   void OpenMeal();
   void AllDayChanged();
+  void RecurrenceChanged();
 
   vlk::TdmTolvRec &fDb;
   vlk::TDM_Tolvane_Task_Rec fTask;
@@ -64,6 +69,14 @@ private:
   qint64 fMealID = 0;
   qint64 fMealMasterID = 0;
   TOutcome fOutcome = Cancelled;
+  // The wall-clock times while "All day event" is ticked, and the dates the
+  // editor showed then; nullopt until the box was first shown.
+  QDateTime fTimedStart, fTimedFinish;
+  QDate fShownStart, fShownFinish;
+  std::optional<bool> fAllDayShown;
+  TRecurrence fRule;       // as stored
+  int fRuleDay = 1;        // the weekday shown for a weekly rule naming none
+  bool fRuleFixed = false; // one occurrence: its series' rule is not edited here
 
   QLineEdit *edtCaption = nullptr;
   QLineEdit *edtLocation = nullptr;
@@ -75,7 +88,11 @@ private:
   QCheckBox *chkReminder = nullptr;
   QSpinBox *spnReminder = nullptr;
   QComboBox *cbxRecurrence = nullptr;
+  QSpinBox *spnInterval = nullptr;
   QSpinBox *spnCount = nullptr;
+  QCheckBox *chkUntil = nullptr;
+  QDateEdit *edtUntil = nullptr;
+  std::array<QCheckBox *, 7> chkDays{}; // Monday to Sunday
   QPlainTextEdit *memMessage = nullptr;
   QPushButton *btnDelete = nullptr;
   QPushButton *btnShowMeal = nullptr;

@@ -10,8 +10,10 @@
 #include "model/uiService.h"
 #include "shell/tabContent.h"
 #include "shell/recipeTreeModel.h"
+#include "shell/skinLook.h"
 #include "shell/unitAppConst.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "widgets/skinController.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -94,6 +96,13 @@ TfrmCalendar::TfrmCalendar(const TDataModules &aModules, QWidget *aParent, TfrmT
   connect(dayView, &TCalendarDayView::editRequested, this, &TfrmCalendar::EditEvent);
   connect(dayView, &TCalendarDayView::nodesDropped, this, &TfrmCalendar::NodesDropped);
   connect(&CalendarHolidays(), &TCalendarHolidays::changed, this, &TfrmCalendar::ShowDayCaption);
+  // The bar takes the skin's pane colour; the day view paints from the palette.
+  const auto adaptSkin = [this] {
+    TakeLayoutControlColor({this});
+    dayView->update();
+  };
+  connect(&TSkinController::Instance(), &TSkinController::skinChanged, this, adaptSkin);
+  adaptSkin();
 
   const QTimeZone zone = fModules.dmTolvRec ? fModules.dmTolvRec->CalendarTimeZone() : QTimeZone::systemTimeZone();
   dayView->SetDay(QDateTime::currentDateTime().toTimeZone(zone).date(), zone);
@@ -179,6 +188,9 @@ void TfrmCalendar::MoveEvent(int aIndex, const QDateTime &aStart, const QDateTim
     else if (!db->FetchTask(task, event.Task.task_id))
       task.task_id = 0;
     if (task.task_id > 0) {
+      // A reminder still to come moves with its event.
+      if (task.task_reminder_date.isValid() && task.task_reminder_date < event.Start)
+        task.task_reminder_date = task.task_reminder_date.addSecs(event.Start.secsTo(aStart));
       task.task_started = aStart;
       task.task_finished = aFinish;
       SaveOccurrence(*db, event, task); // the post hook moves the event meal along

@@ -23,11 +23,14 @@ const QString kRoot = QStringLiteral(":/help/");
 const QList<THelpWindow::TPage> &THelpWindow::Pages() {
   static const QList<TPage> pages = {
       {QStringLiteral("index.html"), QStringLiteral("Getting started")},
+      {QStringLiteral("firstweek.html"), QStringLiteral("Your first week")},
       {QStringLiteral("tree.html"), QStringLiteral("The recipe tree")},
       {QStringLiteral("recipes.html"), QStringLiteral("Recipes and scaling")},
+      {QStringLiteral("documents.html"), QStringLiteral("Documents")},
       {QStringLiteral("meals.html"), QStringLiteral("Meals and the prep sheet")},
       {QStringLiteral("calendar.html"), QStringLiteral("Calendar")},
       {QStringLiteral("search.html"), QStringLiteral("Search")},
+      {QStringLiteral("dataviewer.html"), QStringLiteral("Data Tables")},
       {QStringLiteral("exchange.html"), QStringLiteral("Exchange: export and import")},
       {QStringLiteral("backup.html"), QStringLiteral("Backup and restore")},
       {QStringLiteral("options.html"), QStringLiteral("Options")},
@@ -40,8 +43,8 @@ bool THelpWindow::GuideAvailable() { return QFile::exists(kRoot + Pages().first(
 
 QString THelpWindow::PageForTabKind(int aTabType) {
   switch (aTabType) {
-  case TAB_RECIPE_ID:
-  case TAB_DOCUMENT_ID: return QStringLiteral("recipes.html");
+  case TAB_RECIPE_ID: return QStringLiteral("recipes.html");
+  case TAB_DOCUMENT_ID: return QStringLiteral("documents.html");
   case TAB_SEARCH_ID: return QStringLiteral("search.html");
   case TAB_MENU_ID:
   case TAB_MENUEVENT_ID: return QStringLiteral("meals.html");

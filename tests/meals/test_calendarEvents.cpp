@@ -286,7 +286,7 @@ TEST_F(CalendarEvents, IcsExportReadsBackWithTheSameFields) {
 
   const QString path = kitchen.Path(QStringLiteral("may.ics"));
   QString error;
-  ASSERT_TRUE(WriteCalendarIcs(db(), Local("2024-05-01 00:00"), Local("2024-06-01 00:00"), path, &error))
+  ASSERT_TRUE(WriteCalendarIcs(db(), Local("2024-05-01 00:00"), Local("2024-06-01 00:00"), path, QString(), &error))
       << error.toStdString();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -394,7 +394,7 @@ TEST_F(CalendarEvents, IcsSeriesKeepTheirHourAcrossDaylightSavingElsewhere) {
         shown << o.Start;
 
     QByteArray text;
-    ASSERT_TRUE(CalendarIcs(db(), from, to, text));
+    ASSERT_TRUE(CalendarIcs(db(), from, to, text, QString()));
     std::unique_ptr<icalcomponent, TCompFree> cal(icalparser_parse_string(text.constData()));
     ASSERT_TRUE(cal);
     EXPECT_EQ(icalcomponent_count_errors(cal.get()), 0) << text.constData();
@@ -440,7 +440,7 @@ TEST_F(CalendarEvents, AFailedIcsWriteLeavesTheOldFileAndSaysWhy) {
   Store(Event(0, "2024-05-10 18:00", 60));
   QString error;
   EXPECT_FALSE(WriteCalendarIcs(db(), Local("2024-05-01 00:00"), Local("2024-06-01 00:00"),
-                                kitchen.Path(QStringLiteral("no/such/dir/a.ics")), &error));
+                                kitchen.Path(QStringLiteral("no/such/dir/a.ics")), QString(), &error));
   EXPECT_TRUE(error.contains(QStringLiteral("no/such/dir"))) << error.toStdString();
 }
 
@@ -453,7 +453,7 @@ TEST_F(CalendarEvents, WeekAgendaShowsEachDayWithItsEventsAndPrints) {
   Store(party, meal);
   Store(Event(0, "2024-10-28 12:00", 30, QStringLiteral("FREQ=WEEKLY"))); // Mondays, across the autumn change
   Store(Event(0, "2024-11-11 08:00", 30));                                // next week
-  const QString html = WeekAgendaHtml(db(), QDate(2024, 11, 7));
+  const QString html = WeekAgendaHtml(db(), QDate(2024, 11, 7), QString());
   EXPECT_TRUE(html.contains(QStringLiteral("<title>Week of 2024-11-04</title>")));
   QStringList days;
   for (const QString &line : html.split(QLatin1Char('\n')))

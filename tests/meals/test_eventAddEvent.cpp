@@ -3,6 +3,7 @@
 #include "mealTestFixture.h"
 #include "meals/calendarServices.h"
 #include "meals/unitDlgEventEditor.h"
+#include "storage/datamoduleSystem.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -100,4 +101,43 @@ TEST_F(MealEditorTest, AddEventStoresTheEventAndItsMealTogetherOrNeither) {
   ASSERT_TRUE(ui().dialogScripts.empty());
   EXPECT_EQ(eventMeals(), 1);
   EXPECT_EQ(tasks(), 1);
+}
+
+// The serving unit the meal editor shows (the kitchen's default when the
+// meal stores none) is the one the iCalendar export and the week agenda write.
+TEST_F(MealEditorTest, CalendarTextsCarryTheUnitTheMealEditorShows) {
+  sys.fetchSetting(sysdata::kSystem, sysdata::kDefaultUnitName);
+  ASSERT_TRUE(sys.UpdateSysDataValue(sysdata::kSystem, sysdata::kDefaultUnitName, QStringLiteral("Mess Hall")));
+  const qint64 soup = Recipe(QStringLiteral("Soup"), 10);
+  const QTimeZone zone = rec.CalendarTimeZone();
+  int hour = 8;
+  for (const char *typed : {"Mess Hall", "Ward 3"}) {
+    SCOPED_TRACE(typed);
+    const qint64 meal = Meal(QStringLiteral("Lunch %1").arg(hour), 20, {{soup, 20}}, {}, rtEventMeal);
+    TDM_Tolvane_Task_Rec t;
+    t.task_caption = QStringLiteral("Lunch %1").arg(hour);
+    t.task_started = QDateTime(QDate(2026, 5, 11), QTime(hour, 0), zone).toUTC();
+    t.task_finished = t.task_started.addSecs(3600);
+    t.task_mealid = meal;
+    ASSERT_TRUE(rec.NewTask(t, false));
+    TfrmMenu *form = Open(meal, TAB_MENUEVENT_ID, t.task_id);
+    ASSERT_NE(form, nullptr);
+    form->editUnitOverride->setText(QString::fromLatin1(typed));
+    form->editSrvDate->setDate(QDate(2026, 5, 11));
+    form->editServiceStart->setTime(QTime(hour, 0));
+    form->editServiceStop->setTime(QTime(hour + 1, 0));
+    ASSERT_TRUE(form->SaveMenu());
+    const QString shown = form->editUnitOverride->text();
+    tabs->CloseAllTabs(true);
+
+    const QString line = QStringLiteral("Soup: 20 portions\nServing unit: ") + shown;
+    QByteArray ics;
+    ASSERT_TRUE(CalendarIcs(rec, QDateTime(QDate(2026, 5, 11), QTime(hour, 0), zone),
+                            QDateTime(QDate(2026, 5, 11), QTime(hour, 30), zone), ics, DefaultServingUnit(modules)));
+    EXPECT_TRUE(QString::fromUtf8(ics).remove(QStringLiteral("\r\n ")).contains(
+        QString(line).replace(QLatin1Char('\n'), QStringLiteral("\\n"))))
+        << ics.constData();
+    EXPECT_TRUE(WeekAgendaHtml(rec, QDate(2026, 5, 11), DefaultServingUnit(modules)).contains(line));
+    ++hour;
+  }
 }

@@ -51,12 +51,40 @@ TEST(HelpGuide, EveryPageIsThereListedOnceAndEveryLinkLeadsToAPage) {
   }
 }
 
+// A page for each window, a walk-through of the first week, and what the
+// windows really show: where the calendar's navigator sits, the meal
+// print's PDF, the event editor's keys.
+TEST(HelpGuide, APagePerWindowWithWhatItReallyShows) {
+  const struct {
+    const char *page, *title;
+    QStringList holds;
+  } cases[] = {
+      {"firstweek.html", "Your first week", {"New Recipe", "New Meal", "Add Event", "Preview PrepSheet", "Print to PDF..."}},
+      {"documents.html", "Documents", {"Print Doc...", "Ctrl+S", "F5"}},
+      {"dataviewer.html", "Data Tables", {"Ctrl+Del", "Card View", "Ctrl+F"}},
+      {"calendar.html", "Calendar", {"navigator on the left", "Alt+Y", "Snooze 5 minutes", "Dismiss", "Until"}},
+      {"meals.html", "Meals and the prep sheet", {"Print to PDF...", "Meal Information Page", "Combined Ingredients List"}},
+      {"recipes.html", "Recipes and scaling", {"Ins", "Ctrl+E", "Swap Panes"}},
+  };
+  QStringList titles;
+  for (const THelpWindow::TPage &p : THelpWindow::Pages())
+    titles << p.File + QLatin1Char('|') + p.Title;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_TRUE(titles.contains(QString::fromLatin1(c.page) + QLatin1Char('|') + QString::fromLatin1(c.title)));
+    const QString text = PageText(QString::fromLatin1(c.page));
+    for (const QString &phrase : c.holds)
+      EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString();
+  }
+  EXPECT_FALSE(PageText("calendar.html").contains("navigator above"));
+}
+
 TEST(HelpGuide, ThePageOfEachKindOfTab) {
   const struct {
     qint64 tag;
     const char *page;
   } cases[] = {
-      {TAG_RECIPE + 12, "recipes.html"},   {TAG_DOCUMENT + 3, "recipes.html"}, {TAG_SEARCH + 1, "search.html"},
+      {TAG_RECIPE + 12, "recipes.html"},   {TAG_DOCUMENT + 3, "documents.html"}, {TAG_SEARCH + 1, "search.html"},
       {TAG_MENU + 7, "meals.html"},        {TAG_MENUEVENT + 2, "meals.html"},  {TAG_CALENDAR, "calendar.html"},
       {TAG_OTHER + 5, "index.html"},       {0, "index.html"},
   };
