@@ -20,6 +20,12 @@ bool TGuardedApplication::notify(QObject *aReceiver, QEvent *aEvent) {
     what = QStringLiteral("An unexpected error occurred.");
   }
   // Shown outside the handler: the message box runs its own event loop.
+  if (fShowingFault) {
+    qWarning("%s", qPrintable(FaultText(what)));
+    return false;
+  }
+  fShowingFault = true;
   vlk::Ui().ShowErrorMessage(FaultText(what), true);
+  fShowingFault = false;
   return false;
 }

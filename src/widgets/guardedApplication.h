@@ -14,4 +14,9 @@ public:
 
   // The text shown for an exception that reached the event loop.
   static QString FaultText(const QString &aWhat);
+
+private:
+  // A fault while its message is up (a paint that throws each time the box
+  // uncovers it) is written to the log, not shown in a box over the box.
+  bool fShowingFault = false;
 };

@@ -45,3 +45,53 @@ TEST(GuardedApplication, AThrowingSlotIsShownAndTheLoopGoesOn) {
 }
 
 } // namespace
+
+namespace {
+
+// Shows a message as a box would: the events that arrive meanwhile are
+// handled, among them one that throws again.
+class TEventLoopUi final : public vlk::TUiService {
+public:
+  QStringList errors;
+  std::function<void()> whileShown;
+  vlk::TModalResult AskYesNo(const QString &, bool, vlk::TModalResult aDefault) override { return aDefault; }
+  vlk::TModalResult AskYesNoCancel(const QString &, bool) override { return vlk::TModalResult::Cancel; }
+  void ShowErrorMessage(const QString &aText, bool) override {
+    errors << aText;
+    if (whileShown)
+      whileShown();
+  }
+  void ShowInfoMessage(const QString &, bool) override {}
+  QString GetOpenFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QString GetSaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+  QString GetExistingDirectory(QWidget *, const QString &, const QString &) override { return {}; }
+  bool ExecPrintDialog(QPrinter *, QWidget *) override { return false; }
+  int ExecDialog(QDialog *) override { return 0; }
+};
+
+TEST(GuardedApplication, AFaultWhileItsMessageIsUpIsNotShownAgain) {
+  TEventLoopUi loopUi;
+  vlk::SetUiService(&loopUi);
+  QObject target;
+  int thrown = 0;
+  // Each time the "box" is up, the same handler throws again.
+  loopUi.whileShown = [&] {
+    if (thrown >= 5) // without the guard, a box over a box over a box
+      return;
+    QTimer::singleShot(0, &target, [&thrown] {
+      ++thrown;
+      throw std::runtime_error("paint failed");
+    });
+    QTest::qWait(10);
+  };
+  QTimer::singleShot(0, &target, [&thrown] {
+    ++thrown;
+    throw std::runtime_error("paint failed");
+  });
+  QTest::qWait(50);
+  vlk::SetUiService(&ui());
+  EXPECT_EQ(thrown, 2);
+  EXPECT_EQ(loopUi.errors, QStringList{TGuardedApplication::FaultText(QStringLiteral("paint failed"))});
+}
+
+} // namespace
