@@ -29,7 +29,6 @@ using namespace vlk;
 
 namespace {
 
-constexpr qint64 kAllDayOption = 0x1;
 
 QDateTime Wall(const QDateTime &aUtc, const QTimeZone &aZone) {
   const QDateTime local = aUtc.toTimeZone(aZone);
