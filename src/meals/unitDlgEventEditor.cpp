@@ -29,7 +29,6 @@ using namespace vlk;
 
 namespace {
 
-
 QDateTime Wall(const QDateTime &aUtc, const QTimeZone &aZone) {
   const QDateTime local = aUtc.toTimeZone(aZone);
   return QDateTime(local.date(), local.time()); // shown as it reads on the wall
