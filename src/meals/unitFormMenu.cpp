@@ -1176,6 +1176,10 @@ void TfrmMenu::AddEvent() {
   TDM_Tolvane_Task_Rec task;
   task.task_caption = oMenu.Title;
   ServiceTimesInto(task, db->CalendarTimeZone());
+  // A meal without a serving period gets the editor's half hour: the
+  // editor refuses a zero-length event.
+  if (task.task_finished == task.task_started)
+    task.task_finished = task.task_started.addSecs(30 * 60);
   task.task_meallink = oMenu.MenuID;
   db->NewTask(task, true);
 }
