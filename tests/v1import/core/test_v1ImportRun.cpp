@@ -242,6 +242,11 @@ TEST(V1ImportRun, WhileConvertingThePreviousDestinationStaysInPlace) {
     f.write("the kitchen's previous database");
   }
   const QByteArray before = FileHash(s.Dest());
+  // What a converter killed earlier left behind goes; a file of another name stays.
+  const QString stale = s.Path(QStringLiteral("v2/.dest.db.converting-0badf00d"));
+  const QString other = s.Path(QStringLiteral("v2/.other.db.converting-0badf00d"));
+  for (const QString &f : {stale, stale + QStringLiteral("-journal"), other})
+    QFile(f).open(QIODevice::WriteOnly);
   int checked = 0;
   const TV1ImportResult result = s.Import([&](int, int) {
     ++checked;
@@ -251,6 +256,9 @@ TEST(V1ImportRun, WhileConvertingThePreviousDestinationStaysInPlace) {
   ASSERT_EQ(result.Status, TV1ImportStatus::Completed) << result.Message().toStdString();
   EXPECT_EQ(checked, 8);
   EXPECT_EQ(FileHash(result.BackupFile), before);
+  EXPECT_FALSE(QFileInfo::exists(stale));
+  EXPECT_FALSE(QFileInfo::exists(stale + QStringLiteral("-journal")));
+  ASSERT_TRUE(QFile::remove(other));
   EXPECT_EQ(QDir(s.Path(QStringLiteral("v2"))).entryList(QDir::Files | QDir::Hidden).size(), 2)
       << "the new database and the backup, no temporary file";
   TDestReader d(s);
