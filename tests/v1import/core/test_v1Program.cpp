@@ -133,7 +133,7 @@ TEST(V1Program, FailuresEndWithTwo) {
     const char *Message;
   } cases[] = {
       {"folder part in /f=", {QStringLiteral("/f=../x.db"), QStringLiteral("/AUTOCLOSE")}, true, false, "without a folder"},
-      {"no version-1 folder", {QStringLiteral("/AUTOCLOSE")}, false, false, "does not exist!.  Unable to import data!"},
+      {"no version-1 folder", {QStringLiteral("/AUTOCLOSE")}, false, false, "No version 1 data folder is set"},
       {"bad table", {QStringLiteral("--headless")}, true, true, "Ingredients.DB"},
   };
   for (const TCase &c : cases) {
