@@ -3,6 +3,8 @@
 // Its raw twin inserts the very rows the import produced by bound
 // statements in one transaction into a fresh database, so the figure reads
 // as a ratio (target: the import at least half the raw rate, under 30 s).
+// The same tables protected by a password (every data block and the memo
+// file encrypted, the layout unchanged) convert within 10 % of that time.
 #include "benchData.h"
 #include "v1import/datamoduleTolvRecParadox.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
@@ -27,6 +29,7 @@ constexpr int kRecipes = 45000;
 constexpr int kLines = 20;
 
 QString V1Dir() { return benchdata::CacheDir() + QStringLiteral("/v1_%1").arg(kRecipes); }
+QString ProtectedDir() { return benchdata::CacheDir() + QStringLiteral("/v1_%1_protected").arg(kRecipes); }
 QString DestFile() { return benchdata::CacheDir() + QStringLiteral("/v1_import_dest.db"); }
 QString RawFile() { return benchdata::CacheDir() + QStringLiteral("/v1_import_raw.db"); }
 
@@ -49,6 +52,23 @@ void EnsureTables() {
   std::fprintf(stderr, "version-1 tables of %d recipes written in %lld ms\n", kRecipes, t.elapsed());
 }
 
+// The same tables, protected after the fact.
+void EnsureProtectedTables() {
+  EnsureTables();
+  const QString done = ProtectedDir() + QStringLiteral("/complete");
+  if (QFile::exists(done))
+    return;
+  QDir(ProtectedDir()).removeRecursively();
+  QDir().mkpath(ProtectedDir());
+  for (const QString &name : QDir(V1Dir()).entryList({QStringLiteral("*.DB"), QStringLiteral("*.MB")}, QDir::Files))
+    if (!QFile::copy(V1Dir() + QLatin1Char('/') + name, ProtectedDir() + QLatin1Char('/') + name))
+      Die(QStringLiteral("copying ") + name);
+  QString err;
+  if (!tolvtest::ProtectV1Tables(ProtectedDir(), QStringLiteral("0123456789ABC"), &err))
+    Die(QStringLiteral("protecting the version-1 tables failed: ") + err);
+  QFile(done).open(QIODevice::WriteOnly);
+}
+
 void RemoveDb(const QString &aFile) {
   for (const QString &s : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal")})
     QFile::remove(aFile + s);
@@ -60,30 +80,42 @@ void SetUp(TdmTolvRec &aDb, const QString &aFile) {
   aDb.SetEnableForeignKeys(true);
 }
 
-double gImportMs = 0, gRawMs = 0;
+double gImportMs = 0, gRawMs = 0, gProtectedMs = 0;
+
+// One headless conversion of the tables in aDir; the milliseconds it took,
+// opening the tables (and indexing the ingredient rows) included.
+double ImportOnce(benchmark::State &state, const QString &aDir) {
+  state.PauseTiming();
+  RemoveDb(DestFile());
+  TdmTolvRec_v1 v1;
+  TdmTolvRec dest;
+  SetUp(dest, DestFile());
+  state.ResumeTiming();
+  QElapsedTimer t;
+  t.start();
+  if (v1.OpenDatabase(aDir, aDir, QDir::tempPath()) != 0)
+    Die(v1.ErrorText());
+  TV1ImportRun run(v1, dest);
+  const TV1ImportResult r = run.Run({});
+  const double ms = double(t.elapsed());
+  if (r.Status != TV1ImportStatus::Completed)
+    Die(r.Message());
+  return ms;
+}
 
 void BM_V1Import_Headless(benchmark::State &state) {
   EnsureTables();
-  for (auto _ : state) {
-    state.PauseTiming();
-    RemoveDb(DestFile());
-    TdmTolvRec_v1 v1;
-    TdmTolvRec dest;
-    SetUp(dest, DestFile());
-    state.ResumeTiming();
-    // Opening the tables (and indexing the ingredient rows) is part of the run.
-    QElapsedTimer t;
-    t.start();
-    if (v1.OpenDatabase(V1Dir(), V1Dir(), QDir::tempPath()) != 0)
-      Die(v1.ErrorText());
-    TV1ImportRun run(v1, dest);
-    const TV1ImportResult r = run.Run({});
-    gImportMs = double(t.elapsed());
-    if (r.Status != TV1ImportStatus::Completed)
-      Die(r.Message());
-  }
+  for (auto _ : state)
+    gImportMs = ImportOnce(state, V1Dir());
   state.counters["recipes"] = kRecipes;
   state.counters["rows"] = double(kRecipes) * (kLines + 1);
+}
+
+void BM_V1Import_Protected(benchmark::State &state) {
+  EnsureProtectedTables();
+  for (auto _ : state)
+    gProtectedMs = ImportOnce(state, ProtectedDir());
+  state.counters["recipes"] = kRecipes;
 }
 
 // A raw prepared statement.
@@ -218,6 +250,7 @@ void BM_V1Import_Raw(benchmark::State &state) {
 
 BENCHMARK(BM_V1Import_Headless)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_V1Import_Raw)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_V1Import_Protected)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -231,5 +264,8 @@ int main(int argc, char **argv) {
     std::printf("v1 import %.0f ms, raw inserts %.0f ms: the import runs at %.0f%% of the raw rate (target >= 50%%, "
                 "and under 30 s)\n",
                 gImportMs, gRawMs, 100.0 * gRawMs / gImportMs);
+  if (gImportMs > 0 && gProtectedMs > 0)
+    std::printf("protected tables %.0f ms: %.0f%% of the unprotected time (target <= 110%%)\n", gProtectedMs,
+                100.0 * gProtectedMs / gImportMs);
   return 0;
 }

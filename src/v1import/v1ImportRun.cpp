@@ -47,13 +47,24 @@ bool RemoveDatabaseFiles(const QString &aFile) {
   return ok;
 }
 
+QString BuildingPrefix(const QString &aFile) { return QStringLiteral(".%1.converting-").arg(QFileInfo(aFile).fileName()); }
+
+// What a converter killed earlier left beside aFile.
+void RemoveStaleBuildings(const QString &aFile) {
+  const QDir dir = QFileInfo(aFile).absoluteDir();
+  const QStringList stale =
+      dir.entryList({BuildingPrefix(aFile) + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString &name : stale)
+    QFile::remove(dir.filePath(name));
+}
+
 // A name beside aFile that nothing uses yet.
 QString BuildingName(const QString &aFile) {
   const QFileInfo fi(aFile);
   QString name;
   do
-    name = fi.absoluteDir().filePath(QStringLiteral(".%1.converting-%2")
-                                         .arg(fi.fileName())
+    name = fi.absoluteDir().filePath(QStringLiteral("%1%2")
+                                         .arg(BuildingPrefix(aFile))
                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
   while (QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral("-journal")));
   return name;
@@ -205,6 +216,7 @@ bool TV1ImportRun::PrepareDestination(TV1ImportResult &aResult) {
     return false;
   }
   // The new database is built beside the destination, which stays as it is.
+  RemoveStaleBuildings(fFile);
   fBuilding = BuildingName(fFile);
   fDest.SetDatabaseFile(fBuilding);
   if (fDest.OpenDatabase() != 0) {

@@ -35,7 +35,13 @@ bool TV1ImportSession::Prepare() {
       fWorkDir = std::move(dir);
     }
   }
-  if (fFolders.DataDir.isEmpty() || !QFileInfo(fFolders.DataDir).isDir()) {
+  if (fFolders.DataDir.isEmpty()) {
+    fDataDirMissing = true;
+    fStartupError = QStringLiteral("No version 1 data folder is set (Directories/Data of the configuration).  "
+                                   "Unable to import data!");
+    return false;
+  }
+  if (!QFileInfo(fFolders.DataDir).isDir()) {
     fDataDirMissing = true;
     fStartupError = QStringLiteral("Data Directory \"%1\" does not exist!.  Unable to import data!")
                         .arg(QDir::toNativeSeparators(fFolders.DataDir));

@@ -242,6 +242,11 @@ TEST(V1ImportRun, WhileConvertingThePreviousDestinationStaysInPlace) {
     f.write("the kitchen's previous database");
   }
   const QByteArray before = FileHash(s.Dest());
+  // What a converter killed earlier left behind goes; a file of another name stays.
+  const QString stale = s.Path(QStringLiteral("v2/.dest.db.converting-0badf00d"));
+  const QString other = s.Path(QStringLiteral("v2/.other.db.converting-0badf00d"));
+  for (const QString &f : {stale, stale + QStringLiteral("-journal"), other})
+    QFile(f).open(QIODevice::WriteOnly);
   int checked = 0;
   const TV1ImportResult result = s.Import([&](int, int) {
     ++checked;
@@ -251,6 +256,9 @@ TEST(V1ImportRun, WhileConvertingThePreviousDestinationStaysInPlace) {
   ASSERT_EQ(result.Status, TV1ImportStatus::Completed) << result.Message().toStdString();
   EXPECT_EQ(checked, 8);
   EXPECT_EQ(FileHash(result.BackupFile), before);
+  EXPECT_FALSE(QFileInfo::exists(stale));
+  EXPECT_FALSE(QFileInfo::exists(stale + QStringLiteral("-journal")));
+  ASSERT_TRUE(QFile::remove(other));
   EXPECT_EQ(QDir(s.Path(QStringLiteral("v2"))).entryList(QDir::Files | QDir::Hidden).size(), 2)
       << "the new database and the backup, no temporary file";
   TDestReader d(s);
@@ -358,6 +366,36 @@ TEST(V1ImportRun, PasswordProtectedTablesImport) {
   ASSERT_EQ(result.Status, TV1ImportStatus::Completed) << result.Message().toStdString();
   TDestReader d(s);
   EXPECT_EQ(d.Scalar(QStringLiteral("SELECT COUNT(*) FROM rec_ingr")).toInt(), 5);
+}
+
+// Tables protected after the fact (the benchmark's protected kitchen): the
+// shared memo blocks pxlib cannot write encrypted are encrypted too, and the
+// conversion stores what the unprotected tables give.
+TEST(V1ImportRun, TablesProtectedAfterTheFactConvertAsThePlainOnes) {
+  TV1Fixture fx = EdgeCases();
+  for (TV1FixRecipe &r : fx.Recipes)
+    r.Notes = QStringLiteral("Notes of %1, 180\u00B0C.").arg(r.Title).repeated(r.Recipe_ID % 3 + 1);
+  QStringList converted[2];
+  for (const bool protect : {false, true}) {
+    SCOPED_TRACE(protect ? "protected" : "plain");
+    TV1Scratch s;
+    ASSERT_TRUE(s.Write(fx));
+    if (protect) {
+      QString err;
+      ASSERT_TRUE(ProtectV1Tables(s.V1(), QStringLiteral("0123456789ABC"), &err)) << err.toStdString();
+      QFile mb(s.V1() + QStringLiteral("/Recipes.MB"));
+      ASSERT_TRUE(mb.open(QIODevice::ReadOnly));
+      EXPECT_FALSE(mb.readAll().contains("Notes of")) << "the memo file really is encrypted";
+    }
+    const TV1ImportResult result = s.Import();
+    ASSERT_EQ(result.Status, TV1ImportStatus::Completed) << result.Message().toStdString();
+    TDestReader d(s);
+    converted[protect] = d.Rows(QStringLiteral("SELECT recipe_title, recipe_method, recipe_notes, recipe_yield FROM "
+                                               "recipe ORDER BY recipe_id")) +
+                         d.Rows(QStringLiteral("SELECT recipe_id, ingr_id, rec_ingr_wt FROM rec_ingr ORDER BY rowid"));
+  }
+  EXPECT_EQ(converted[1], converted[0]);
+  EXPECT_GT(converted[0].size(), 10);
 }
 
 TEST(V1ImportRun, ElapsedTimeFormat) {

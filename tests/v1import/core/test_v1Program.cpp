@@ -133,7 +133,7 @@ TEST(V1Program, FailuresEndWithTwo) {
     const char *Message;
   } cases[] = {
       {"folder part in /f=", {QStringLiteral("/f=../x.db"), QStringLiteral("/AUTOCLOSE")}, true, false, "without a folder"},
-      {"no version-1 folder", {QStringLiteral("/AUTOCLOSE")}, false, false, "does not exist!.  Unable to import data!"},
+      {"no version-1 folder", {QStringLiteral("/AUTOCLOSE")}, false, false, "No version 1 data folder is set"},
       {"bad table", {QStringLiteral("--headless")}, true, true, "Ingredients.DB"},
   };
   for (const TCase &c : cases) {
@@ -283,4 +283,45 @@ TEST(V1Program, KeepPartialKeepsTheConvertedRecipesAndStillEndsWithTwo) {
     EXPECT_TRUE(run.Err.contains(QLatin1String("Bread"))) << run.Err.toStdString();
     EXPECT_EQ(QFileInfo::exists(s.Path(QStringLiteral("pdd/Data/tolv_rec_data.db"))), keep);
   }
+}
+
+// Killed in the middle of a conversion, the converter leaves the previous
+// destination where it was, byte for byte.
+TEST(V1Program, KilledWhileConvertingLeavesThePrevious) {
+  TV1Scratch s;
+  TV1Fixture fx;
+  fx.Categories << TV1FixCategory{1, QStringLiteral("Mains")};
+  for (int r = 1; r <= 6000; ++r) {
+    fx.Recipes << Recipe(r, QStringLiteral("Book"), 1, QStringLiteral("Dish %1").arg(r));
+    fx.Ingredients << TV1FixIngredient{r, QStringLiteral("Item %1").arg(r % 50), 1, 0, QStringLiteral("MSR"), {}};
+  }
+  ASSERT_TRUE(s.Write(fx));
+  QDir().mkpath(s.Path(QStringLiteral("pdd/Data")));
+  const QString dest = s.Path(QStringLiteral("pdd/Data/tolv_rec_data.db"));
+  {
+    QFile f(dest);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the kitchen's database");
+  }
+  const QByteArray before = FileHash(dest);
+  QFile ini(s.Path(QStringLiteral("tolvane.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Database]\nKey=test-key\n[Directories]\nData=" + s.V1().toUtf8() + "\n");
+  ini.close();
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TOLVANE_DATA_DIR"), s.Path(QStringLiteral("pdd")));
+  env.insert(QStringLiteral("TOLVANE_CONFIG"), ini.fileName());
+  env.insert(QStringLiteral("TMPDIR"), s.Path(QStringLiteral("priv")));
+  p.setProcessEnvironment(env);
+  p.setReadChannel(QProcess::StandardError);
+  p.start(QStringLiteral(TOLV_V1_IMPORT_EXE), {QStringLiteral("--headless")});
+  QByteArray err;
+  while (!err.contains("Processing recipe 1000 of") && p.waitForReadyRead(30000))
+    err += p.readAllStandardError();
+  ASSERT_TRUE(err.contains("Processing recipe 1000 of")) << err.toStdString();
+  p.kill();
+  p.waitForFinished();
+  EXPECT_FALSE(err.contains("Completed")) << "killed before the end";
+  EXPECT_EQ(FileHash(dest), before);
 }
