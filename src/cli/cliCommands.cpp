@@ -620,11 +620,8 @@ int RunBackup(TRun &r) {
   const QString folder = r.Args().constFirst();
   if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir())
     return r.Fail(ExitUsage, QStringLiteral("\"%1\" is a file, not a folder.").arg(folder));
-  // The files are copied closed: the main program must not write meanwhile.
-  TWriteGuard guard;
-  QString error;
-  if (!guard.Acquire(ProgramDataDir(), error))
-    return r.Fail(ExitData, error);
+  // A backup changes nothing: it runs while the main program does, copying
+  // one committed state of each file through the online backup.
   for (const QString &live : LiveFiles())
     if (!QFileInfo(live).isFile())
       return r.Fail(ExitData, QStringLiteral("No kitchen here: %1 does not exist.").arg(QDir::toNativeSeparators(live)));
@@ -634,7 +631,7 @@ int RunBackup(TRun &r) {
   const QString key = DatabaseKey();
   for (const QString &live : LiveFiles()) {
     const QString target = QDir(folder).filePath(BackupFileName(QFileInfo(live).completeBaseName(), stamp));
-    const TFileVerdict copy = VerifiedCopy(live, target, key);
+    const TFileVerdict copy = VerifiedSnapshot(live, target, key);
     if (!copy.Ok)
       return r.Fail(ExitData, copy.Error);
     r.Io.Out << target << '\n';

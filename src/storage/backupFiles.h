@@ -32,6 +32,14 @@ TFileVerdict VerifyDatabaseFile(const QString &aFile, const QString &aKey, const
 // Any failure removes the partial copy. Nobody may write aSource meanwhile.
 TFileVerdict VerifiedCopy(const QString &aSource, const QString &aTarget, const QString &aKey);
 
+// The same as VerifiedCopy for a file that another program may have open
+// and write meanwhile (the main program while `tolv backup` runs): one
+// committed state of aSource copied through the online backup under aKey,
+// checked against the row counts of that same state. A writer holding the
+// file is waited for up to aBusyWaitMs.
+TFileVerdict VerifiedSnapshot(const QString &aSource, const QString &aTarget, const QString &aKey,
+                              int aBusyWaitMs = 10000);
+
 struct TReplaceResult {
   bool Ok = false;
   QString Error;

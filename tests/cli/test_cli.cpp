@@ -295,13 +295,16 @@ TEST_F(CliKitchen, BackupThenRestoreGivesTheContentBack) {
   EXPECT_EQ(Tolv({"show", "Kitchen/Soups/Beef Stew", "--format", "json"}).Out, recipe);
   EXPECT_EQ(Tolv({"check"}).Code, 0);
   {
-    // Neither runs while the main program does.
+    // While the main program runs a backup is taken, a restore is refused.
     QLocalServer standIn;
     ASSERT_TRUE(standIn.listen(vlk::SingleInstanceName(vlk::ProgramDataDir())));
-    EXPECT_EQ(Tolv({"backup", out.filePath("bu2")}).Code, 2);
-    EXPECT_EQ(Tolv({"restore", files[0]}).Code, 2);
+    const TToolRun second = Tolv({"backup", out.filePath("bu2")});
+    EXPECT_EQ(second.Code, 0) << second.Err.toStdString();
+    const TToolRun refused = Tolv({"restore", files[0]});
+    EXPECT_EQ(refused.Code, 2);
+    EXPECT_TRUE(refused.Err.contains("Tolvane is running")) << refused.Err.toStdString();
   }
-  EXPECT_FALSE(QFileInfo::exists(out.filePath("bu2")));
+  EXPECT_EQ(QDir(out.filePath("bu2")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_F(CliKitchen, RestoreThatFailsAtTheSettingsLeavesTheRecipesAsTheyWere) {
