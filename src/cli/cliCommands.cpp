@@ -12,6 +12,7 @@
 #include "meals/unitDlgPrintStatus.h"
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
+#include "model/unitStrUtils.h"
 #include "search/recipeSearch.h"
 #include "storage/appConfig.h"
 #include "storage/backupFiles.h"
@@ -106,32 +107,40 @@ bool ResolveAll(TRun &aRun, const TCliTree &aTree, const QStringList &aArgs, QLi
 }
 
 QJsonObject RecipeJson(const TTolvaneRecipe &aRecipe, const QString &aPath) {
+  // Texts as every other output writes them (a NUL dropped, not escaped).
+  const auto t = [](const QString &aText) { return WithoutUnwritableChars(aText); };
+  const auto list = [](const QStringList &aLines) {
+    QJsonArray a;
+    for (const QString &l : aLines)
+      a.append(WithoutUnwritableChars(l));
+    return a;
+  };
   QJsonArray lines;
   for (const TIngredient *l : aRecipe.Ingredients()) {
-    lines.append(QJsonObject{{QStringLiteral("name"), l->Ingr_Name()},
+    lines.append(QJsonObject{{QStringLiteral("name"), t(l->Ingr_Name())},
                              {QStringLiteral("weightLb"), l->Ingr_WT},
                              {QStringLiteral("measure"), l->Ingr_Msr},
-                             {QStringLiteral("measureType"), l->Ingr_MsrType},
+                             {QStringLiteral("measureType"), t(l->Ingr_MsrType)},
                              {QStringLiteral("liquid"), l->Ingr_IsLiquid},
-                             {QStringLiteral("process"), l->Ingr_Process},
-                             {QStringLiteral("issue"), l->Ingr_Issue}});
+                             {QStringLiteral("process"), t(l->Ingr_Process)},
+                             {QStringLiteral("issue"), t(l->Ingr_Issue)}});
   }
   return QJsonObject{
       {QStringLiteral("id"), aRecipe.RecipeID()},
       {QStringLiteral("kind"), KindName(aRecipe.RecipeType())},
-      {QStringLiteral("tolvId"), aRecipe.Tolv_ID()},
-      {QStringLiteral("title"), aRecipe.Title()},
-      {QStringLiteral("path"), aPath},
-      {QStringLiteral("category"), aRecipe.CategoryName()},
-      {QStringLiteral("description"), aRecipe.Desc()},
+      {QStringLiteral("tolvId"), t(aRecipe.Tolv_ID())},
+      {QStringLiteral("title"), t(aRecipe.Title())},
+      {QStringLiteral("path"), t(aPath)},
+      {QStringLiteral("category"), t(aRecipe.CategoryName())},
+      {QStringLiteral("description"), t(aRecipe.Desc())},
       {QStringLiteral("yield"), aRecipe.Yield()},
       {QStringLiteral("portion"), QJsonObject{{QStringLiteral("amount"), aRecipe.PortionAmt()},
-                                              {QStringLiteral("type"), aRecipe.PortionType()},
+                                              {QStringLiteral("type"), t(aRecipe.PortionType())},
                                               {QStringLiteral("liquid"), aRecipe.PortionIsLiquid()},
-                                              {QStringLiteral("text"), aRecipe.PortionText()}}},
+                                              {QStringLiteral("text"), t(aRecipe.PortionText())}}},
       {QStringLiteral("ingredients"), lines},
-      {QStringLiteral("method"), QJsonArray::fromStringList(aRecipe.Method())},
-      {QStringLiteral("notes"), QJsonArray::fromStringList(aRecipe.Notes())},
+      {QStringLiteral("method"), list(aRecipe.Method())},
+      {QStringLiteral("notes"), list(aRecipe.Notes())},
       {QStringLiteral("nutrition"), QJsonObject{{QStringLiteral("calories"), aRecipe.Calories()},
                                                 {QStringLiteral("calcium"), aRecipe.Calcium()},
                                                 {QStringLiteral("carbs"), aRecipe.Carbs()},
@@ -239,13 +248,23 @@ int RunLs(TRun &r) {
                                 : n->recipe_tolv_id.trimmed() + QStringLiteral(" - ") + n->recipe_title);
     if (n->recipe_type == rtCategory)
       line += QStringLiteral(" [%1]").arg(n->content_count);
-    r.Io.Out << line << '\n';
+    r.Io.Out << WithoutUnwritableChars(line) << '\n';
     const auto kids = tree.Children(id);
     for (auto it = kids.crbegin(); it != kids.crend(); ++it)
       stack << qMakePair((*it)->recipe_id, depth + 1);
   }
   r.Io.Out.flush();
   return ExitOk;
+}
+
+// Quantities as the kitchen's option says (Options, metric or US), unless
+// --metric or --us says otherwise.
+bool UseMetric(const TRun &r, TdmSystem &aSys) {
+  if (r.P.isSet(QStringLiteral("metric")))
+    return true;
+  if (r.P.isSet(QStringLiteral("us")))
+    return false;
+  return KitchenUsesMetric(aSys);
 }
 
 // ---------------------------------------------------------------- show
@@ -273,7 +292,8 @@ int RunShow(TRun &r) {
   TTolvaneRecipe recipe;
   if (!o.Kitchen.Rec.FetchRecipe(recipe, n->recipe_id))
     return r.Fail(ExitData, QStringLiteral("\"%1\" could not be read. %2").arg(n->recipe_title, o.Kitchen.TakeErrors()));
-  if (const QString error = PrepareRecipePage(o.Kitchen.Sys, recipe, r.P.isSet(QStringLiteral("metric")), yield); !error.isEmpty())
+  if (const QString error = PrepareRecipePage(o.Kitchen.Sys, recipe, UseMetric(r, o.Kitchen.Sys), yield);
+      !error.isEmpty())
     return r.Fail(ExitUsage, error);
   if (format == QLatin1String("json"))
     r.Io.Out << QString::fromUtf8(QJsonDocument(RecipeJson(recipe, o.Tree.PathOf(n->recipe_id))).toJson());
@@ -281,8 +301,10 @@ int RunShow(TRun &r) {
     r.Io.Out << EnsureUtf8Charset(recipe.generateWebPage());
   else if (n->recipe_type == rtDocument)
     return r.Fail(ExitUsage, QStringLiteral("A document is a page: show it with --format html."));
-  else
+  else {
+    recipe.ShowFormatted = true; // the window's card: weights and measures formatted
     r.Io.Out << Lf(RecipeTextCard(recipe));
+  }
   r.Io.Out.flush();
   return ExitOk;
 }
@@ -320,7 +342,7 @@ int RunSearch(TRun &r) {
   } else {
     for (const TSearchRow &row : search.Rows())
       if (row.Kind != rtCategory)
-        r.Io.Out << QStringLiteral("%1  %2  %3").arg(row.Id, 7).arg(KindName(row.Kind), -10).arg(row.DisplayName())
+        r.Io.Out << QStringLiteral("%1  %2  %3").arg(row.Id, 7).arg(KindName(row.Kind), -10).arg(WithoutUnwritableChars(row.DisplayName()))
                  << '\n';
   }
   r.Io.Out.flush();
@@ -347,6 +369,7 @@ int RunExport(TRun &r) {
   if (!OpenItems(r, o, r.Args(), false, status) || !OutputFolder(r, folder, status))
     return status;
   const QList<TExportItem> items = CollectExportItems(o.Tree.Nodes(), o.Items);
+  const bool metric = UseMetric(r, o.Kitchen.Sys);
   TCliProgress progress(r.Io, r.Quiet(), QStringLiteral("Exporting"));
   TExportSummary summary;
   if (format == QLatin1String("xml")) {
@@ -369,7 +392,8 @@ int RunExport(TRun &r) {
       QString error;
       bool ok = o.Kitchen.Rec.FetchRecipe(recipe, item.ID);
       if (ok)
-        error = PrepareRecipePage(o.Kitchen.Sys, recipe, false);
+        error = PrepareRecipePage(o.Kitchen.Sys, recipe, metric);
+      recipe.ShowFormatted = true; // the window's card: weights and measures formatted
       if (ok && error.isEmpty()) {
         const QString file = UniqueFileName(folder, ProposedFileName(item.TolvID, item.Title), ext, taken);
         if (format == QLatin1String("text")) {
@@ -384,6 +408,7 @@ int RunExport(TRun &r) {
           book.Title = item.Title;
           book.TitlePage = false;
           book.Templates = TemplatesFolder();
+          book.Metric = metric;
           ok = WriteCookbook(o.Kitchen.Rec, o.Kitchen.Sys, {item.ID}, book, file, {}, error);
         }
         if (ok && error.isEmpty()) {
@@ -439,8 +464,14 @@ int RunImport(TRun &r) {
     results << res;
   }
   progress.Finish();
-  r.Io.Out << ImportSummary(results) << '\n';
+  // Results on standard output, refusals on standard error.
+  r.Io.Out << ImportCountLine(results) << '\n';
+  for (const QString &line : ImportedLines(results))
+    r.Io.Out << line << '\n';
   r.Io.Out.flush();
+  for (const QString &line : RefusedLines(results))
+    r.Io.Err << QStringLiteral("tolv import: ") << line << '\n';
+  r.Io.Err.flush();
   const bool allIn = std::all_of(results.cbegin(), results.cend(), [](const TImportResult &x) { return x.Imported; });
   return allIn ? ExitOk : ExitData;
 }
@@ -538,6 +569,7 @@ int RunPdf(TRun &r) {
   book.Title = title;
   book.Toc = r.P.isSet(QStringLiteral("toc"));
   book.Templates = TemplatesFolder();
+  book.Metric = UseMetric(r, o.Kitchen.Sys);
   TCliProgress progress(r.Io, r.Quiet(), QStringLiteral("Making the PDF"));
   QString error;
   if (!WriteCookbook(o.Kitchen.Rec, o.Kitchen.Sys, items, book, file,
@@ -712,9 +744,10 @@ const QList<TCommand> &Commands() {
     QList<TCommand> c;
     c << TCommand{QStringLiteral("ls"), QStringLiteral("[PATH]"),
                   QStringLiteral("List the tree (id, kind, title, items below a category)."), {}, RunLs};
-    c << TCommand{QStringLiteral("show"), QStringLiteral("ID|PATH [--metric] [--yield N] [--format text|html|json]"),
+    c << TCommand{QStringLiteral("show"), QStringLiteral("ID|PATH [--metric|--us] [--yield N] [--format text|html|json]"),
                   QStringLiteral("Show a recipe as its text card, its page or JSON."),
-                  {flag("metric", "Metric quantities."), value("yield", "Scale the recipe to N portions.", "N"),
+                  {flag("metric", "Metric quantities (default: the kitchen's option)."),
+                   flag("us", "US quantities (default: the kitchen's option)."), value("yield", "Scale the recipe to N portions.", "N"),
                    TOptionDef{{QStringLiteral("format")}, QStringLiteral("text, html or json."),
                               QStringLiteral("format"), QStringLiteral("text")}},
                   RunShow};
@@ -723,19 +756,24 @@ const QList<TCommand> &Commands() {
                   {flag("any", "Any of the words."), flag("phrase", "The words as one phrase."),
                    flag("documents", "Search documents too."), flag("json", "The hits as JSON.")},
                   RunSearch};
-    c << TCommand{QStringLiteral("export"), QStringLiteral("ID|PATH... --xml|--text|--html|--pdf -o DIR"),
+    c << TCommand{QStringLiteral("export"), QStringLiteral("ID|PATH... --xml|--text|--html|--pdf [--metric|--us] -o DIR"),
                   QStringLiteral("Export items (categories with all below them) into a folder, a file each."),
                   {flag("xml", "Exchange files (recipes, documents, meals)."), flag("text", "Text cards of the recipes."),
                    flag("html", "Pages of recipes and documents."), flag("pdf", "PDF pages of recipes and documents."),
+                   flag("metric", "Metric quantities (default: the kitchen's option)."),
+                   flag("us", "US quantities (default: the kitchen's option)."),
                    output("The folder to write into (made when missing).")},
                   RunExport};
     c << TCommand{QStringLiteral("import"), QStringLiteral("FILE... --into PATH"),
-                  QStringLiteral("Import exchange files into a category, each file whole or not at all."),
+                  QStringLiteral("Import exchange files into a category, each file whole or not at all; a meal whose recipe "
+                                 "cannot be read keeps the recipes before it and names those left out."),
                   {value("into", "The category (ID or PATH).", "PATH")}, RunImport};
-    c << TCommand{QStringLiteral("pdf"), QStringLiteral("ID|PATH... -o FILE.pdf [--toc] [--title TEXT]"),
+    c << TCommand{QStringLiteral("pdf"), QStringLiteral("ID|PATH... -o FILE.pdf [--toc] [--title TEXT] [--metric|--us]"),
                   QStringLiteral("A cookbook: the recipes and documents as one PDF, one a page."),
                   {output("The PDF file to write."), flag("toc", "A table of contents with page numbers."),
-                   value("title", "The title page's text.", "TEXT")},
+                   value("title", "The title page's text.", "TEXT"),
+                   flag("metric", "Metric quantities (default: the kitchen's option)."),
+                   flag("us", "US quantities (default: the kitchen's option).")},
                   RunPdf};
     c << TCommand{QStringLiteral("meal"), QStringLiteral("ID|PATH --prep-sheet|--all -o FILE.pdf"),
                   QStringLiteral("A meal's prep sheet, or all its documents, as one PDF."),

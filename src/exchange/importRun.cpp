@@ -4,6 +4,7 @@
 #include "storage/messageCollector.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QLocale>
 
 namespace vlk {
@@ -24,8 +25,7 @@ bool IsStorableType(int aType) { return aType == rtRecipe || aType == rtDocument
 
 QString TypeError(const TTolvaneRecipe &aRecipe) {
   return QStringLiteral("\"%1\" has type %2; only recipes (1) and documents (2) can be imported.")
-      .arg(aRecipe.Title())
-      .arg(aRecipe.RecipeType());
+      .arg(aRecipe.Title(), QString::number(aRecipe.RecipeType()));
 }
 
 } // namespace
@@ -175,21 +175,36 @@ bool TXmlImporter::StoreRecipe(TTolvaneRecipe &aRecipe, const QString &aNote, TI
   return true;
 }
 
-QString ImportSummary(const QList<TImportResult> &aResults) {
-  int imported = 0;
+QStringList ImportedLines(const QList<TImportResult> &aResults) {
   QStringList lines;
-  for (const TImportResult &r : aResults) {
-    const QString file = QFileInfo(r.FileName).fileName();
+  for (const TImportResult &r : aResults)
     if (r.Imported) {
-      ++imported;
-      lines << QStringLiteral("%1: imported the %2 \"%3\".").arg(file, KindName(r.Kind), r.Title);
+      lines << QStringLiteral("%1: imported the %2 \"%3\".").arg(QFileInfo(r.FileName).fileName(), KindName(r.Kind), r.Title);
       for (const QString &w : r.Warnings)
-        lines << QStringLiteral("    %1").arg(w);
-    } else {
-      lines << QStringLiteral("%1: refused. %2").arg(file, r.Error);
+        lines << QStringLiteral("    ") + w;
     }
-  }
-  const QString head = QStringLiteral("%1 of %2 files imported.").arg(imported).arg(aResults.size());
+  return lines;
+}
+
+QStringList RefusedLines(const QList<TImportResult> &aResults) {
+  QStringList lines;
+  for (const TImportResult &r : aResults)
+    if (!r.Imported)
+      lines << QStringLiteral("%1: refused. %2").arg(QFileInfo(r.FileName).fileName(), r.Error);
+  return lines;
+}
+
+QString ImportCountLine(const QList<TImportResult> &aResults) {
+  const auto imported = std::count_if(aResults.cbegin(), aResults.cend(), [](const TImportResult &r) { return r.Imported; });
+  return QStringLiteral("%1 of %2 files imported.").arg(imported).arg(aResults.size());
+}
+
+QString ImportSummary(const QList<TImportResult> &aResults) {
+  // In the order of the files, as the user chose them.
+  QStringList lines;
+  for (const TImportResult &r : aResults)
+    lines << (r.Imported ? ImportedLines({r}) : RefusedLines({r}));
+  const QString head = ImportCountLine(aResults);
   return lines.isEmpty() ? head : head + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
 }
 

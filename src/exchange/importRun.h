@@ -49,5 +49,10 @@ private:
 // One line per file for the closing report: what was imported, what was
 // refused and why.
 QString ImportSummary(const QList<TImportResult> &aResults);
+// The same in parts: "N of M files imported.", the lines of the files taken
+// (with their warnings), the lines of the files refused.
+QString ImportCountLine(const QList<TImportResult> &aResults);
+QStringList ImportedLines(const QList<TImportResult> &aResults);
+QStringList RefusedLines(const QList<TImportResult> &aResults);
 
 } // namespace vlk

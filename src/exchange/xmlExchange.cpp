@@ -5,6 +5,8 @@
 #include "model/unitStrUtils.h"
 #include "model/unitUtilities.h"
 
+#include <cmath>
+#include <limits>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -17,24 +19,11 @@ namespace {
 const QString kCid = QStringLiteral("vlk");
 const QString kVersion = QStringLiteral("1.0.0");
 constexpr int kMaxElements = 500000;
+constexpr double kMaxExchangeQuantity = 1e9;
 
 // XML 1.0 cannot carry most control characters; a file holding one would
 // not read back anywhere.
-QString XmlSafe(const QString &aText) {
-  QString s;
-  s.reserve(aText.size());
-  for (qsizetype i = 0; i < aText.size(); ++i) {
-    const QChar c = aText.at(i);
-    const char16_t u = c.unicode();
-    if (c.isHighSurrogate() && i + 1 < aText.size() && aText.at(i + 1).isLowSurrogate()) {
-      s += c;
-      s += aText.at(++i);
-    } else if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u < 0xFFFE)) {
-      s += c;
-    }
-  }
-  return s;
-}
+QString XmlSafe(const QString &aText) { return WithoutUnwritableChars(aText); }
 
 class TWriter {
 public:
@@ -125,11 +114,19 @@ public:
     aOut = t->trimmed();
     return true;
   }
+  // No decimal of the format is negative or infinite; yields, portions,
+  // weights and measures also end at aMax (a billion pounds, gallons or
+  // portions is more than any kitchen has).
   template <class Setter>
-  void Decimal(const QString &aName, Setter aSet) {
+  void Decimal(const QString &aName, Setter aSet, double aMax = std::numeric_limits<double>::max()) {
     QString v;
-    if (Value(aName, v))
-      aSet(ReadExchangeDecimal(v));
+    if (!Value(aName, v))
+      return;
+    const double d = ReadExchangeDecimal(v);
+    if (!std::isfinite(d) || d < 0 || d > aMax)
+      throw EConvertError(QStringLiteral("\"%1\" is not a value a kitchen can have (0 to %2)")
+                              .arg(v, aMax < 1e10 ? QStringLiteral("1,000,000,000") : QStringLiteral("any size")));
+    aSet(d);
   }
   const QString &Current() const { return fCurrent; }
 
@@ -150,8 +147,8 @@ void ReadIngredient(TIngredient &aLine, const TXmlElement &aItem) {
   QString s;
   if (v.Value(QStringLiteral("ingr_isliquid"), s))
     aLine.Ingr_IsLiquid = ReadExchangeFlag(s);
-  v.Decimal(QStringLiteral("ingr_wt"), [&](double d) { aLine.Ingr_WT = d; });
-  v.Decimal(QStringLiteral("ingr_msr"), [&](double d) { aLine.Ingr_Msr = d; });
+  v.Decimal(QStringLiteral("ingr_wt"), [&](double d) { aLine.Ingr_WT = d; }, kMaxExchangeQuantity);
+  v.Decimal(QStringLiteral("ingr_msr"), [&](double d) { aLine.Ingr_Msr = d; }, kMaxExchangeQuantity);
   if (const QString *t = v.Text(QStringLiteral("ingr_msr_type")))
     aLine.Ingr_MsrType = *t;
   if (const QString *t = v.Text(QStringLiteral("ingr_issue")))
@@ -244,7 +241,8 @@ bool ParseExchangeXml(const QByteArray &aBytes, TXmlElement &aRoot, QString &aEr
   bool haveRoot = false;
   int elements = 0;
   const auto fail = [&](const QString &aWhy) {
-    aError = QStringLiteral("%1 (line %2, column %3)").arg(aWhy).arg(xml.lineNumber()).arg(xml.columnNumber());
+    aError = QStringLiteral("%1 (line %2, column %3)").arg(aWhy, QString::number(xml.lineNumber()),
+                                                            QString::number(xml.columnNumber()));
     aRoot = TXmlElement();
     return false;
   };
@@ -294,8 +292,7 @@ bool ParseExchangeXml(const QByteArray &aBytes, TXmlElement &aRoot, QString &aEr
           break;
         if (e->Text.size() + xml.text().size() > kMaxExchangeTextChars)
           return fail(QStringLiteral("The text of element <%1> is longer than %2 characters.")
-                          .arg(e->Name)
-                          .arg(kMaxExchangeTextChars));
+                          .arg(e->Name, QString::number(kMaxExchangeTextChars)));
         e->Text += xml.text();
       }
       break;
@@ -303,8 +300,13 @@ bool ParseExchangeXml(const QByteArray &aBytes, TXmlElement &aRoot, QString &aEr
       break;
     }
   }
-  if (xml.hasError())
-    return fail(QStringLiteral("The file is not well-formed XML: %1.").arg(xml.errorString()));
+  if (xml.hasError()) {
+    // The reader's own texts mostly end with a full stop already.
+    QString why = xml.errorString();
+    if (!why.endsWith(QLatin1Char('.')))
+      why += QLatin1Char('.');
+    return fail(QStringLiteral("The file is not well-formed XML: ") + why);
+  }
   if (!haveRoot)
     return fail(QStringLiteral("The file holds no XML element."));
   return true;
@@ -371,8 +373,8 @@ bool ReadRecipeBody(TTolvaneRecipe &r, const TXmlElement &aBody, QString &aError
       r.SetRecipeType(StrToInt(s));
     if (const QString *t = v.Text(QStringLiteral("desc")))
       r.SetDesc(*t);
-    v.Decimal(QStringLiteral("yield"), [&](double d) { r.SetYield(d); });
-    v.Decimal(QStringLiteral("portion_amt"), [&](double d) { r.SetPortionAmt(d); });
+    v.Decimal(QStringLiteral("yield"), [&](double d) { r.SetYield(d); }, kMaxExchangeQuantity);
+    v.Decimal(QStringLiteral("portion_amt"), [&](double d) { r.SetPortionAmt(d); }, kMaxExchangeQuantity);
     if (v.Value(QStringLiteral("portion_isliquid"), s))
       r.SetPortionIsLiquid(ReadExchangeFlag(s));
     if (const QString *t = v.Text(QStringLiteral("portion_type")))
@@ -430,8 +432,8 @@ bool ReadMealElement(TTolvaneRecipeMenu &aMeal, const TXmlElement &aRoot, QStrin
     QString s;
     if (const QString *t = v.Text(QStringLiteral("title")))
       aMeal.Title = *t;
-    if (v.Value(QStringLiteral("yield"), s))
-      aMeal.Yield = StrToInt(s);
+    if (v.Value(QStringLiteral("yield"), s) && (aMeal.Yield = StrToInt(s)) < 0)
+      throw EConvertError(QStringLiteral("\"%1\" is not a value a kitchen can have (0 to 1,000,000,000)").arg(s));
     if (const QString *t = v.Text(QStringLiteral("notes")))
       aMeal.Notes = TextToLines(*t);
     if (v.Value(QStringLiteral("prepare_for_date"), s))
@@ -445,14 +447,23 @@ bool ReadMealElement(TTolvaneRecipeMenu &aMeal, const TXmlElement &aRoot, QStrin
     return false;
   }
   if (const TXmlElement *list = aRoot.Child(QStringLiteral("recipe_list"))) {
-    for (const TXmlElement &body : list->Children) {
+    for (auto body = list->Children.cbegin(); body != list->Children.cend(); ++body) {
       auto *r = new TTolvaneRecipe;
       aMeal.Recipes().Add(r);
       r->SetCategoryID(aMeal.CategoryID);
       r->SetCategoryName(aMeal.CategoryName);
       QString error;
-      if (!ReadRecipeBody(*r, body, error)) {
+      if (!ReadRecipeBody(*r, *body, error)) {
         aWarnings << error;
+        // The rest of the meal is not read: say which recipes it loses.
+        QStringList left;
+        for (auto rest = std::next(body); rest != list->Children.cend(); ++rest) {
+          const TXmlElement *t = rest->Child(QStringLiteral("title"));
+          left << QLatin1Char('"') + (t ? t->Text.trimmed() : QString()) + QLatin1Char('"');
+        }
+        if (!left.isEmpty())
+          aWarnings << QStringLiteral("Left out of the meal \"") + aMeal.Title +
+                           QStringLiteral("\" after that: ") + left.join(QStringLiteral(", ")) + QLatin1Char('.');
         break;
       }
     }

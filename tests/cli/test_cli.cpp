@@ -223,8 +223,14 @@ TEST_F(CliKitchen, ImportTakesEachFileWholeAndSaysWhatItRefused) {
   const TToolRun run =
       Tolv({"import", out.filePath("B-7-RyeBread.xml"), out.filePath("broken.xml"), "--into", "Kitchen/Soups"});
   EXPECT_EQ(run.Code, 2);
-  EXPECT_TRUE(run.Out.contains("broken.xml")) << run.Out.toStdString();
   EXPECT_EQ(ChildCount(soups), 4) << "the good file is kept, the broken one adds nothing";
+  // Results on standard output, refusals on standard error.
+  EXPECT_TRUE(run.Out.contains("1 of 2 files imported.")) << run.Out.toStdString();
+  EXPECT_TRUE(run.Out.contains("B-7-RyeBread.xml: imported")) << run.Out.toStdString();
+  EXPECT_FALSE(run.Out.contains("broken.xml")) << run.Out.toStdString();
+  EXPECT_TRUE(run.Err.contains("broken.xml: refused. The file is not well-formed XML: Premature end of document. (line"))
+      << run.Err.toStdString();
+  EXPECT_FALSE(run.Err.contains("..")) << run.Err.toStdString();
 }
 
 TEST_F(CliKitchen, IcalReplacesItsOutputWholeAndWritesNothingElse) {

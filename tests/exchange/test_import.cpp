@@ -103,7 +103,7 @@ TEST_F(Import, GeneratedKitchenRoundTripsThroughFiles) {
       r.SetNotes({});
     }
     if (i == 3) {
-      r.SetYield(123456789012345);
+      r.SetYield(987654321.25); // near the largest yield a file may hold
       r.SetFat(1.5e-7);
       r.SetPrepTime(vlk::PlainDateTime(QDate(1899, 12, 30), QTime(23, 59, 59)));
     }
@@ -231,8 +231,9 @@ TEST_F(Import, MealWithAFailingRecipeBodyKeepsTheRecipesReadSoFar) {
                                            "<recipe><title>Cake</title></recipe>"
                                            "</recipe_list>"));
   ASSERT_TRUE(r.Imported) << r.Error.toStdString();
-  ASSERT_EQ(r.Warnings.size(), 1);
+  ASSERT_EQ(r.Warnings.size(), 2);
   EXPECT_TRUE(r.Warnings.first().contains("abc"));
+  EXPECT_TRUE(r.Warnings.last().contains("\"Cake\"")) << r.Warnings.last().toStdString();
   ASSERT_EQ(r.NewIDs.size(), 3); // two recipes, then the meal
   TTolvaneRecipeMenu meal;
   ASSERT_TRUE(db.FetchMeal(meal, r.NewIDs.last()));
