@@ -84,7 +84,7 @@ TExportSummary ExportItemsToFolder(TdmTolvRec &aDb, const QList<TExportItem> &aI
     if (item.Kind == rtMeal) {
       ok = aDb.FetchMeal(meal, item.ID);
       if (ok)
-        bytes = MealToXml(meal);
+        bytes = MealToXml(meal, &error);
     } else {
       ok = aDb.FetchRecipe(recipe, item.ID);
       if (ok)

@@ -64,6 +64,12 @@ TImportResult TXmlImporter::ImportElement(const TXmlElement &aRoot, qint64 aCate
                        .arg(aRoot.Name);
     return result;
   }
+  if (!HasExchangeContent(aRoot)) {
+    result.Error = QStringLiteral("The file holds no title and nothing else of a Tolvane exchange file (its root "
+                                  "element <%1> is empty or holds another program's elements).")
+                       .arg(aRoot.Name);
+    return result;
+  }
   const QString categoryName = aCategoryID > 0 ? fDb.CategoryNameByID(aCategoryID, aCategoryID) : QString();
   if (categoryName.isEmpty()) {
     result.Error = QStringLiteral("The chosen category no longer exists; nothing was imported.");
@@ -107,8 +113,9 @@ TImportResult TXmlImporter::ImportElement(const TXmlElement &aRoot, qint64 aCate
         meal.Title = fDb.UniqueRecipeName(meal.Title);
         const QString note = stamp + QStringLiteral(" for meal \"") + meal.Title + QLatin1Char('"');
         ok = true;
+        // A recipe never takes the meal's title (the meal is stored last).
         for (int i = 0; ok && i < meal.Recipes().Count(); ++i)
-          ok = StoreRecipe(*meal.Recipes()[i], note, result);
+          ok = StoreRecipe(*meal.Recipes()[i], note, result, meal.Title);
         if (ok) {
           meal.Notes << stamp;
           meal.MenuID = 0;
@@ -140,13 +147,23 @@ TImportResult TXmlImporter::ImportElement(const TXmlElement &aRoot, qint64 aCate
 }
 
 bool TXmlImporter::MatchIngredients(TTolvaneRecipe &aRecipe, TImportResult &aResult) {
+  // A line without a name carries nothing to store: left out, said once,
+  // and the lines after it move up (positions stay 1, 2, 3 ...).
+  int blank = 0;
+  for (int i = aRecipe.Ingredients().Count() - 1; i >= 0; --i)
+    if (aRecipe.Ingredients()[i]->Ingr_Name().trimmed().isEmpty()) {
+      aRecipe.Ingredients().Delete(i);
+      ++blank;
+    }
+  if (blank > 0) {
+    for (int i = 0; i < aRecipe.Ingredients().Count(); ++i)
+      aRecipe.Ingredients()[i]->SetIngr_Position(i + 1);
+    aResult.Warnings << QStringLiteral("\"%1\": %2 ingredient line(s) without a name left out.")
+                            .arg(aRecipe.Title(), QString::number(blank));
+  }
   for (int i = 0; i < aRecipe.Ingredients().Count(); ++i) {
     TIngredient &line = *aRecipe.Ingredients()[i];
     const QString name = line.Ingr_Name().trimmed();
-    if (name.isEmpty()) {
-      aResult.Error = QStringLiteral("Ingredient line %1 of \"%2\" has no name.").arg(i + 1).arg(aRecipe.Title());
-      return false;
-    }
     qint64 id = fDb.IngredientIDByName(name);
     if (id <= 0) {
       TDM_Tolvane_Ingr_Rec rec;
@@ -163,10 +180,15 @@ bool TXmlImporter::MatchIngredients(TTolvaneRecipe &aRecipe, TImportResult &aRes
   return true;
 }
 
-bool TXmlImporter::StoreRecipe(TTolvaneRecipe &aRecipe, const QString &aNote, TImportResult &aResult) {
+bool TXmlImporter::StoreRecipe(TTolvaneRecipe &aRecipe, const QString &aNote, TImportResult &aResult,
+                               const QString &aAlsoTaken) {
   if (!MatchIngredients(aRecipe, aResult))
     return false;
-  aRecipe.SetTitle(fDb.UniqueRecipeName(aRecipe.Title()));
+  const QString wanted = aRecipe.Title();
+  QString title = wanted;
+  for (int i = 1; fDb.RecipeIDbyName(title) > 0 || (!aAlsoTaken.isEmpty() && title == aAlsoTaken); ++i)
+    title = wanted + QLatin1Char(' ') + QString::number(i);
+  aRecipe.SetTitle(title);
   aRecipe.SetNotes(aRecipe.Notes() + QStringList{aNote});
   aRecipe.SetRecipeID(0);
   if (!fDb.SaveRecipe(aRecipe, aRecipe.CategoryID()))

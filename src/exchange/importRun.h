@@ -38,7 +38,9 @@ public:
   TImportResult ImportElement(const TXmlElement &aRoot, qint64 aCategoryID);
 
 private:
-  bool StoreRecipe(TTolvaneRecipe &aRecipe, const QString &aNote, TImportResult &aResult);
+  // aAlsoTaken: a title not stored yet that the recipe must not take.
+  bool StoreRecipe(TTolvaneRecipe &aRecipe, const QString &aNote, TImportResult &aResult,
+                   const QString &aAlsoTaken = {});
   bool MatchIngredients(TTolvaneRecipe &aRecipe, TImportResult &aResult);
   QDateTime Now() const { return fNow.isValid() ? fNow : QDateTime::currentDateTime(); }
 

@@ -38,7 +38,14 @@ public:
   }
   void Start(const QString &aName) { fXml.writeStartElement(aName); }
   void End() { fXml.writeEndElement(); }
-  void Text(const QString &aName, const QString &aValue) { fXml.writeTextElement(aName, XmlSafe(aValue)); }
+  void Text(const QString &aName, const QString &aValue) {
+    const QString safe = XmlSafe(aValue);
+    if (safe.size() > kMaxExchangeTextChars && fTooLong.isEmpty())
+      fTooLong = aName;
+    fXml.writeTextElement(aName, safe);
+  }
+  // The first element whose text no reader takes back; empty when none.
+  const QString &TooLong() const { return fTooLong; }
   void Decimal(const QString &aName, double aValue) { Text(aName, ExchangeDecimal(aValue)); }
   void Flag(const QString &aName, bool aValue) { Text(aName, aValue ? QStringLiteral("1") : QStringLiteral("0")); }
   void Lines(const QString &aName, const QStringList &aLines) { Text(aName, ExchangeLines(aLines)); }
@@ -91,6 +98,7 @@ private:
   QByteArray &fOut;
   QByteArray fBody;
   QXmlStreamWriter fXml;
+  QString fTooLong;
 };
 
 bool IsExchangeRecipeType(int aType) { return aType == rtRecipe || aType == rtDocument; }
@@ -172,6 +180,20 @@ const TXmlElement *TXmlElement::Child(const QString &aName) const {
 
 // ------------------------------------------------------------------ writing
 
+namespace {
+
+// An element the reader would refuse (its text over kMaxExchangeTextChars)
+// is not written: a file that never imports again is no exchange file.
+QByteArray TooLongForAFile(const QString &aTitle, const QString &aElement, QString *aError) {
+  if (aError)
+    *aError = QStringLiteral("\"%1\" cannot be exported: its <%2> holds more than %3 characters, more than an "
+                             "exchange file may carry in one element.")
+                  .arg(aTitle, aElement, QString::number(kMaxExchangeTextChars));
+  return {};
+}
+
+} // namespace
+
 QByteArray RecipeToXml(const TTolvaneRecipe &aRecipe, QString *aError) {
   if (!IsExchangeRecipeType(aRecipe.RecipeType())) {
     if (aError)
@@ -184,10 +206,12 @@ QByteArray RecipeToXml(const TTolvaneRecipe &aRecipe, QString *aError) {
   w.RecipeBody(aRecipe);
   w.End();
   w.Finish();
+  if (!w.TooLong().isEmpty())
+    return TooLongForAFile(aRecipe.Title(), w.TooLong(), aError);
   return out;
 }
 
-QByteArray MealToXml(const TTolvaneRecipeMenu &aMeal) {
+QByteArray MealToXml(const TTolvaneRecipeMenu &aMeal, QString *aError) {
   QByteArray out;
   TWriter w(out);
   w.Root(QStringLiteral("meal"));
@@ -210,6 +234,8 @@ QByteArray MealToXml(const TTolvaneRecipeMenu &aMeal) {
   w.End();
   w.End();
   w.Finish();
+  if (!w.TooLong().isEmpty())
+    return TooLongForAFile(aMeal.Title, w.TooLong(), aError);
   return out;
 }
 
@@ -223,7 +249,8 @@ bool WriteRecipeXmlFile(const TTolvaneRecipe &aRecipe, const QString &aFileName,
 bool WriteMealXmlFile(const TTolvaneRecipeMenu &aMeal, const QString &aFileName, QString &aError) {
   if (aFileName.trimmed().isEmpty())
     return false;
-  return WriteFileSafely(aFileName.trimmed(), MealToXml(aMeal), aError);
+  const QByteArray bytes = MealToXml(aMeal, &aError);
+  return !bytes.isEmpty() && WriteFileSafely(aFileName.trimmed(), bytes, aError);
 }
 
 // ------------------------------------------------------------------ reading
@@ -342,12 +369,29 @@ TExchangeKind ExchangeKindOf(const TXmlElement &aRoot) {
   return TExchangeKind::None;
 }
 
+bool HasExchangeContent(const TXmlElement &aRoot) {
+  static const QStringList kElements{
+      QStringLiteral("tolv_id"),        QStringLiteral("title"),          QStringLiteral("type"),
+      QStringLiteral("desc"),           QStringLiteral("yield"),          QStringLiteral("portion_amt"),
+      QStringLiteral("portion_isliquid"), QStringLiteral("portion_type"), QStringLiteral("calcium"),
+      QStringLiteral("calories"),       QStringLiteral("carbs"),          QStringLiteral("cholesterol"),
+      QStringLiteral("fat"),            QStringLiteral("protein"),        QStringLiteral("sodium"),
+      QStringLiteral("prep_time_override"), QStringLiteral("meal_special_instr"), QStringLiteral("method"),
+      QStringLiteral("notes"),          QStringLiteral("ingredient_list"), QStringLiteral("recipe_list"),
+      QStringLiteral("prepare_for_date"), QStringLiteral("serving_period"), QStringLiteral("mealtype")};
+  for (const TXmlElement &c : aRoot.Children)
+    if (kElements.contains(c.Name) && (!c.Text.trimmed().isEmpty() || !c.Children.empty()))
+      return true;
+  return false;
+}
+
 bool ReadRecipeBody(TTolvaneRecipe &r, const TXmlElement &aBody, QString &aError) {
   r.SetTolv_ID(QString());
   r.SetTitle(QString());
   r.SetDesc(QString());
   r.SetPortionType(QString());
-  r.SetRecipeType(rtRecipe);
+  // Without a type the root's name decides: a document root holds a document.
+  r.SetRecipeType(aBody.Name == QLatin1String("document") ? rtDocument : rtRecipe);
   r.SetYield(0);
   r.SetPortionAmt(0);
   r.SetCalcium(0);

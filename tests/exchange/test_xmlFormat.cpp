@@ -259,6 +259,31 @@ TEST(XmlReader, ImpossibleQuantitiesAreRefusedNamingRecipeAndField) {
   }
 }
 
+// What the writer writes, the reader takes back: a text over the reader's
+// limit is refused at export, naming the item and the element.
+TEST(XmlWriter, ATextTheReaderWouldRefuseIsNotExported) {
+  TTolvaneRecipe doc;
+  doc.SetRecipeType(rtDocument);
+  doc.SetTitle("Manual");
+  // One line and its line end fill the element to the limit.
+  doc.SetMethod({QString(kMaxExchangeTextChars - 2, QLatin1Char('x'))});
+  QString error;
+  const QByteArray atLimit = RecipeToXml(doc, &error);
+  ASSERT_FALSE(atLimit.isEmpty()) << error.toStdString();
+  TTolvaneRecipe back;
+  ReadBack(atLimit, back);
+  EXPECT_EQ(back.Method(), doc.Method());
+
+  doc.SetMethod({QString(kMaxExchangeTextChars - 1, QLatin1Char('x'))});
+  EXPECT_TRUE(RecipeToXml(doc, &error).isEmpty());
+  EXPECT_TRUE(error.contains("\"Manual\"") && error.contains("<method>")) << error.toStdString();
+  TTolvaneRecipeMenu meal;
+  meal.Title = "Week";
+  meal.Notes = doc.Method();
+  EXPECT_TRUE(MealToXml(meal, &error).isEmpty());
+  EXPECT_TRUE(error.contains("\"Week\"") && error.contains("<notes>")) << error.toStdString();
+}
+
 TEST(XmlReader, MealKeepsTheRecipesReadBeforeAFailingBody) {
   const QByteArray file =
       "<meal><title>Lunch</title><yield>80</yield><recipe_list>"
