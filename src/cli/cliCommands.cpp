@@ -521,6 +521,14 @@ int RunCheck(TRun &r) {
   TCliKitchen k;
   if (const int status = OpenWithoutArguments(r, k); status != ExitOk)
     return status;
+  {
+    // What a backup or restore cut short left beside the databases; not
+    // while another program holds the kitchen (a restore may be writing).
+    TDataFolderLock lock(ProgramDataDir());
+    if (lock.TryLock() == TDataFolderLock::TResult::Taken)
+      for (const QString &name : RemoveLeftoverCopies(QFileInfo(k.Rec.DatabaseFile()).absolutePath()))
+        r.Io.Out << QStringLiteral("removed the leftover ") << name << '\n';
+  }
   bool whole = true;
   for (TdmUniSQLiteBase *db : {static_cast<TdmUniSQLiteBase *>(&k.Rec), static_cast<TdmUniSQLiteBase *>(&k.Sys)}) {
     const QString name = QFileInfo(db->DatabaseFile()).fileName();

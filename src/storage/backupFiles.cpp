@@ -371,6 +371,7 @@ TFileVerdict CopyUnderTempName(const QString &aSource, const QString &aTarget,
     return {false, QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(target.absolutePath()))};
   if (target.exists() && SameFile(aSource, aTarget))
     return {false, QStringLiteral("The file %1 cannot be copied onto itself.").arg(Quoted(aSource))};
+  RemoveLeftoverCopies(target.absolutePath(), false); // of a backup into this folder that was cut short
   const QString temp = target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".copying"));
   if (const QString err = aCopy(temp); !err.isEmpty())
     return {false, err};
@@ -475,6 +476,18 @@ QString PairedSystemBackup(const QString &aRecipeBackup) {
   std::sort(sorted.begin(), sorted.end(),
             [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   return dir.filePath(sorted.last());
+}
+
+QStringList RemoveLeftoverCopies(const QString &aFolder, bool aRestoresToo) {
+  static const QRegularExpression kCopy(QStringLiteral("^\\..+_BU_.+\\.db\\.copying(-journal|-wal|-shm)?$"));
+  static const QRegularExpression kRestore(QStringLiteral("^.+\\.db\\.(restoring|putback)(-journal|-wal|-shm)?$"));
+  QStringList removed;
+  const QDir dir(aFolder);
+  for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if ((kCopy.match(name).hasMatch() || (aRestoresToo && kRestore.match(name).hasMatch())) &&
+        QFile::remove(dir.filePath(name)))
+      removed << name;
+  return removed;
 }
 
 QStringList RecipeFileTables() { return {tolvrec::kTblRecipe, tolvrec::kTblIngredients, tolvrec::kTblRecIngr}; }

@@ -59,6 +59,13 @@ TReplaceResult ReplaceWithVerified(const QString &aBackup, const QString &aLiveF
 // sorts last ignoring case; empty when the folder holds none.
 QString PairedSystemBackup(const QString &aRecipeBackup);
 
+// Removes what a backup or restore cut short left in aFolder: the hidden
+// copies ".<name>_BU_<stamp>.db.copying" and the "<file>.db.restoring" and
+// "<file>.db.putback" files (with aRestoresToo), each with its journal.
+// Returns the names removed. In the data folder only under the kitchen's
+// lock, so that no restore is writing one.
+QStringList RemoveLeftoverCopies(const QString &aFolder, bool aRestoresToo = true);
+
 // Tables a recipe file and a settings file must hold to be restored.
 QStringList RecipeFileTables();
 QStringList SystemFileTables();

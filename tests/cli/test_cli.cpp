@@ -313,6 +313,33 @@ TEST_F(CliKitchen, BackupThenRestoreGivesTheContentBack) {
   EXPECT_EQ(QDir(out.filePath("bu2")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// Copies a backup or restore cut short left: the next backup into that
+// folder removes the backup's, `tolv check` those beside the databases.
+TEST_F(CliKitchen, LeftoversOfACutShortBackupOrRestoreAreRemoved) {
+  QTemporaryDir out;
+  const QStringList inBackupFolder{".tolv_rec_data_BU_20240101_000000.db.copying",
+                                   ".appsys_BU_20240101_000000.db.copying-journal"};
+  for (const QString &name : inBackupFolder)
+    tolvtest::WriteFileBytes(out.filePath(name), "half a copy");
+  tolvtest::WriteFileBytes(out.filePath("notes.db.copying"), "not ours");
+  const TToolRun backup = Tolv({"backup", out.path()});
+  ASSERT_EQ(backup.Code, 0) << backup.Err.toStdString();
+  for (const QString &name : inBackupFolder)
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(name))) << name.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(out.filePath("notes.db.copying")));
+
+  const QString data = vlk::ProgramDataDir() + "Data/";
+  const QStringList inData{"tolv_rec_data.db.restoring", "appsys.db.restoring-journal", "tolv_rec_data.db.putback"};
+  for (const QString &name : inData)
+    tolvtest::WriteFileBytes(data + name, "half a restore");
+  const TToolRun check = Tolv({"check"});
+  EXPECT_EQ(check.Code, 0) << check.Err.toStdString();
+  for (const QString &name : inData) {
+    EXPECT_FALSE(QFileInfo::exists(data + name)) << name.toStdString();
+    EXPECT_TRUE(check.Out.contains("removed the leftover " + name)) << check.Out.toStdString();
+  }
+}
+
 TEST_F(CliKitchen, RestoreThatFailsAtTheSettingsLeavesTheRecipesAsTheyWere) {
   QTemporaryDir out;
   const TToolRun backup = Tolv({"backup", out.filePath("bu")});

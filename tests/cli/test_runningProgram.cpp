@@ -96,12 +96,16 @@ TEST(RunningProgram, ToolsWithAnotherTempFolderDoNotWriteItsKitchen) {
   QString err;
   ASSERT_TRUE(tolvtest::WriteV1Tables(t.root.filePath("v1"), OneV1Recipe(), &err)) << err.toStdString();
 
+  // What a restore cut short left beside the databases goes at the next start.
+  QDir(t.root.path()).mkpath("pdd/Data");
+  tolvtest::WriteFileBytes(t.Data("tolv_rec_data.db.restoring"), "half a restore");
   QProcess program;
   program.setProcessEnvironment(t.program);
   program.start(QStringLiteral(TOLV_MAIN_EXE), {});
   ASSERT_TRUE(program.waitForStarted(10000));
   ASSERT_TRUE(WaitFor([&] { return QFileInfo(t.root.filePath("tmp-program/tolv_temp")).isDir(); }, 30000))
       << "the program did not start";
+  EXPECT_FALSE(QFileInfo::exists(t.Data("tolv_rec_data.db.restoring")));
   const QString live = t.Data("tolv_rec_data.db");
   const QByteArray before = Hash(live);
 
