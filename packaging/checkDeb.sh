@@ -24,7 +24,8 @@ touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless -i "$deb" >"$scratch/dpkg.log" 2>&1 ||
   { cat "$scratch/dpkg.log"; exit 1; }
 for f in usr/bin/tolv usr/bin/tolv_recipes_v2 usr/bin/tolv_v1_import usr/share/mime/packages/org.velk.Tolvane.xml \
-         usr/share/applications/org.velk.Tolvane.desktop usr/share/man/man1/tolv.1; do
+         usr/share/applications/org.velk.Tolvane.desktop usr/share/man/man1/tolv.1 \
+         usr/share/bash-completion/completions/tolv usr/share/zsh/vendor-completions/_tolv; do
   [ -e "$root/$f" ] || { echo "missing $f"; fail=1; }
 done
 "$root/usr/bin/tolv" --version >/dev/null || { echo "tolv does not start"; fail=1; }

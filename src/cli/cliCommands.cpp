@@ -846,8 +846,97 @@ QString TolvHelp() {
       "Exit status: 0 success, 1 a mistake on the command line, 2 a data or I/O error.\n\n"
       "Options:\n"
       "  -h, --help     Show this help.\n"
-      "  --version      Show the version.\n");
+      "  --version      Show the version.\n"
+      "  --completion bash|zsh\n"
+      "                 A completion script for the shell, made from these options.\n");
   return s;
+}
+
+// The options every command takes, then its own: the tables --help shows.
+QList<TOptionDef> AllOptions(const TCommand &aCommand) {
+  QList<TOptionDef> all{{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."), {}, {}},
+                        {{QStringLiteral("q"), QStringLiteral("quiet")}, QStringLiteral("No progress on stderr."), {}, {}}};
+  return all + aCommand.Options;
+}
+
+QString OptionSpelling(const QString &aName) {
+  return (aName.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + aName;
+}
+
+// A help text inside a single-quoted shell word and a zsh description:
+// no quote, colon or bracket of its own.
+QString ShellWordText(QString aText) {
+  for (const QChar c : {QLatin1Char('\''), QLatin1Char(':'), QLatin1Char('['), QLatin1Char(']'), QLatin1Char('\\')})
+    aText.replace(c, QLatin1Char(' '));
+  return aText;
+}
+
+QString BashCompletion() {
+  QStringList names{QStringLiteral("--help"), QStringLiteral("--version"), QStringLiteral("--completion")};
+  QString cases;
+  for (const TCommand &c : Commands()) {
+    names << c.Name;
+    QStringList opts;
+    for (const TOptionDef &o : AllOptions(c))
+      for (const QString &n : o.Names)
+        opts << OptionSpelling(n);
+    cases += QStringLiteral("    %1) opts=\"%2\" ;;\n").arg(c.Name, opts.join(QLatin1Char(' ')));
+  }
+  return QStringLiteral("# bash completion for tolv (written by \"tolv --completion bash\")\n"
+                        "_tolv() {\n"
+                        "  local cur=${COMP_WORDS[COMP_CWORD]} opts=\n"
+                        "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
+                        "    COMPREPLY=($(compgen -W \"%1\" -- \"$cur\"))\n"
+                        "    return\n"
+                        "  fi\n"
+                        "  case ${COMP_WORDS[1]} in\n"
+                        "%2"
+                        "    --completion) COMPREPLY=($(compgen -W \"bash zsh\" -- \"$cur\")); return ;;\n"
+                        "  esac\n"
+                        "  if [[ $cur == -* ]]; then\n"
+                        "    COMPREPLY=($(compgen -W \"$opts\" -- \"$cur\"))\n"
+                        "  else\n"
+                        "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+                        "  fi\n"
+                        "}\n"
+                        "complete -o filenames -F _tolv tolv\n")
+      .arg(names.join(QLatin1Char(' ')), cases);
+}
+
+QString ZshCompletion() {
+  QString commands, cases;
+  for (const TCommand &c : Commands()) {
+    commands += QStringLiteral("    '%1:%2'\n").arg(c.Name, ShellWordText(c.Summary));
+    QStringList specs;
+    for (const TOptionDef &o : AllOptions(c)) {
+      QStringList spellings;
+      for (const QString &n : o.Names)
+        spellings << OptionSpelling(n);
+      const QString value = o.Value.isEmpty() ? QString() : QStringLiteral(":%1:_files").arg(ShellWordText(o.Value));
+      const QString help = QLatin1Char('[') + ShellWordText(o.Help) + QLatin1Char(']');
+      if (spellings.size() == 1)
+        specs << QLatin1Char('\'') + spellings.first() + help + value + QLatin1Char('\'');
+      else
+        specs << QStringLiteral("'(%1)'{%2}'%3%4'").arg(spellings.join(QLatin1Char(' ')), spellings.join(QLatin1Char(',')),
+                                                       help, value);
+    }
+    cases += QStringLiteral("    %1) _arguments %2 '*:file:_files' ;;\n").arg(c.Name, specs.join(QLatin1Char(' ')));
+  }
+  return QStringLiteral("#compdef tolv\n"
+                        "# zsh completion for tolv (written by \"tolv --completion zsh\")\n"
+                        "_tolv() {\n"
+                        "  local -a commands\n"
+                        "  commands=(\n%1  )\n"
+                        "  if (( CURRENT == 2 )); then\n"
+                        "    _describe 'command' commands\n"
+                        "    return\n"
+                        "  fi\n"
+                        "  case $words[2] in\n"
+                        "%2"
+                        "  esac\n"
+                        "}\n"
+                        "_tolv \"$@\"\n")
+      .arg(commands, cases);
 }
 
 int RunTolv(const QStringList &aArgs, TCliIo &aIo) {
@@ -858,6 +947,15 @@ int RunTolv(const QStringList &aArgs, TCliIo &aIo) {
   const QString name = aArgs.constFirst();
   if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
     aIo.Out << TolvHelp() << Qt::flush;
+    return ExitOk;
+  }
+  if (name == QLatin1String("--completion")) {
+    const QString shell = aArgs.value(1);
+    if (shell != QLatin1String("bash") && shell != QLatin1String("zsh")) {
+      aIo.Err << QStringLiteral("tolv: --completion takes bash or zsh.") << Qt::endl;
+      return ExitUsage;
+    }
+    aIo.Out << (shell == QLatin1String("bash") ? BashCompletion() : ZshCompletion()) << Qt::flush;
     return ExitOk;
   }
   if (name == QLatin1String("--version")) {
