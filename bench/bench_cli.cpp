@@ -4,6 +4,8 @@
 // every 200 ms. On a scratch copy of the 45,000-recipe kitchen:
 //   export  tolv export --xml of every root (the whole kitchen)   target < 60 s
 //   pdf     tolv pdf --toc of a 500-recipe category               target < 60 s, < 1 GB
+//   ls      tolv ls of the whole tree, the best of 5 runs    target < 1.5 x its twin
+//           ("bench_cli ls" runs this one alone)
 // Each beside its raw twin, in this process:
 //   export  the exchange core's batch export of the same items (no tool:
 //           no process, no tree walk of the command line, no progress)
@@ -11,6 +13,9 @@
 //           each after a page break, no template) printed at once by a bare
 //           QWebEnginePage: no fitting, no contents, no parts, no outline,
 //           no safe replace
+//   ls      a process linking SQLCipher alone that opens the file with the
+//           key and prints the same rows (what the sqlcipher shell does; the
+//           shell itself beside it when it is installed), best of 5
 #include "benchData.h"
 #include "exchange/exportRun.h"
 #include "model/classRecipe.h"
@@ -27,6 +32,7 @@
 #include <QPageSize>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWebEnginePage>
@@ -247,6 +253,31 @@ double PdfTwin(const TScratch &aScratch, const QString &aFile) {
   return double(t.nsecsElapsed()) / 1e9;
 }
 
+// The best of aRuns wall-clock times of a process (its output discarded).
+double BestOf(int aRuns, const QString &aProgram, const QStringList &aArgs, const QProcessEnvironment &aEnv,
+              const QByteArray &aInput = {}) {
+  double best = 1e9;
+  for (int i = 0; i < aRuns; ++i) {
+    QProcess p;
+    p.setProcessEnvironment(aEnv);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(aProgram, aArgs);
+    if (!p.waitForStarted())
+      Fail(aProgram + QStringLiteral(" did not start"));
+    if (!aInput.isEmpty()) {
+      p.write(aInput);
+      p.closeWriteChannel();
+    }
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+      Fail(aProgram + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError()));
+    best = qMin(best, double(t.nsecsElapsed()) / 1e9);
+  }
+  return best;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -259,6 +290,24 @@ int main(int argc, char **argv) {
   TScratch scratch;
   scratch.Make();
   std::printf("tolv on a copy of the %d-recipe kitchen (time, peak RSS of the process tree)\n", kKitchen);
+
+  // Start-up and a read: the whole tree listed.
+  const double ls = BestOf(5, QStringLiteral(TOLV_EXE), {QStringLiteral("ls")}, scratch.Env);
+  const QString file = scratch.Data() + QStringLiteral("tolv_rec_data.db");
+  const double raw = BestOf(5, QStringLiteral(TOLV_RAW_LS_EXE), {file, benchdata::BenchKey()}, scratch.Env);
+  std::printf("%-34s %8.2f s   %.2f x twin   %s\n", "tolv ls (whole tree, best of 5)", ls, ls / raw,
+              ls < 1.5 * raw ? "within target" : "OVER TARGET");
+  Twin("  raw twin: SQLCipher-only process", raw);
+  const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+  if (!shell.isEmpty()) {
+    const QByteArray script = "PRAGMA key = '" + benchdata::BenchKey().toUtf8().replace('\'', "''") +
+                              "';\nSELECT recipe_id, recipe_parent_id, recipe_type, recipe_tolv_id, recipe_title "
+                              "FROM recipe WHERE recipe_type IN (0, 1, 2, 3);\n";
+    Twin("  the sqlcipher shell, same rows", BestOf(5, shell, {QStringLiteral("-readonly"), file}, scratch.Env, script));
+  }
+  std::fflush(stdout);
+  if (QCoreApplication::arguments().contains(QStringLiteral("ls")))
+    return 0; // "bench_cli ls": the listing only
 
   QStringList exportArgs{QStringLiteral("export")};
   for (const qint64 id : scratch.Roots)

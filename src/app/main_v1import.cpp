@@ -7,10 +7,13 @@
 #include "v1import/ui/unitFormMain.h"
 #include "v1import/ui/v1ImportDialogs.h"
 #include "v1import/v1ImportSession.h"
+#include "storage/appConfig.h"
+#include "storage/dataFolderLock.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-
+#include <QDir>
+#include <QLocalSocket>
 #include <cstdio>
 
 namespace {
@@ -31,6 +34,36 @@ QStringList Arguments(int argc, char **argv) {
   return args;
 }
 
+// Run on its own, the converter must not replace the kitchen under a main
+// program that has it open (whatever that one's temporary folder): the
+// kitchen's lock is taken for the run. The main program's own hand-over,
+// which closed its database first, holds the lock itself as our parent.
+// Empty when the conversion may run, else why not.
+QString TakeKitchen(vlk::TDataFolderLock &aLock) {
+  const QString dataDir = vlk::ProgramDataDir();
+  const auto running = [&dataDir](const QString &aHolder) {
+    return QStringLiteral("Tolvane is running on the kitchen in \"%1\"%2. Close it first, or convert from its "
+                          "\"Import v1 Data\" command.")
+        .arg(QDir::toNativeSeparators(dataDir),
+             aHolder.isEmpty() ? QString() : QStringLiteral(" (") + aHolder + QLatin1Char(')'));
+  };
+  switch (aLock.TryLock(0, true)) {
+  case vlk::TDataFolderLock::TResult::Taken:
+    break;
+  case vlk::TDataFolderLock::TResult::Held:
+    return aLock.HeldByParent() ? QString() : running(aLock.Holder());
+  case vlk::TDataFolderLock::TResult::Failed:
+    return {}; // a folder that cannot be written fails at its own step, naming it
+  }
+  QLocalSocket s;
+  s.connectToServer(vlk::SingleInstanceName(dataDir));
+  if (s.waitForConnected(1000)) {
+    s.abort();
+    return running({});
+  }
+  return {};
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -39,6 +72,16 @@ int main(int argc, char **argv) {
     // Needs no display and touches nothing.
     std::fputs(vlk::V1ImportUsage().toLocal8Bit().constData(), stdout);
     return 0;
+  }
+  vlk::TDataFolderLock kitchenLock(vlk::ProgramDataDir());
+  if (const QString refused = TakeKitchen(kitchenLock); !refused.isEmpty()) {
+    std::fprintf(stderr, "%s\n", refused.toLocal8Bit().constData());
+    if (!command.Headless && HaveDisplay()) {
+      QApplication app(argc, argv);
+      TV1ImportDialogs dialogs;
+      dialogs.ShowErrorMessage(refused, true);
+    }
+    return 2;
   }
   if (command.Headless || !HaveDisplay()) {
     QCoreApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include "meals/unitDlgPrintStatus.h"
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
+#include "model/unitStrUtils.h"
 #include "search/recipeSearch.h"
 #include "storage/appConfig.h"
 #include "storage/backupFiles.h"
@@ -106,32 +107,40 @@ bool ResolveAll(TRun &aRun, const TCliTree &aTree, const QStringList &aArgs, QLi
 }
 
 QJsonObject RecipeJson(const TTolvaneRecipe &aRecipe, const QString &aPath) {
+  // Texts as every other output writes them (a NUL dropped, not escaped).
+  const auto t = [](const QString &aText) { return WithoutUnwritableChars(aText); };
+  const auto list = [](const QStringList &aLines) {
+    QJsonArray a;
+    for (const QString &l : aLines)
+      a.append(WithoutUnwritableChars(l));
+    return a;
+  };
   QJsonArray lines;
   for (const TIngredient *l : aRecipe.Ingredients()) {
-    lines.append(QJsonObject{{QStringLiteral("name"), l->Ingr_Name()},
+    lines.append(QJsonObject{{QStringLiteral("name"), t(l->Ingr_Name())},
                              {QStringLiteral("weightLb"), l->Ingr_WT},
                              {QStringLiteral("measure"), l->Ingr_Msr},
-                             {QStringLiteral("measureType"), l->Ingr_MsrType},
+                             {QStringLiteral("measureType"), t(l->Ingr_MsrType)},
                              {QStringLiteral("liquid"), l->Ingr_IsLiquid},
-                             {QStringLiteral("process"), l->Ingr_Process},
-                             {QStringLiteral("issue"), l->Ingr_Issue}});
+                             {QStringLiteral("process"), t(l->Ingr_Process)},
+                             {QStringLiteral("issue"), t(l->Ingr_Issue)}});
   }
   return QJsonObject{
       {QStringLiteral("id"), aRecipe.RecipeID()},
       {QStringLiteral("kind"), KindName(aRecipe.RecipeType())},
-      {QStringLiteral("tolvId"), aRecipe.Tolv_ID()},
-      {QStringLiteral("title"), aRecipe.Title()},
-      {QStringLiteral("path"), aPath},
-      {QStringLiteral("category"), aRecipe.CategoryName()},
-      {QStringLiteral("description"), aRecipe.Desc()},
+      {QStringLiteral("tolvId"), t(aRecipe.Tolv_ID())},
+      {QStringLiteral("title"), t(aRecipe.Title())},
+      {QStringLiteral("path"), t(aPath)},
+      {QStringLiteral("category"), t(aRecipe.CategoryName())},
+      {QStringLiteral("description"), t(aRecipe.Desc())},
       {QStringLiteral("yield"), aRecipe.Yield()},
       {QStringLiteral("portion"), QJsonObject{{QStringLiteral("amount"), aRecipe.PortionAmt()},
-                                              {QStringLiteral("type"), aRecipe.PortionType()},
+                                              {QStringLiteral("type"), t(aRecipe.PortionType())},
                                               {QStringLiteral("liquid"), aRecipe.PortionIsLiquid()},
-                                              {QStringLiteral("text"), aRecipe.PortionText()}}},
+                                              {QStringLiteral("text"), t(aRecipe.PortionText())}}},
       {QStringLiteral("ingredients"), lines},
-      {QStringLiteral("method"), QJsonArray::fromStringList(aRecipe.Method())},
-      {QStringLiteral("notes"), QJsonArray::fromStringList(aRecipe.Notes())},
+      {QStringLiteral("method"), list(aRecipe.Method())},
+      {QStringLiteral("notes"), list(aRecipe.Notes())},
       {QStringLiteral("nutrition"), QJsonObject{{QStringLiteral("calories"), aRecipe.Calories()},
                                                 {QStringLiteral("calcium"), aRecipe.Calcium()},
                                                 {QStringLiteral("carbs"), aRecipe.Carbs()},
@@ -239,13 +248,23 @@ int RunLs(TRun &r) {
                                 : n->recipe_tolv_id.trimmed() + QStringLiteral(" - ") + n->recipe_title);
     if (n->recipe_type == rtCategory)
       line += QStringLiteral(" [%1]").arg(n->content_count);
-    r.Io.Out << line << '\n';
+    r.Io.Out << WithoutUnwritableChars(line) << '\n';
     const auto kids = tree.Children(id);
     for (auto it = kids.crbegin(); it != kids.crend(); ++it)
       stack << qMakePair((*it)->recipe_id, depth + 1);
   }
   r.Io.Out.flush();
   return ExitOk;
+}
+
+// Quantities as the kitchen's option says (Options, metric or US), unless
+// --metric or --us says otherwise.
+bool UseMetric(const TRun &r, TdmSystem &aSys) {
+  if (r.P.isSet(QStringLiteral("metric")))
+    return true;
+  if (r.P.isSet(QStringLiteral("us")))
+    return false;
+  return KitchenUsesMetric(aSys);
 }
 
 // ---------------------------------------------------------------- show
@@ -273,7 +292,8 @@ int RunShow(TRun &r) {
   TTolvaneRecipe recipe;
   if (!o.Kitchen.Rec.FetchRecipe(recipe, n->recipe_id))
     return r.Fail(ExitData, QStringLiteral("\"%1\" could not be read. %2").arg(n->recipe_title, o.Kitchen.TakeErrors()));
-  if (const QString error = PrepareRecipePage(o.Kitchen.Sys, recipe, r.P.isSet(QStringLiteral("metric")), yield); !error.isEmpty())
+  if (const QString error = PrepareRecipePage(o.Kitchen.Sys, recipe, UseMetric(r, o.Kitchen.Sys), yield);
+      !error.isEmpty())
     return r.Fail(ExitUsage, error);
   if (format == QLatin1String("json"))
     r.Io.Out << QString::fromUtf8(QJsonDocument(RecipeJson(recipe, o.Tree.PathOf(n->recipe_id))).toJson());
@@ -281,8 +301,10 @@ int RunShow(TRun &r) {
     r.Io.Out << EnsureUtf8Charset(recipe.generateWebPage());
   else if (n->recipe_type == rtDocument)
     return r.Fail(ExitUsage, QStringLiteral("A document is a page: show it with --format html."));
-  else
+  else {
+    recipe.ShowFormatted = true; // the window's card: weights and measures formatted
     r.Io.Out << Lf(RecipeTextCard(recipe));
+  }
   r.Io.Out.flush();
   return ExitOk;
 }
@@ -320,7 +342,7 @@ int RunSearch(TRun &r) {
   } else {
     for (const TSearchRow &row : search.Rows())
       if (row.Kind != rtCategory)
-        r.Io.Out << QStringLiteral("%1  %2  %3").arg(row.Id, 7).arg(KindName(row.Kind), -10).arg(row.DisplayName())
+        r.Io.Out << QStringLiteral("%1  %2  %3").arg(row.Id, 7).arg(KindName(row.Kind), -10).arg(WithoutUnwritableChars(row.DisplayName()))
                  << '\n';
   }
   r.Io.Out.flush();
@@ -347,6 +369,7 @@ int RunExport(TRun &r) {
   if (!OpenItems(r, o, r.Args(), false, status) || !OutputFolder(r, folder, status))
     return status;
   const QList<TExportItem> items = CollectExportItems(o.Tree.Nodes(), o.Items);
+  const bool metric = UseMetric(r, o.Kitchen.Sys);
   TCliProgress progress(r.Io, r.Quiet(), QStringLiteral("Exporting"));
   TExportSummary summary;
   if (format == QLatin1String("xml")) {
@@ -369,7 +392,8 @@ int RunExport(TRun &r) {
       QString error;
       bool ok = o.Kitchen.Rec.FetchRecipe(recipe, item.ID);
       if (ok)
-        error = PrepareRecipePage(o.Kitchen.Sys, recipe, false);
+        error = PrepareRecipePage(o.Kitchen.Sys, recipe, metric);
+      recipe.ShowFormatted = true; // the window's card: weights and measures formatted
       if (ok && error.isEmpty()) {
         const QString file = UniqueFileName(folder, ProposedFileName(item.TolvID, item.Title), ext, taken);
         if (format == QLatin1String("text")) {
@@ -384,6 +408,7 @@ int RunExport(TRun &r) {
           book.Title = item.Title;
           book.TitlePage = false;
           book.Templates = TemplatesFolder();
+          book.Metric = metric;
           ok = WriteCookbook(o.Kitchen.Rec, o.Kitchen.Sys, {item.ID}, book, file, {}, error);
         }
         if (ok && error.isEmpty()) {
@@ -439,8 +464,14 @@ int RunImport(TRun &r) {
     results << res;
   }
   progress.Finish();
-  r.Io.Out << ImportSummary(results) << '\n';
+  // Results on standard output, refusals on standard error.
+  r.Io.Out << ImportCountLine(results) << '\n';
+  for (const QString &line : ImportedLines(results))
+    r.Io.Out << line << '\n';
   r.Io.Out.flush();
+  for (const QString &line : RefusedLines(results))
+    r.Io.Err << QStringLiteral("tolv import: ") << line << '\n';
+  r.Io.Err.flush();
   const bool allIn = std::all_of(results.cbegin(), results.cend(), [](const TImportResult &x) { return x.Imported; });
   return allIn ? ExitOk : ExitData;
 }
@@ -491,6 +522,14 @@ int RunCheck(TRun &r) {
   TCliKitchen k;
   if (const int status = OpenWithoutArguments(r, k); status != ExitOk)
     return status;
+  {
+    // What a backup or restore cut short left beside the databases; not
+    // while another program holds the kitchen (a restore may be writing).
+    TDataFolderLock lock(ProgramDataDir());
+    if (lock.TryLock() == TDataFolderLock::TResult::Taken)
+      for (const QString &name : RemoveLeftoverCopies(QFileInfo(k.Rec.DatabaseFile()).absolutePath()))
+        r.Io.Out << QStringLiteral("removed the leftover ") << name << '\n';
+  }
   bool whole = true;
   for (TdmUniSQLiteBase *db : {static_cast<TdmUniSQLiteBase *>(&k.Rec), static_cast<TdmUniSQLiteBase *>(&k.Sys)}) {
     const QString name = QFileInfo(db->DatabaseFile()).fileName();
@@ -539,6 +578,7 @@ int RunPdf(TRun &r) {
   book.Title = title;
   book.Toc = r.P.isSet(QStringLiteral("toc"));
   book.Templates = TemplatesFolder();
+  book.Metric = UseMetric(r, o.Kitchen.Sys);
   TCliProgress progress(r.Io, r.Quiet(), QStringLiteral("Making the PDF"));
   QString error;
   if (!WriteCookbook(o.Kitchen.Rec, o.Kitchen.Sys, items, book, file,
@@ -628,11 +668,8 @@ int RunBackup(TRun &r) {
   const QString folder = r.Args().constFirst();
   if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir())
     return r.Fail(ExitUsage, QStringLiteral("\"%1\" is a file, not a folder.").arg(folder));
-  // The files are copied closed: the main program must not write meanwhile.
-  TWriteGuard guard;
-  QString error;
-  if (!guard.Acquire(ProgramDataDir(), error))
-    return r.Fail(ExitData, error);
+  // A backup changes nothing: it runs while the main program does, copying
+  // one committed state of each file through the online backup.
   for (const QString &live : LiveFiles())
     if (!QFileInfo(live).isFile())
       return r.Fail(ExitData, QStringLiteral("No kitchen here: %1 does not exist.").arg(QDir::toNativeSeparators(live)));
@@ -642,7 +679,7 @@ int RunBackup(TRun &r) {
   const QString key = DatabaseKey();
   for (const QString &live : LiveFiles()) {
     const QString target = QDir(folder).filePath(BackupFileName(QFileInfo(live).completeBaseName(), stamp));
-    const TFileVerdict copy = VerifiedCopy(live, target, key);
+    const TFileVerdict copy = VerifiedSnapshot(live, target, key);
     if (!copy.Ok)
       return r.Fail(ExitData, copy.Error);
     r.Io.Out << target << '\n';
@@ -723,9 +760,10 @@ const QList<TCommand> &Commands() {
     QList<TCommand> c;
     c << TCommand{QStringLiteral("ls"), QStringLiteral("[PATH]"),
                   QStringLiteral("List the tree (id, kind, title, items below a category)."), {}, RunLs};
-    c << TCommand{QStringLiteral("show"), QStringLiteral("ID|PATH [--metric] [--yield N] [--format text|html|json]"),
+    c << TCommand{QStringLiteral("show"), QStringLiteral("ID|PATH [--metric|--us] [--yield N] [--format text|html|json]"),
                   QStringLiteral("Show a recipe as its text card, its page or JSON."),
-                  {flag("metric", "Metric quantities."), value("yield", "Scale the recipe to N portions.", "N"),
+                  {flag("metric", "Metric quantities (default: the kitchen's option)."),
+                   flag("us", "US quantities (default: the kitchen's option)."), value("yield", "Scale the recipe to N portions.", "N"),
                    TOptionDef{{QStringLiteral("format")}, QStringLiteral("text, html or json."),
                               QStringLiteral("format"), QStringLiteral("text")}},
                   RunShow};
@@ -734,19 +772,24 @@ const QList<TCommand> &Commands() {
                   {flag("any", "Any of the words."), flag("phrase", "The words as one phrase."),
                    flag("documents", "Search documents too."), flag("json", "The hits as JSON.")},
                   RunSearch};
-    c << TCommand{QStringLiteral("export"), QStringLiteral("ID|PATH... --xml|--text|--html|--pdf -o DIR"),
+    c << TCommand{QStringLiteral("export"), QStringLiteral("ID|PATH... --xml|--text|--html|--pdf [--metric|--us] -o DIR"),
                   QStringLiteral("Export items (categories with all below them) into a folder, a file each."),
                   {flag("xml", "Exchange files (recipes, documents, meals)."), flag("text", "Text cards of the recipes."),
                    flag("html", "Pages of recipes and documents."), flag("pdf", "PDF pages of recipes and documents."),
+                   flag("metric", "Metric quantities (default: the kitchen's option)."),
+                   flag("us", "US quantities (default: the kitchen's option)."),
                    output("The folder to write into (made when missing).")},
                   RunExport};
     c << TCommand{QStringLiteral("import"), QStringLiteral("FILE... --into PATH"),
-                  QStringLiteral("Import exchange files into a category, each file whole or not at all."),
+                  QStringLiteral("Import exchange files into a category, each file whole or not at all; a meal whose recipe "
+                                 "cannot be read keeps the recipes before it and names those left out."),
                   {value("into", "The category (ID or PATH).", "PATH")}, RunImport};
-    c << TCommand{QStringLiteral("pdf"), QStringLiteral("ID|PATH... -o FILE.pdf [--toc] [--title TEXT]"),
+    c << TCommand{QStringLiteral("pdf"), QStringLiteral("ID|PATH... -o FILE.pdf [--toc] [--title TEXT] [--metric|--us]"),
                   QStringLiteral("A cookbook: the recipes and documents as one PDF, one a page."),
                   {output("The PDF file to write."), flag("toc", "A table of contents with page numbers."),
-                   value("title", "The title page's text.", "TEXT")},
+                   value("title", "The title page's text.", "TEXT"),
+                   flag("metric", "Metric quantities (default: the kitchen's option)."),
+                   flag("us", "US quantities (default: the kitchen's option).")},
                   RunPdf};
     c << TCommand{QStringLiteral("meal"), QStringLiteral("ID|PATH --prep-sheet|--all -o FILE.pdf"),
                   QStringLiteral("A meal's prep sheet, or all its documents, as one PDF."),
@@ -811,8 +854,97 @@ QString TolvHelp() {
       "Exit status: 0 success, 1 a mistake on the command line, 2 a data or I/O error.\n\n"
       "Options:\n"
       "  -h, --help     Show this help.\n"
-      "  --version      Show the version.\n");
+      "  --version      Show the version.\n"
+      "  --completion bash|zsh\n"
+      "                 A completion script for the shell, made from these options.\n");
   return s;
+}
+
+// The options every command takes, then its own: the tables --help shows.
+QList<TOptionDef> AllOptions(const TCommand &aCommand) {
+  QList<TOptionDef> all{{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."), {}, {}},
+                        {{QStringLiteral("q"), QStringLiteral("quiet")}, QStringLiteral("No progress on stderr."), {}, {}}};
+  return all + aCommand.Options;
+}
+
+QString OptionSpelling(const QString &aName) {
+  return (aName.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + aName;
+}
+
+// A help text inside a single-quoted shell word and a zsh description:
+// no quote, colon or bracket of its own.
+QString ShellWordText(QString aText) {
+  for (const QChar c : {QLatin1Char('\''), QLatin1Char(':'), QLatin1Char('['), QLatin1Char(']'), QLatin1Char('\\')})
+    aText.replace(c, QLatin1Char(' '));
+  return aText;
+}
+
+QString BashCompletion() {
+  QStringList names{QStringLiteral("--help"), QStringLiteral("--version"), QStringLiteral("--completion")};
+  QString cases;
+  for (const TCommand &c : Commands()) {
+    names << c.Name;
+    QStringList opts;
+    for (const TOptionDef &o : AllOptions(c))
+      for (const QString &n : o.Names)
+        opts << OptionSpelling(n);
+    cases += QStringLiteral("    %1) opts=\"%2\" ;;\n").arg(c.Name, opts.join(QLatin1Char(' ')));
+  }
+  return QStringLiteral("# bash completion for tolv (written by \"tolv --completion bash\")\n"
+                        "_tolv() {\n"
+                        "  local cur=${COMP_WORDS[COMP_CWORD]} opts=\n"
+                        "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
+                        "    COMPREPLY=($(compgen -W \"%1\" -- \"$cur\"))\n"
+                        "    return\n"
+                        "  fi\n"
+                        "  case ${COMP_WORDS[1]} in\n"
+                        "%2"
+                        "    --completion) COMPREPLY=($(compgen -W \"bash zsh\" -- \"$cur\")); return ;;\n"
+                        "  esac\n"
+                        "  if [[ $cur == -* ]]; then\n"
+                        "    COMPREPLY=($(compgen -W \"$opts\" -- \"$cur\"))\n"
+                        "  else\n"
+                        "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+                        "  fi\n"
+                        "}\n"
+                        "complete -o filenames -F _tolv tolv\n")
+      .arg(names.join(QLatin1Char(' ')), cases);
+}
+
+QString ZshCompletion() {
+  QString commands, cases;
+  for (const TCommand &c : Commands()) {
+    commands += QStringLiteral("    '%1:%2'\n").arg(c.Name, ShellWordText(c.Summary));
+    QStringList specs;
+    for (const TOptionDef &o : AllOptions(c)) {
+      QStringList spellings;
+      for (const QString &n : o.Names)
+        spellings << OptionSpelling(n);
+      const QString value = o.Value.isEmpty() ? QString() : QStringLiteral(":%1:_files").arg(ShellWordText(o.Value));
+      const QString help = QLatin1Char('[') + ShellWordText(o.Help) + QLatin1Char(']');
+      if (spellings.size() == 1)
+        specs << QLatin1Char('\'') + spellings.first() + help + value + QLatin1Char('\'');
+      else
+        specs << QStringLiteral("'(%1)'{%2}'%3%4'").arg(spellings.join(QLatin1Char(' ')), spellings.join(QLatin1Char(',')),
+                                                       help, value);
+    }
+    cases += QStringLiteral("    %1) _arguments %2 '*:file:_files' ;;\n").arg(c.Name, specs.join(QLatin1Char(' ')));
+  }
+  return QStringLiteral("#compdef tolv\n"
+                        "# zsh completion for tolv (written by \"tolv --completion zsh\")\n"
+                        "_tolv() {\n"
+                        "  local -a commands\n"
+                        "  commands=(\n%1  )\n"
+                        "  if (( CURRENT == 2 )); then\n"
+                        "    _describe 'command' commands\n"
+                        "    return\n"
+                        "  fi\n"
+                        "  case $words[2] in\n"
+                        "%2"
+                        "  esac\n"
+                        "}\n"
+                        "_tolv \"$@\"\n")
+      .arg(commands, cases);
 }
 
 int RunTolv(const QStringList &aArgs, TCliIo &aIo) {
@@ -823,6 +955,15 @@ int RunTolv(const QStringList &aArgs, TCliIo &aIo) {
   const QString name = aArgs.constFirst();
   if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
     aIo.Out << TolvHelp() << Qt::flush;
+    return ExitOk;
+  }
+  if (name == QLatin1String("--completion")) {
+    const QString shell = aArgs.value(1);
+    if (shell != QLatin1String("bash") && shell != QLatin1String("zsh")) {
+      aIo.Err << QStringLiteral("tolv: --completion takes bash or zsh.") << Qt::endl;
+      return ExitUsage;
+    }
+    aIo.Out << (shell == QLatin1String("bash") ? BashCompletion() : ZshCompletion()) << Qt::flush;
     return ExitOk;
   }
   if (name == QLatin1String("--version")) {

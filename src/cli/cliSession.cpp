@@ -53,29 +53,36 @@ void TCliProgress::Finish() {
 // ------------------------------------------------------------------- guard
 
 bool TWriteGuard::Acquire(const QString &aDataDir, QString &aError) {
-  const QString name = SingleInstanceName(aDataDir);
-  const QString running = QStringLiteral("Tolvane is running on the kitchen in \"%1\": close it before changing the "
-                                         "data. Reading commands work while it runs.")
-                              .arg(QDir::toNativeSeparators(aDataDir));
+  const auto running = [&aDataDir](const QString &aHolder) {
+    return QStringLiteral("Tolvane is running on the kitchen in \"%1\"%2: close it before changing the data. "
+                          "Reading commands work while it runs.")
+        .arg(QDir::toNativeSeparators(aDataDir),
+             aHolder.isEmpty() ? QString() : QStringLiteral(" (") + aHolder + QLatin1Char(')'));
+  };
   {
     QLocalSocket s;
-    s.connectToServer(name);
+    s.connectToServer(SingleInstanceName(aDataDir));
     if (s.waitForConnected(1000)) {
       s.abort();
-      aError = running;
+      aError = running({});
       return false;
     }
   }
-  auto lock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock")));
-  lock->setStaleLockTime(std::chrono::milliseconds::zero());
-  if (!lock->tryLock(0)) {
-    aError = lock->error() == QLockFile::LockFailedError ? running
-                                                          : QStringLiteral("The lock file in \"%1\" cannot be made.")
-                                                                .arg(QDir::toNativeSeparators(QDir::tempPath()));
+  // The lock beside the databases: seen by a main program started with
+  // another temporary folder, user or machine, where the server is not.
+  auto lock = std::make_unique<TDataFolderLock>(aDataDir);
+  switch (lock->TryLock()) {
+  case TDataFolderLock::TResult::Taken:
+    fLock = std::move(lock);
+    return true;
+  case TDataFolderLock::TResult::Held:
+    aError = running(lock->Holder());
+    return false;
+  case TDataFolderLock::TResult::Failed:
+    aError = lock->ErrorText();
     return false;
   }
-  fLock = std::move(lock);
-  return true;
+  return false;
 }
 
 // ----------------------------------------------------------------- kitchen
@@ -96,8 +103,6 @@ TCliKitchen::~TCliKitchen() { Close(); }
 
 bool TCliKitchen::Open(bool aWrite, QString &aError) {
   const QString dataDir = ProgramDataDir();
-  if (aWrite && !fGuard.Acquire(dataDir, aError))
-    return false;
   const QString data = dataDir + QStringLiteral("Data/");
   const QString sysFile = data + QStringLiteral("appsys.db");
   const QString recFile = data + QStringLiteral("tolv_rec_data.db");
@@ -109,6 +114,8 @@ bool TCliKitchen::Open(bool aWrite, QString &aError) {
                    .arg(QDir::toNativeSeparators(f));
       return false;
     }
+  if (aWrite && !fGuard.Acquire(dataDir, aError))
+    return false;
   const QString key = DatabaseKey();
   const std::pair<TdmUniSQLiteBase *, QString> modules[] = {{&Sys, sysFile}, {&Rec, recFile}};
   for (const auto &[db, file] : modules) {

@@ -4,10 +4,10 @@
 // opens them, and the guard that keeps it from writing while the main
 // program runs.
 #include "storage/datamoduleSystem.h"
+#include "storage/dataFolderLock.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 
 #include <QElapsedTimer>
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -55,7 +55,7 @@ public:
   bool Acquire(const QString &aDataDir, QString &aError);
 
 private:
-  std::unique_ptr<QLockFile> fLock;
+  std::unique_ptr<TDataFolderLock> fLock;
 };
 
 // The kitchen of $TOLVANE_DATA_DIR / $TOLVANE_CONFIG with its key from the

@@ -41,32 +41,6 @@ const QString kFitScript = QStringLiteral(R"((function () {
   return shrunk;
 })())");
 
-QString TitlePageHtml(const QString &aTitle, int aCount) {
-  return QStringLiteral("<html><head><style>body { font-family: sans-serif; }\n"
-                        ".t { padding-top: 90mm; text-align: center; font-size: 30pt; font-weight: bold; }\n"
-                        ".s { text-align: center; color: #555; margin-top: 8mm; font-size: 12pt; }</style></head>"
-                        "<body><div class=\"t\">%1</div><div class=\"s\">%2 %3 &middot; %4</div></body></html>")
-      .arg(HtmlEscape(aTitle))
-      .arg(aCount)
-      .arg(aCount == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
-      .arg(QDate::currentDate().toString(Qt::ISODate));
-}
-
-QString TocPageHtml(const TCookbookOptions &aOptions, const QList<TCookbookPage> &aPages, int aFirst) {
-  QString s = QStringLiteral(
-      "<html><head><style>body { font-family: sans-serif; font-size: 11pt; }\n"
-      "h2 { margin: 0 0 4mm 0; font-size: 16pt; }\n"
-      "table { width: 100%; border-collapse: collapse; table-layout: fixed; }\n"
-      "td { height: 6.5mm; padding: 0; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }\n"
-      "td.p { width: 16mm; text-align: right; }</style></head><body><h2>Contents</h2><table>");
-  const int end = qMin(int(aPages.size()), aFirst + kCookbookTocLines);
-  for (int i = aFirst; i < end; ++i)
-    s += QStringLiteral("<tr><td>%1</td><td class=\"p\">%2</td></tr>")
-             .arg(HtmlEscape(aPages.at(i).Title))
-             .arg(CookbookItemPage(aOptions, i, int(aPages.size())) + 1);
-  return s + QStringLiteral("</table></body></html>");
-}
-
 // One page of the web engine, kept for all the parts of a book: loads a
 // page file, fits every page box and prints it.
 class TBookPrinter {
@@ -158,6 +132,30 @@ QString BookHtml(const TCookbookOptions &aOptions, const QList<TMealDocument> &a
 
 } // namespace
 
+QString TitlePageHtml(const QString &aTitle, int aCount) {
+  return QStringLiteral("<html><head><style>body { font-family: sans-serif; }\n"
+                        ".t { padding-top: 90mm; text-align: center; font-size: 30pt; font-weight: bold; }\n"
+                        ".s { text-align: center; color: #555; margin-top: 8mm; font-size: 12pt; }</style></head>"
+                        "<body><div class=\"t\">%1</div><div class=\"s\">%2 %3 &middot; %4</div></body></html>")
+      .arg(HtmlEscape(aTitle), QString::number(aCount), aCount == 1 ? QStringLiteral("page") : QStringLiteral("pages"),
+           QDate::currentDate().toString(Qt::ISODate));
+}
+
+QString TocPageHtml(const TCookbookOptions &aOptions, const QList<TCookbookPage> &aPages, int aFirst) {
+  QString s = QStringLiteral(
+      "<html><head><style>body { font-family: sans-serif; font-size: 11pt; }\n"
+      "h2 { margin: 0 0 4mm 0; font-size: 16pt; }\n"
+      "table { width: 100%; border-collapse: collapse; table-layout: fixed; }\n"
+      "td { height: 6.5mm; padding: 0; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }\n"
+      "td.p { width: 16mm; text-align: right; }</style></head><body><h2>Contents</h2><table>");
+  const int end = qMin(int(aPages.size()), aFirst + kCookbookTocLines);
+  for (int i = aFirst; i < end; ++i)
+    s += QStringLiteral("<tr><td>%1</td><td class=\"p\">%2</td></tr>")
+             .arg(HtmlEscape(aPages.at(i).Title), QString::number(CookbookItemPage(aOptions, i, int(aPages.size())) + 1));
+  return s + QStringLiteral("</table></body></html>");
+}
+
+
 QString StoredSetting(TdmSystem &aSys, const QString &aName) {
   const TDMSSystem_SysData_Rec row = aSys.FetchSysData(sysdata::kSystem, aName);
   if (row.ID > 0 && !row.Value.isEmpty())
@@ -189,6 +187,8 @@ QString PrepareRecipePage(TdmSystem &aSys, TTolvaneRecipe &aRecipe, bool aMetric
   aRecipe.LoadTemplate(StoredSetting(aSys, sysdata::kRecipeTemplate));
   return {};
 }
+
+bool KitchenUsesMetric(TdmSystem &aSys) { return StoredSetting(aSys, sysdata::kOverrideMetric) == QLatin1String("1"); }
 
 int CookbookItemPage(const TCookbookOptions &aOptions, int aIndex, int aItemCount) {
   const int tocPages = aOptions.Toc ? (aItemCount + kCookbookTocLines - 1) / kCookbookTocLines : 0;
@@ -268,7 +268,7 @@ bool WriteCookbook(TdmTolvRec &aRec, TdmSystem &aSys, const QList<qint64> &aItem
       aError = QStringLiteral("cancelled");
       return false;
     }
-    if (const QString error = PrepareRecipePage(aSys, item, false); !error.isEmpty()) {
+    if (const QString error = PrepareRecipePage(aSys, item, aOptions.Metric); !error.isEmpty()) {
       aError = error;
       return false;
     }

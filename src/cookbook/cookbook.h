@@ -16,6 +16,8 @@ class TTolvaneRecipe;
 
 // A setting of the kitchen as stored, else its default; reading adds no row.
 QString StoredSetting(TdmSystem &aSys, const QString &aName);
+// The kitchen's option for quantities: metric or US.
+bool KitchenUsesMetric(TdmSystem &aSys);
 
 // A stored recipe made ready to show: scaled to aYield when above 0, else to
 // the kitchen's override yield as a recipe tab shows it; metric when asked;
@@ -34,6 +36,7 @@ struct TCookbookOptions {
   QPageLayout Layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
                      QPageLayout::Millimeter};
   QString Templates; // folder the pages' relative links point into
+  bool Metric = false; // quantities in metric units (the kitchen's option)
   // Pages laid out and printed at a time; the parts are joined after. The
   // web engine's memory grows with the pages of one print.
   int PagesPerPrint = 25;
@@ -44,6 +47,11 @@ inline constexpr int kCookbookTocLines = 36;
 // The 0-based page of item aIndex of aItemCount: after the title page and
 // the contents; CookbookItemPage(o, n, n) is the book's page count.
 int CookbookItemPage(const TCookbookOptions &aOptions, int aIndex, int aItemCount);
+
+// The title page of a book of aCount pages, and the contents page that
+// lists aPages from aFirst on (kCookbookTocLines of them).
+QString TitlePageHtml(const QString &aTitle, int aCount);
+QString TocPageHtml(const TCookbookOptions &aOptions, const QList<TCookbookPage> &aPages, int aFirst);
 
 
 // Called with the items done; false cancels.

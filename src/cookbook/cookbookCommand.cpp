@@ -31,6 +31,7 @@ void ExportCookbook(QWidget *aParent, const TDataModules &aModules, const QList<
   book.Toc = true;
   book.Templates = ProgramDataDir() + QStringLiteral("Templates/");
   book.Title = QStringLiteral("Cookbook");
+  book.Metric = KitchenUsesMetric(*aModules.dmSystem);
   if (aCategories.size() == 1)
     for (const TRecipeTreeNode &n : tree)
       if (n.recipe_id == aCategories.first())

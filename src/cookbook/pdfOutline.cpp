@@ -232,8 +232,8 @@ bool AppendPdfOutline(QByteArray &aPdf, const QList<TPdfOutlineEntry> &aEntries,
     return false;
   for (const TPdfOutlineEntry &e : aEntries)
     if (e.Page < 0 || e.Page >= pages.size()) {
-      aError = QStringLiteral("the outline entry \"%1\" names page %2 of %3").arg(e.Title).arg(e.Page + 1).arg(
-          pages.size());
+      aError = QStringLiteral("the outline entry \"%1\" names page %2 of %3").arg(e.Title, QString::number(e.Page + 1),
+                                                                                  QString::number(pages.size()));
       return false;
     }
   QByteArray catalog = ObjectText(aPdf, index, index.Root.Num).trimmed();

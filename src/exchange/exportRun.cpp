@@ -56,7 +56,7 @@ QString UniqueFileName(const QString &aFolder, const QString &aBase, const QStri
   const QDir dir(aFolder);
   for (int i = 1;; ++i) {
     const QString name =
-        i == 1 ? aBase + aExtension : QStringLiteral("%1 (%2)%3").arg(aBase).arg(i).arg(aExtension);
+        i == 1 ? aBase + aExtension : QStringLiteral("%1 (%2)%3").arg(aBase, QString::number(i), aExtension);
     const QString key = name.toCaseFolded();
     if (!aTaken.contains(key) && !QFileInfo::exists(dir.filePath(name))) {
       aTaken.insert(key);
@@ -84,7 +84,7 @@ TExportSummary ExportItemsToFolder(TdmTolvRec &aDb, const QList<TExportItem> &aI
     if (item.Kind == rtMeal) {
       ok = aDb.FetchMeal(meal, item.ID);
       if (ok)
-        bytes = MealToXml(meal);
+        bytes = MealToXml(meal, &error);
     } else {
       ok = aDb.FetchRecipe(recipe, item.ID);
       if (ok)

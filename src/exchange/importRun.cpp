@@ -4,6 +4,7 @@
 #include "storage/messageCollector.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QLocale>
 
 namespace vlk {
@@ -24,8 +25,7 @@ bool IsStorableType(int aType) { return aType == rtRecipe || aType == rtDocument
 
 QString TypeError(const TTolvaneRecipe &aRecipe) {
   return QStringLiteral("\"%1\" has type %2; only recipes (1) and documents (2) can be imported.")
-      .arg(aRecipe.Title())
-      .arg(aRecipe.RecipeType());
+      .arg(aRecipe.Title(), QString::number(aRecipe.RecipeType()));
 }
 
 } // namespace
@@ -61,6 +61,12 @@ TImportResult TXmlImporter::ImportElement(const TXmlElement &aRoot, qint64 aCate
   result.Kind = ExchangeKindOf(aRoot);
   if (result.Kind == TExchangeKind::None) {
     result.Error = QStringLiteral("The file holds no recipe, document or meal (its root element is <%1>).")
+                       .arg(aRoot.Name);
+    return result;
+  }
+  if (!HasExchangeContent(aRoot)) {
+    result.Error = QStringLiteral("The file holds no title and nothing else of a Tolvane exchange file (its root "
+                                  "element <%1> is empty or holds another program's elements).")
                        .arg(aRoot.Name);
     return result;
   }
@@ -107,8 +113,9 @@ TImportResult TXmlImporter::ImportElement(const TXmlElement &aRoot, qint64 aCate
         meal.Title = fDb.UniqueRecipeName(meal.Title);
         const QString note = stamp + QStringLiteral(" for meal \"") + meal.Title + QLatin1Char('"');
         ok = true;
+        // A recipe never takes the meal's title (the meal is stored last).
         for (int i = 0; ok && i < meal.Recipes().Count(); ++i)
-          ok = StoreRecipe(*meal.Recipes()[i], note, result);
+          ok = StoreRecipe(*meal.Recipes()[i], note, result, meal.Title);
         if (ok) {
           meal.Notes << stamp;
           meal.MenuID = 0;
@@ -140,13 +147,23 @@ TImportResult TXmlImporter::ImportElement(const TXmlElement &aRoot, qint64 aCate
 }
 
 bool TXmlImporter::MatchIngredients(TTolvaneRecipe &aRecipe, TImportResult &aResult) {
+  // A line without a name carries nothing to store: left out, said once,
+  // and the lines after it move up (positions stay 1, 2, 3 ...).
+  int blank = 0;
+  for (int i = aRecipe.Ingredients().Count() - 1; i >= 0; --i)
+    if (aRecipe.Ingredients()[i]->Ingr_Name().trimmed().isEmpty()) {
+      aRecipe.Ingredients().Delete(i);
+      ++blank;
+    }
+  if (blank > 0) {
+    for (int i = 0; i < aRecipe.Ingredients().Count(); ++i)
+      aRecipe.Ingredients()[i]->SetIngr_Position(i + 1);
+    aResult.Warnings << QStringLiteral("\"%1\": %2 ingredient line(s) without a name left out.")
+                            .arg(aRecipe.Title(), QString::number(blank));
+  }
   for (int i = 0; i < aRecipe.Ingredients().Count(); ++i) {
     TIngredient &line = *aRecipe.Ingredients()[i];
     const QString name = line.Ingr_Name().trimmed();
-    if (name.isEmpty()) {
-      aResult.Error = QStringLiteral("Ingredient line %1 of \"%2\" has no name.").arg(i + 1).arg(aRecipe.Title());
-      return false;
-    }
     qint64 id = fDb.IngredientIDByName(name);
     if (id <= 0) {
       TDM_Tolvane_Ingr_Rec rec;
@@ -163,10 +180,15 @@ bool TXmlImporter::MatchIngredients(TTolvaneRecipe &aRecipe, TImportResult &aRes
   return true;
 }
 
-bool TXmlImporter::StoreRecipe(TTolvaneRecipe &aRecipe, const QString &aNote, TImportResult &aResult) {
+bool TXmlImporter::StoreRecipe(TTolvaneRecipe &aRecipe, const QString &aNote, TImportResult &aResult,
+                               const QString &aAlsoTaken) {
   if (!MatchIngredients(aRecipe, aResult))
     return false;
-  aRecipe.SetTitle(fDb.UniqueRecipeName(aRecipe.Title()));
+  const QString wanted = aRecipe.Title();
+  QString title = wanted;
+  for (int i = 1; fDb.RecipeIDbyName(title) > 0 || (!aAlsoTaken.isEmpty() && title == aAlsoTaken); ++i)
+    title = wanted + QLatin1Char(' ') + QString::number(i);
+  aRecipe.SetTitle(title);
   aRecipe.SetNotes(aRecipe.Notes() + QStringList{aNote});
   aRecipe.SetRecipeID(0);
   if (!fDb.SaveRecipe(aRecipe, aRecipe.CategoryID()))
@@ -175,21 +197,36 @@ bool TXmlImporter::StoreRecipe(TTolvaneRecipe &aRecipe, const QString &aNote, TI
   return true;
 }
 
-QString ImportSummary(const QList<TImportResult> &aResults) {
-  int imported = 0;
+QStringList ImportedLines(const QList<TImportResult> &aResults) {
   QStringList lines;
-  for (const TImportResult &r : aResults) {
-    const QString file = QFileInfo(r.FileName).fileName();
+  for (const TImportResult &r : aResults)
     if (r.Imported) {
-      ++imported;
-      lines << QStringLiteral("%1: imported the %2 \"%3\".").arg(file, KindName(r.Kind), r.Title);
+      lines << QStringLiteral("%1: imported the %2 \"%3\".").arg(QFileInfo(r.FileName).fileName(), KindName(r.Kind), r.Title);
       for (const QString &w : r.Warnings)
-        lines << QStringLiteral("    %1").arg(w);
-    } else {
-      lines << QStringLiteral("%1: refused. %2").arg(file, r.Error);
+        lines << QStringLiteral("    ") + w;
     }
-  }
-  const QString head = QStringLiteral("%1 of %2 files imported.").arg(imported).arg(aResults.size());
+  return lines;
+}
+
+QStringList RefusedLines(const QList<TImportResult> &aResults) {
+  QStringList lines;
+  for (const TImportResult &r : aResults)
+    if (!r.Imported)
+      lines << QStringLiteral("%1: refused. %2").arg(QFileInfo(r.FileName).fileName(), r.Error);
+  return lines;
+}
+
+QString ImportCountLine(const QList<TImportResult> &aResults) {
+  const auto imported = std::count_if(aResults.cbegin(), aResults.cend(), [](const TImportResult &r) { return r.Imported; });
+  return QStringLiteral("%1 of %2 files imported.").arg(imported).arg(aResults.size());
+}
+
+QString ImportSummary(const QList<TImportResult> &aResults) {
+  // In the order of the files, as the user chose them.
+  QStringList lines;
+  for (const TImportResult &r : aResults)
+    lines << (r.Imported ? ImportedLines({r}) : RefusedLines({r}));
+  const QString head = ImportCountLine(aResults);
   return lines.isEmpty() ? head : head + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
 }
 

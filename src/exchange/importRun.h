@@ -38,7 +38,9 @@ public:
   TImportResult ImportElement(const TXmlElement &aRoot, qint64 aCategoryID);
 
 private:
-  bool StoreRecipe(TTolvaneRecipe &aRecipe, const QString &aNote, TImportResult &aResult);
+  // aAlsoTaken: a title not stored yet that the recipe must not take.
+  bool StoreRecipe(TTolvaneRecipe &aRecipe, const QString &aNote, TImportResult &aResult,
+                   const QString &aAlsoTaken = {});
   bool MatchIngredients(TTolvaneRecipe &aRecipe, TImportResult &aResult);
   QDateTime Now() const { return fNow.isValid() ? fNow : QDateTime::currentDateTime(); }
 
@@ -49,5 +51,10 @@ private:
 // One line per file for the closing report: what was imported, what was
 // refused and why.
 QString ImportSummary(const QList<TImportResult> &aResults);
+// The same in parts: "N of M files imported.", the lines of the files taken
+// (with their warnings), the lines of the files refused.
+QString ImportCountLine(const QList<TImportResult> &aResults);
+QStringList ImportedLines(const QList<TImportResult> &aResults);
+QStringList RefusedLines(const QList<TImportResult> &aResults);
 
 } // namespace vlk

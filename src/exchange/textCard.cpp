@@ -57,7 +57,7 @@ QString RecipeTextCard(const TTolvaneRecipe &r) {
              Nutrient(QStringLiteral("Cholesterol:"), r.Cholesterol(), QStringLiteral(" mg"));
   out << Spaces(27) + Nutrient(QStringLiteral("Protein:"), r.Protein(), QStringLiteral(" g")) + Spaces(2) +
              Nutrient(QStringLiteral("Sodium:"), r.Sodium(), QStringLiteral(" mg"));
-  return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+  return WithoutUnwritableChars(out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 bool WriteTextCardFile(const TTolvaneRecipe &aRecipe, const QString &aFileName, QString &aError) {

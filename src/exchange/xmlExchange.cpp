@@ -5,6 +5,8 @@
 #include "model/unitStrUtils.h"
 #include "model/unitUtilities.h"
 
+#include <cmath>
+#include <limits>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -17,24 +19,11 @@ namespace {
 const QString kCid = QStringLiteral("vlk");
 const QString kVersion = QStringLiteral("1.0.0");
 constexpr int kMaxElements = 500000;
+constexpr double kMaxExchangeQuantity = 1e9;
 
 // XML 1.0 cannot carry most control characters; a file holding one would
 // not read back anywhere.
-QString XmlSafe(const QString &aText) {
-  QString s;
-  s.reserve(aText.size());
-  for (qsizetype i = 0; i < aText.size(); ++i) {
-    const QChar c = aText.at(i);
-    const char16_t u = c.unicode();
-    if (c.isHighSurrogate() && i + 1 < aText.size() && aText.at(i + 1).isLowSurrogate()) {
-      s += c;
-      s += aText.at(++i);
-    } else if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u < 0xFFFE)) {
-      s += c;
-    }
-  }
-  return s;
-}
+QString XmlSafe(const QString &aText) { return WithoutUnwritableChars(aText); }
 
 class TWriter {
 public:
@@ -49,7 +38,14 @@ public:
   }
   void Start(const QString &aName) { fXml.writeStartElement(aName); }
   void End() { fXml.writeEndElement(); }
-  void Text(const QString &aName, const QString &aValue) { fXml.writeTextElement(aName, XmlSafe(aValue)); }
+  void Text(const QString &aName, const QString &aValue) {
+    const QString safe = XmlSafe(aValue);
+    if (safe.size() > kMaxExchangeTextChars && fTooLong.isEmpty())
+      fTooLong = aName;
+    fXml.writeTextElement(aName, safe);
+  }
+  // The first element whose text no reader takes back; empty when none.
+  const QString &TooLong() const { return fTooLong; }
   void Decimal(const QString &aName, double aValue) { Text(aName, ExchangeDecimal(aValue)); }
   void Flag(const QString &aName, bool aValue) { Text(aName, aValue ? QStringLiteral("1") : QStringLiteral("0")); }
   void Lines(const QString &aName, const QStringList &aLines) { Text(aName, ExchangeLines(aLines)); }
@@ -102,6 +98,7 @@ private:
   QByteArray &fOut;
   QByteArray fBody;
   QXmlStreamWriter fXml;
+  QString fTooLong;
 };
 
 bool IsExchangeRecipeType(int aType) { return aType == rtRecipe || aType == rtDocument; }
@@ -125,11 +122,19 @@ public:
     aOut = t->trimmed();
     return true;
   }
+  // No decimal of the format is negative or infinite; yields, portions,
+  // weights and measures also end at aMax (a billion pounds, gallons or
+  // portions is more than any kitchen has).
   template <class Setter>
-  void Decimal(const QString &aName, Setter aSet) {
+  void Decimal(const QString &aName, Setter aSet, double aMax = std::numeric_limits<double>::max()) {
     QString v;
-    if (Value(aName, v))
-      aSet(ReadExchangeDecimal(v));
+    if (!Value(aName, v))
+      return;
+    const double d = ReadExchangeDecimal(v);
+    if (!std::isfinite(d) || d < 0 || d > aMax)
+      throw EConvertError(QStringLiteral("\"%1\" is not a value a kitchen can have (0 to %2)")
+                              .arg(v, aMax < 1e10 ? QStringLiteral("1,000,000,000") : QStringLiteral("any size")));
+    aSet(d);
   }
   const QString &Current() const { return fCurrent; }
 
@@ -150,8 +155,8 @@ void ReadIngredient(TIngredient &aLine, const TXmlElement &aItem) {
   QString s;
   if (v.Value(QStringLiteral("ingr_isliquid"), s))
     aLine.Ingr_IsLiquid = ReadExchangeFlag(s);
-  v.Decimal(QStringLiteral("ingr_wt"), [&](double d) { aLine.Ingr_WT = d; });
-  v.Decimal(QStringLiteral("ingr_msr"), [&](double d) { aLine.Ingr_Msr = d; });
+  v.Decimal(QStringLiteral("ingr_wt"), [&](double d) { aLine.Ingr_WT = d; }, kMaxExchangeQuantity);
+  v.Decimal(QStringLiteral("ingr_msr"), [&](double d) { aLine.Ingr_Msr = d; }, kMaxExchangeQuantity);
   if (const QString *t = v.Text(QStringLiteral("ingr_msr_type")))
     aLine.Ingr_MsrType = *t;
   if (const QString *t = v.Text(QStringLiteral("ingr_issue")))
@@ -175,6 +180,20 @@ const TXmlElement *TXmlElement::Child(const QString &aName) const {
 
 // ------------------------------------------------------------------ writing
 
+namespace {
+
+// An element the reader would refuse (its text over kMaxExchangeTextChars)
+// is not written: a file that never imports again is no exchange file.
+QByteArray TooLongForAFile(const QString &aTitle, const QString &aElement, QString *aError) {
+  if (aError)
+    *aError = QStringLiteral("\"%1\" cannot be exported: its <%2> holds more than %3 characters, more than an "
+                             "exchange file may carry in one element.")
+                  .arg(aTitle, aElement, QString::number(kMaxExchangeTextChars));
+  return {};
+}
+
+} // namespace
+
 QByteArray RecipeToXml(const TTolvaneRecipe &aRecipe, QString *aError) {
   if (!IsExchangeRecipeType(aRecipe.RecipeType())) {
     if (aError)
@@ -187,10 +206,12 @@ QByteArray RecipeToXml(const TTolvaneRecipe &aRecipe, QString *aError) {
   w.RecipeBody(aRecipe);
   w.End();
   w.Finish();
+  if (!w.TooLong().isEmpty())
+    return TooLongForAFile(aRecipe.Title(), w.TooLong(), aError);
   return out;
 }
 
-QByteArray MealToXml(const TTolvaneRecipeMenu &aMeal) {
+QByteArray MealToXml(const TTolvaneRecipeMenu &aMeal, QString *aError) {
   QByteArray out;
   TWriter w(out);
   w.Root(QStringLiteral("meal"));
@@ -213,6 +234,8 @@ QByteArray MealToXml(const TTolvaneRecipeMenu &aMeal) {
   w.End();
   w.End();
   w.Finish();
+  if (!w.TooLong().isEmpty())
+    return TooLongForAFile(aMeal.Title, w.TooLong(), aError);
   return out;
 }
 
@@ -226,7 +249,8 @@ bool WriteRecipeXmlFile(const TTolvaneRecipe &aRecipe, const QString &aFileName,
 bool WriteMealXmlFile(const TTolvaneRecipeMenu &aMeal, const QString &aFileName, QString &aError) {
   if (aFileName.trimmed().isEmpty())
     return false;
-  return WriteFileSafely(aFileName.trimmed(), MealToXml(aMeal), aError);
+  const QByteArray bytes = MealToXml(aMeal, &aError);
+  return !bytes.isEmpty() && WriteFileSafely(aFileName.trimmed(), bytes, aError);
 }
 
 // ------------------------------------------------------------------ reading
@@ -244,7 +268,8 @@ bool ParseExchangeXml(const QByteArray &aBytes, TXmlElement &aRoot, QString &aEr
   bool haveRoot = false;
   int elements = 0;
   const auto fail = [&](const QString &aWhy) {
-    aError = QStringLiteral("%1 (line %2, column %3)").arg(aWhy).arg(xml.lineNumber()).arg(xml.columnNumber());
+    aError = QStringLiteral("%1 (line %2, column %3)").arg(aWhy, QString::number(xml.lineNumber()),
+                                                            QString::number(xml.columnNumber()));
     aRoot = TXmlElement();
     return false;
   };
@@ -294,8 +319,7 @@ bool ParseExchangeXml(const QByteArray &aBytes, TXmlElement &aRoot, QString &aEr
           break;
         if (e->Text.size() + xml.text().size() > kMaxExchangeTextChars)
           return fail(QStringLiteral("The text of element <%1> is longer than %2 characters.")
-                          .arg(e->Name)
-                          .arg(kMaxExchangeTextChars));
+                          .arg(e->Name, QString::number(kMaxExchangeTextChars)));
         e->Text += xml.text();
       }
       break;
@@ -303,8 +327,13 @@ bool ParseExchangeXml(const QByteArray &aBytes, TXmlElement &aRoot, QString &aEr
       break;
     }
   }
-  if (xml.hasError())
-    return fail(QStringLiteral("The file is not well-formed XML: %1.").arg(xml.errorString()));
+  if (xml.hasError()) {
+    // The reader's own texts mostly end with a full stop already.
+    QString why = xml.errorString();
+    if (!why.endsWith(QLatin1Char('.')))
+      why += QLatin1Char('.');
+    return fail(QStringLiteral("The file is not well-formed XML: ") + why);
+  }
   if (!haveRoot)
     return fail(QStringLiteral("The file holds no XML element."));
   return true;
@@ -340,12 +369,29 @@ TExchangeKind ExchangeKindOf(const TXmlElement &aRoot) {
   return TExchangeKind::None;
 }
 
+bool HasExchangeContent(const TXmlElement &aRoot) {
+  static const QStringList kElements{
+      QStringLiteral("tolv_id"),        QStringLiteral("title"),          QStringLiteral("type"),
+      QStringLiteral("desc"),           QStringLiteral("yield"),          QStringLiteral("portion_amt"),
+      QStringLiteral("portion_isliquid"), QStringLiteral("portion_type"), QStringLiteral("calcium"),
+      QStringLiteral("calories"),       QStringLiteral("carbs"),          QStringLiteral("cholesterol"),
+      QStringLiteral("fat"),            QStringLiteral("protein"),        QStringLiteral("sodium"),
+      QStringLiteral("prep_time_override"), QStringLiteral("meal_special_instr"), QStringLiteral("method"),
+      QStringLiteral("notes"),          QStringLiteral("ingredient_list"), QStringLiteral("recipe_list"),
+      QStringLiteral("prepare_for_date"), QStringLiteral("serving_period"), QStringLiteral("mealtype")};
+  for (const TXmlElement &c : aRoot.Children)
+    if (kElements.contains(c.Name) && (!c.Text.trimmed().isEmpty() || !c.Children.empty()))
+      return true;
+  return false;
+}
+
 bool ReadRecipeBody(TTolvaneRecipe &r, const TXmlElement &aBody, QString &aError) {
   r.SetTolv_ID(QString());
   r.SetTitle(QString());
   r.SetDesc(QString());
   r.SetPortionType(QString());
-  r.SetRecipeType(rtRecipe);
+  // Without a type the root's name decides: a document root holds a document.
+  r.SetRecipeType(aBody.Name == QLatin1String("document") ? rtDocument : rtRecipe);
   r.SetYield(0);
   r.SetPortionAmt(0);
   r.SetCalcium(0);
@@ -371,8 +417,8 @@ bool ReadRecipeBody(TTolvaneRecipe &r, const TXmlElement &aBody, QString &aError
       r.SetRecipeType(StrToInt(s));
     if (const QString *t = v.Text(QStringLiteral("desc")))
       r.SetDesc(*t);
-    v.Decimal(QStringLiteral("yield"), [&](double d) { r.SetYield(d); });
-    v.Decimal(QStringLiteral("portion_amt"), [&](double d) { r.SetPortionAmt(d); });
+    v.Decimal(QStringLiteral("yield"), [&](double d) { r.SetYield(d); }, kMaxExchangeQuantity);
+    v.Decimal(QStringLiteral("portion_amt"), [&](double d) { r.SetPortionAmt(d); }, kMaxExchangeQuantity);
     if (v.Value(QStringLiteral("portion_isliquid"), s))
       r.SetPortionIsLiquid(ReadExchangeFlag(s));
     if (const QString *t = v.Text(QStringLiteral("portion_type")))
@@ -430,8 +476,8 @@ bool ReadMealElement(TTolvaneRecipeMenu &aMeal, const TXmlElement &aRoot, QStrin
     QString s;
     if (const QString *t = v.Text(QStringLiteral("title")))
       aMeal.Title = *t;
-    if (v.Value(QStringLiteral("yield"), s))
-      aMeal.Yield = StrToInt(s);
+    if (v.Value(QStringLiteral("yield"), s) && (aMeal.Yield = StrToInt(s)) < 0)
+      throw EConvertError(QStringLiteral("\"%1\" is not a value a kitchen can have (0 to 1,000,000,000)").arg(s));
     if (const QString *t = v.Text(QStringLiteral("notes")))
       aMeal.Notes = TextToLines(*t);
     if (v.Value(QStringLiteral("prepare_for_date"), s))
@@ -445,14 +491,23 @@ bool ReadMealElement(TTolvaneRecipeMenu &aMeal, const TXmlElement &aRoot, QStrin
     return false;
   }
   if (const TXmlElement *list = aRoot.Child(QStringLiteral("recipe_list"))) {
-    for (const TXmlElement &body : list->Children) {
+    for (auto body = list->Children.cbegin(); body != list->Children.cend(); ++body) {
       auto *r = new TTolvaneRecipe;
       aMeal.Recipes().Add(r);
       r->SetCategoryID(aMeal.CategoryID);
       r->SetCategoryName(aMeal.CategoryName);
       QString error;
-      if (!ReadRecipeBody(*r, body, error)) {
+      if (!ReadRecipeBody(*r, *body, error)) {
         aWarnings << error;
+        // The rest of the meal is not read: say which recipes it loses.
+        QStringList left;
+        for (auto rest = std::next(body); rest != list->Children.cend(); ++rest) {
+          const TXmlElement *t = rest->Child(QStringLiteral("title"));
+          left << QLatin1Char('"') + (t ? t->Text.trimmed() : QString()) + QLatin1Char('"');
+        }
+        if (!left.isEmpty())
+          aWarnings << QStringLiteral("Left out of the meal \"") + aMeal.Title +
+                           QStringLiteral("\" after that: ") + left.join(QStringLiteral(", ")) + QLatin1Char('.');
         break;
       }
     }

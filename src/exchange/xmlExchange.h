@@ -32,7 +32,9 @@ struct TXmlElement {
 // The file of a recipe (type 1, root "recipe") or document (type 2, root
 // "document"); empty with aError set for any other type.
 QByteArray RecipeToXml(const TTolvaneRecipe &aRecipe, QString *aError = nullptr);
-QByteArray MealToXml(const TTolvaneRecipeMenu &aMeal);
+// Empty with aError when a text is longer than the reader takes (see
+// kMaxExchangeTextChars): such a file could not be imported again.
+QByteArray MealToXml(const TTolvaneRecipeMenu &aMeal, QString *aError = nullptr);
 // Writes the file in full or not at all (see WriteFileSafely). A name empty
 // after trimming writes nothing and reports nothing.
 bool WriteRecipeXmlFile(const TTolvaneRecipe &aRecipe, const QString &aFileName, QString &aError);
@@ -48,6 +50,10 @@ bool ParseExchangeXml(const QByteArray &aBytes, TXmlElement &aRoot, QString &aEr
 bool ParseExchangeFile(const QString &aFileName, TXmlElement &aRoot, QString &aError);
 // By the root's name.
 TExchangeKind ExchangeKindOf(const TXmlElement &aRoot);
+// Whether aRoot holds anything of the format: an element of it with a value
+// (a title, a yield, a list ...). An empty root or another program's file
+// under the same root name holds none.
+bool HasExchangeContent(const TXmlElement &aRoot);
 
 // Resets the recipe and reads a recipe body. A value that does not convert
 // stops the reading with its message; the fields read before stay set.

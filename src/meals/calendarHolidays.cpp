@@ -86,8 +86,7 @@ void TdlgCalendarHolidays::accept() {
     if (!QDate::fromString(text, kIsoDate).isValid()) {
       tblHolidays->setCurrentCell(row, 0);
       vlk::Ui().ShowErrorMessage(QStringLiteral("\"%1\" in row %2 is not a date: write it as yyyy-mm-dd.")
-                                     .arg(text)
-                                     .arg(row + 1));
+                                     .arg(text, QString::number(row + 1)));
       return;
     }
   }

@@ -5,6 +5,7 @@
 #include "model/classRecipe.h"
 #include "model/recipeHtml.h"
 #include "model/uiService.h"
+#include "model/unitStrUtils.h"
 #include "shell/unitAppConst.h"
 #include "shell/unitFormTabs.h"
 #include "shell/unitHtmlView.h"
@@ -714,6 +715,9 @@ icalcomponent *TIcalTimes::TimeZoneComponent() const {
   return comp;
 }
 
+// A text for libical, which takes C strings: a NUL would end it there.
+QByteArray IcalText(const QString &aText) { return vlk::WithoutUnwritableChars(aText).toUtf8(); }
+
 // aWall: the times of a series, in the zone's wall-clock time.
 icalcomponent *NewEvent(const TDM_Tolvane_Task_Rec &aTask, const QDateTime &aStart, const QDateTime &aFinish,
                         const icaltimetype &aStamp, TMealTexts &aMeals, TIcalTimes &aTimes, bool aWall) {
@@ -721,16 +725,16 @@ icalcomponent *NewEvent(const TDM_Tolvane_Task_Rec &aTask, const QDateTime &aSta
   const qint64 owner = aTask.task_event_type == kEventTypeException ? aTask.task_parent_id : aTask.task_id;
   icalcomponent_add_property(ev, icalproperty_new_uid(Uid(owner).toUtf8().constData()));
   icalcomponent_add_property(ev, icalproperty_new_dtstamp(aStamp));
-  icalcomponent_add_property(ev, icalproperty_new_summary(aTask.task_caption.toUtf8().constData()));
+  icalcomponent_add_property(ev, icalproperty_new_summary(IcalText(aTask.task_caption).constData()));
   icalcomponent_add_property(
       ev, aTimes.Stamp(icalproperty_new_dtstart(aTimes.Value(aStart, aWall)), aStart, aWall));
   icalcomponent_add_property(
       ev, aTimes.Stamp(icalproperty_new_dtend(aTimes.Value(aFinish, aWall)), aFinish, aWall));
   if (!aTask.task_location.isEmpty())
-    icalcomponent_add_property(ev, icalproperty_new_location(aTask.task_location.toUtf8().constData()));
+    icalcomponent_add_property(ev, icalproperty_new_location(IcalText(aTask.task_location).constData()));
   const QString meal = aMeals.Text(aTask.task_mealid);
   if (!meal.isEmpty())
-    icalcomponent_add_property(ev, icalproperty_new_description(meal.toUtf8().constData()));
+    icalcomponent_add_property(ev, icalproperty_new_description(IcalText(meal).constData()));
   if (aTask.task_reminder_date.isValid()) {
     // The event's reminder, for every occurrence: a display alarm so long before it.
     icalcomponent *alarm = icalcomponent_new_valarm();
@@ -738,7 +742,7 @@ icalcomponent *NewEvent(const TDM_Tolvane_Task_Rec &aTask, const QDateTime &aSta
     icaltriggertype trigger = icaltriggertype_from_int(0);
     trigger.duration = icaldurationtype_from_int(-60 * int(std::clamp<qint64>(aTask.task_reminder_mbs, 0, 14 * 24 * 60)));
     icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
-    icalcomponent_add_property(alarm, icalproperty_new_description(aTask.task_caption.toUtf8().constData()));
+    icalcomponent_add_property(alarm, icalproperty_new_description(IcalText(aTask.task_caption).constData()));
     icalcomponent_add_component(ev, alarm);
   }
   return ev;

@@ -1,4 +1,5 @@
 #include "model/recipeHtml.h"
+#include "model/unitStrUtils.h"
 
 #include "model/classRecipe.h"
 #include "model/classRecipeUtils.h"
@@ -75,7 +76,7 @@ bool LoadTemplateInto(const QString &aArgument, QString &aFileName, QStringList 
 } // namespace
 
 // ---------------------------------------------------------------------------
-QString HtmlEscape(const QString &aText) { return aText.toHtmlEscaped(); }
+QString HtmlEscape(const QString &aText) { return WithoutUnwritableChars(aText).toHtmlEscaped(); }
 
 QString HtmlLines(const QStringList &aLines) {
   QString s;

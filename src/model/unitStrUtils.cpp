@@ -126,4 +126,20 @@ QString UnpairedSurrogateMessage(const QString &aField) {
       .arg(aField);
 }
 
+QString WithoutUnwritableChars(const QString &aText) {
+  QString s;
+  s.reserve(aText.size());
+  for (qsizetype i = 0; i < aText.size(); ++i) {
+    const QChar c = aText.at(i);
+    const char16_t u = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < aText.size() && aText.at(i + 1).isLowSurrogate()) {
+      s += c;
+      s += aText.at(++i);
+    } else if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u < 0xFFFE)) {
+      s += c;
+    }
+  }
+  return s;
+}
+
 } // namespace vlk

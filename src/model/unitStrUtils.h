@@ -31,6 +31,13 @@ QDateTime ToPlainDateTime(const QDateTime &aValue);
 bool HasUnpairedSurrogate(const QString &aText);
 // The message refusing such text in the field named aField.
 QString UnpairedSurrogateMessage(const QString &aField);
+
+// aText without what no output file can carry (XML 1.0 refuses it; C
+// strings end at a NUL): control characters other than tab, line feed and
+// carriage return, unpaired surrogates, U+FFFE and U+FFFF. Every output that
+// shows stored texts (pages, text card, XML, iCalendar, the command line)
+// drops them alike.
+QString WithoutUnwritableChars(const QString &aText);
 // "yyyy-mm-dd" optionally followed by a time ("hh:nn", "hh:nn:ss", ".zzz",
 // AM/PM); a plain date and time. Raises EConvertError on anything else.
 QDateTime IsoTextToDateTime(const QString &aText);

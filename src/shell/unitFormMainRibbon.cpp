@@ -1,6 +1,7 @@
 #include "shell/unitFormMainRibbon.h"
 
 #include "storage/appConfig.h"
+#include "storage/backupFiles.h"
 #include "storage/datamoduleSkins.h"
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
@@ -510,6 +511,8 @@ void TfrmMainRibbon::PrepareEnvironment() {
   QDir().mkpath(pdd);
   for (const char *sub : {"Data", "Logos", "Templates"})
     QDir(pdd).mkpath(QString::fromLatin1(sub));
+  // A backup or restore cut short leaves its copies; this run holds the kitchen.
+  vlk::RemoveLeftoverCopies(pdd + QStringLiteral("Data"));
   // The template files ship with the program and are installed when missing;
   // files the user changed are never overwritten.
   const QStringList failed = InstallTemplates(pdd + QStringLiteral("Templates"));

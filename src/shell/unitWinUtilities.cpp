@@ -18,6 +18,7 @@
 
 TSingleInstance::TSingleInstance(const QString &aKey, QObject *aParent) : QObject(aParent) {
   fName = vlk::SingleInstanceName(aKey);
+  fDataDir = aKey;
   connect(&fServer, &QLocalServer::newConnection, this, &TSingleInstance::OnConnection);
 }
 
@@ -45,19 +46,19 @@ bool TSingleInstance::HandOver(const QStringList &aArgs, int aTimeoutMs) {
 }
 
 bool TSingleInstance::HandOverOrWait(const QStringList &aArgs, int aWaitMs) {
-  // The lock lives as long as the instance, close-time work included; the
+  // The lock lives beside the databases as long as the instance, close-time
+  // work included, so a start with another temporary folder sees it too; the
   // lock of a process that is gone is taken over (never by its age alone).
-  fLock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(fName + QStringLiteral(".lock")));
-  fLock->setStaleLockTime(std::chrono::milliseconds::zero());
+  fLock = std::make_unique<vlk::TDataFolderLock>(fDataDir);
   QDeadlineTimer deadline(aWaitMs);
   for (;;) {
-    if (fLock->tryLock(0))
-      return false;
+    if (fLock->TryLock(0, true) != vlk::TDataFolderLock::TResult::Held)
+      return false; // taken, or a folder without a lock (it opens read-only)
     if (HandOver(aArgs))
       return true;
     if (deadline.hasExpired())
       return false; // one that hangs while closing: run as before rather than never
-    if (fLock->tryLock(200))
+    if (fLock->TryLock(200) != vlk::TDataFolderLock::TResult::Held)
       return false;
   }
 }

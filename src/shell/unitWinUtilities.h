@@ -1,6 +1,7 @@
 #pragma once
+#include "storage/dataFolderLock.h"
+
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -14,6 +15,7 @@
 class TSingleInstance : public QObject {
   Q_OBJECT
 public:
+  // aKey: the data folder.
   explicit TSingleInstance(const QString &aKey, QObject *aParent = nullptr);
   ~TSingleInstance() override;
   // True when a running instance took the command line (it answers once it
@@ -38,7 +40,8 @@ private:
   QString fName;
   QLocalServer fServer;
   QPointer<QWidget> fWindow;
-  std::unique_ptr<QLockFile> fLock; // held while this instance runs, closing included
+  QString fDataDir;
+  std::unique_ptr<vlk::TDataFolderLock> fLock; // held while this instance runs, closing included
   bool fClosing = false;
 };
 

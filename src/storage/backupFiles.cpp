@@ -5,6 +5,7 @@
 #include "storage/datamoduleUniSQLiteBase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
@@ -32,10 +34,12 @@ QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 // A read-only connection (RAII) keyed before its first access.
 class TReadOnlyDb {
 public:
-  TReadOnlyDb(const QString &aFile, const QString &aKey) {
+  TReadOnlyDb(const QString &aFile, const QString &aKey, int aBusyWaitMs = 0) {
     int rc = sqlite3_open_v2(QFile::encodeName(aFile).constData(), &fDb, SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_extended_result_codes(fDb, 1);
+      if (aBusyWaitMs > 0)
+        sqlite3_busy_timeout(fDb, aBusyWaitMs);
       const QByteArray key = aKey.toUtf8();
       if (!key.isEmpty())
         rc = sqlite3_key_v2(fDb, "main", key.constData(), int(key.size()));
@@ -78,6 +82,8 @@ public:
     return ok ? std::optional<qint64>(v) : std::nullopt;
   }
   QString LastMessage() const { return QString::fromUtf8(sqlite3_errmsg(fDb)); }
+  sqlite3 *Handle() const { return fDb; }
+  bool Exec(const char *aSql) const { return sqlite3_exec(fDb, aSql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
   // What integrity_check finds; empty when the file is whole. A file shorter
   // than its pages (a copy cut off) is damaged whatever the check says.
@@ -176,6 +182,31 @@ QString CopyBytes(const QString &aSource, const QString &aTarget) {
   return {};
 }
 
+// The copy aTemp checked against the row counts aExpected; an empty text
+// when it is whole. A failed copy is removed.
+QString CheckCopy(const QString &aSource, const QString &aTemp, const QString &aKey,
+                  const QMap<QString, qint64> &aExpected) {
+  QString err;
+  {
+    const TReadOnlyDb copy(aTemp, aKey);
+    QMap<QString, qint64> found;
+    QString readErr;
+    if (!copy.Ok())
+      err = copy.Error();
+    else if (const QString problems = copy.Problems(); !problems.isEmpty())
+      err = problems;
+    else if (!copy.Counts(found, readErr))
+      err = readErr;
+    else if (found != aExpected)
+      err = QStringLiteral("its tables do not hold the same rows as the original");
+  }
+  if (!err.isEmpty()) {
+    RemoveFileSet(aTemp);
+    err = QStringLiteral("The copy of %1 did not verify: %2").arg(Quoted(aSource), err);
+  }
+  return err;
+}
+
 // Copies aSource to aTemp and checks the copy against aSource's row counts;
 // an empty text when the copy is whole. A failed copy is removed.
 QString CopyAndCheck(const QString &aSource, const QString &aTemp, const QString &aKey) {
@@ -189,25 +220,67 @@ QString CopyAndCheck(const QString &aSource, const QString &aTemp, const QString
       return QStringLiteral("The file %1 could not be read: %2").arg(Quoted(aSource), err);
   }
   RemoveFileSet(aTemp); // left by an attempt that was cut short
-  QString err = CopyBytes(aSource, aTemp);
-  if (err.isEmpty()) {
-    const TReadOnlyDb copy(aTemp, aKey);
-    QMap<QString, qint64> found;
-    QString readErr;
-    if (!copy.Ok())
-      err = copy.Error();
-    else if (const QString problems = copy.Problems(); !problems.isEmpty())
-      err = problems;
-    else if (!copy.Counts(found, readErr))
-      err = readErr;
-    else if (found != expected)
-      err = QStringLiteral("its tables do not hold the same rows as the original");
-    if (!err.isEmpty())
-      err = QStringLiteral("The copy of %1 did not verify: %2").arg(Quoted(aSource), err);
-  }
-  if (!err.isEmpty())
+  if (const QString err = CopyBytes(aSource, aTemp); !err.isEmpty()) {
     RemoveFileSet(aTemp);
-  return err;
+    return err;
+  }
+  return CheckCopy(aSource, aTemp, aKey, expected);
+}
+
+// Copies the database aSource, which another program may have open and
+// write meanwhile, into the new file aTemp: the pages of one read
+// transaction through the online backup (both ends under aKey), so the copy
+// is one committed state; its row counts are read in the same transaction.
+// A writer that holds the file is waited for up to aBusyWaitMs.
+QString SnapshotAndCheck(const QString &aSource, const QString &aTemp, const QString &aKey, int aBusyWaitMs) {
+  RemoveFileSet(aTemp); // left by an attempt that was cut short
+  const TReadOnlyDb source(aSource, aKey, aBusyWaitMs);
+  if (!source.Ok())
+    return OpenFailure(aSource, source);
+  QMap<QString, qint64> expected;
+  QString err;
+  // The counts and the pages come from one snapshot: the backup reads
+  // through the transaction the connection holds.
+  if (!source.Exec("BEGIN") || !source.Counts(expected, err)) {
+    const QString why = err.isEmpty() ? source.LastMessage() : err;
+    source.Exec("ROLLBACK");
+    return QStringLiteral("The file %1 could not be read: %2").arg(Quoted(aSource), why);
+  }
+  sqlite3 *dest = nullptr;
+  int rc = sqlite3_open_v2(QFile::encodeName(aTemp).constData(), &dest,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const QByteArray key = aKey.toUtf8();
+  if (rc == SQLITE_OK && !key.isEmpty())
+    rc = sqlite3_key_v2(dest, "main", key.constData(), int(key.size()));
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(dest, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup *b = sqlite3_backup_init(dest, "main", source.Handle(), "main");
+    if (!b) {
+      rc = sqlite3_errcode(dest);
+    } else {
+      QElapsedTimer waited;
+      waited.start();
+      do {
+        rc = sqlite3_backup_step(b, -1);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < aBusyWaitMs)
+          sqlite3_sleep(50);
+        else if (rc != SQLITE_DONE && rc != SQLITE_OK)
+          break;
+      } while (rc != SQLITE_DONE);
+      const int finished = sqlite3_backup_finish(b);
+      if (rc == SQLITE_DONE)
+        rc = finished;
+    }
+  }
+  const QString destError = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString::fromUtf8(sqlite3_errstr(rc));
+  sqlite3_close(dest);
+  source.Exec("COMMIT");
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+    RemoveFileSet(aTemp);
+    return QStringLiteral("The file %1 could not be copied: %2").arg(Quoted(aSource), destError);
+  }
+  return CheckCopy(aSource, aTemp, aKey, expected);
 }
 
 // A name in aFolder for aBaseName's safety copy that is not taken yet.
@@ -287,14 +360,20 @@ TFileVerdict VerifyDatabaseFile(const QString &aFile, const QString &aKey, const
   return {true, {}};
 }
 
-TFileVerdict VerifiedCopy(const QString &aSource, const QString &aTarget, const QString &aKey) {
+namespace {
+
+// aSource copied by aCopy to a hidden name in aTarget's folder, then given
+// aTarget's name once it verified.
+TFileVerdict CopyUnderTempName(const QString &aSource, const QString &aTarget,
+                               const std::function<QString(const QString &)> &aCopy) {
   const QFileInfo target(aTarget);
   if (!target.absoluteDir().exists())
     return {false, QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(target.absolutePath()))};
   if (target.exists() && SameFile(aSource, aTarget))
     return {false, QStringLiteral("The file %1 cannot be copied onto itself.").arg(Quoted(aSource))};
+  RemoveLeftoverCopies(target.absolutePath(), false); // of a backup into this folder that was cut short
   const QString temp = target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".copying"));
-  if (const QString err = CopyAndCheck(aSource, temp, aKey); !err.isEmpty())
+  if (const QString err = aCopy(temp); !err.isEmpty())
     return {false, err};
   if (!RenameOver(temp, target.absoluteFilePath())) {
     const QString err = SystemError();
@@ -304,6 +383,18 @@ TFileVerdict VerifiedCopy(const QString &aSource, const QString &aTarget, const 
   if (!SyncFolder(target.absolutePath()))
     return {false, QStringLiteral("The copy %1 could not be written to the disk: %2").arg(Quoted(aTarget), SystemError())};
   return {true, {}};
+}
+
+} // namespace
+
+TFileVerdict VerifiedCopy(const QString &aSource, const QString &aTarget, const QString &aKey) {
+  return CopyUnderTempName(aSource, aTarget, [&](const QString &aTemp) { return CopyAndCheck(aSource, aTemp, aKey); });
+}
+
+TFileVerdict VerifiedSnapshot(const QString &aSource, const QString &aTarget, const QString &aKey, int aBusyWaitMs) {
+  return CopyUnderTempName(aSource, aTarget, [&](const QString &aTemp) {
+    return SnapshotAndCheck(aSource, aTemp, aKey, aBusyWaitMs);
+  });
 }
 
 TReplaceResult ReplaceWithVerified(const QString &aBackup, const QString &aLiveFile, const QString &aKey,
@@ -385,6 +476,18 @@ QString PairedSystemBackup(const QString &aRecipeBackup) {
   std::sort(sorted.begin(), sorted.end(),
             [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   return dir.filePath(sorted.last());
+}
+
+QStringList RemoveLeftoverCopies(const QString &aFolder, bool aRestoresToo) {
+  static const QRegularExpression kCopy(QStringLiteral("^\\..+_BU_.+\\.db\\.copying(-journal|-wal|-shm)?$"));
+  static const QRegularExpression kRestore(QStringLiteral("^.+\\.db\\.(restoring|putback)(-journal|-wal|-shm)?$"));
+  QStringList removed;
+  const QDir dir(aFolder);
+  for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if ((kCopy.match(name).hasMatch() || (aRestoresToo && kRestore.match(name).hasMatch())) &&
+        QFile::remove(dir.filePath(name)))
+      removed << name;
+  return removed;
 }
 
 QStringList RecipeFileTables() { return {tolvrec::kTblRecipe, tolvrec::kTblIngredients, tolvrec::kTblRecIngr}; }

@@ -32,6 +32,14 @@ TFileVerdict VerifyDatabaseFile(const QString &aFile, const QString &aKey, const
 // Any failure removes the partial copy. Nobody may write aSource meanwhile.
 TFileVerdict VerifiedCopy(const QString &aSource, const QString &aTarget, const QString &aKey);
 
+// The same as VerifiedCopy for a file that another program may have open
+// and write meanwhile (the main program while `tolv backup` runs): one
+// committed state of aSource copied through the online backup under aKey,
+// checked against the row counts of that same state. A writer holding the
+// file is waited for up to aBusyWaitMs.
+TFileVerdict VerifiedSnapshot(const QString &aSource, const QString &aTarget, const QString &aKey,
+                              int aBusyWaitMs = 10000);
+
 struct TReplaceResult {
   bool Ok = false;
   QString Error;
@@ -50,6 +58,13 @@ TReplaceResult ReplaceWithVerified(const QString &aBackup, const QString &aLiveF
 // aRecipeBackup: the one with the same "_BU_" stamp, else the one whose name
 // sorts last ignoring case; empty when the folder holds none.
 QString PairedSystemBackup(const QString &aRecipeBackup);
+
+// Removes what a backup or restore cut short left in aFolder: the hidden
+// copies ".<name>_BU_<stamp>.db.copying" and the "<file>.db.restoring" and
+// "<file>.db.putback" files (with aRestoresToo), each with its journal.
+// Returns the names removed. In the data folder only under the kitchen's
+// lock, so that no restore is writing one.
+QStringList RemoveLeftoverCopies(const QString &aFolder, bool aRestoresToo = true);
 
 // Tables a recipe file and a settings file must hold to be restored.
 QStringList RecipeFileTables();

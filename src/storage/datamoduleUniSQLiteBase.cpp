@@ -61,6 +61,8 @@ void RemoveFileSet(const QString &aFile) {
     QFile::remove(aFile + QLatin1String(suffix));
 }
 
+constexpr int kBusyWaitMs = 5000;
+
 // Opens an existing file (never creates one), keys it and reads the schema.
 // The handle is returned also on failure (to read the message); the caller
 // closes it.
@@ -70,6 +72,9 @@ int OpenKeyed(const QString &aFile, int aFlags, const QByteArray &aKey,
   int rc = sqlite3_open_v2(QFile::encodeName(aFile).constData(), aDb, aFlags, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_extended_result_codes(*aDb, 1);
+    // Another process reading the file (`tolv`, a backup taken while the
+    // program runs) holds it for moments: wait for it instead of failing.
+    sqlite3_busy_timeout(*aDb, kBusyWaitMs);
     if (!aKey.isEmpty())
       rc = aApplyKey(*aDb, aKey);
   }
@@ -672,6 +677,7 @@ bool TdmUniSQLiteBase::ConnectAndKey(bool aNewFile) {
     return fail(QStringLiteral("The database file %1 could not be opened: %2")
                     .arg(FileAndFolder(fDatabaseFile), LibraryMessage(db, rc)));
   sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyWaitMs);
   if (HasPassword()) {
     rc = ApplyKey(db, fPassword.toUtf8());
     if (rc != SQLITE_OK)

@@ -92,9 +92,7 @@ bool TRecipeStore::SaveRecipe(TTolvaneRecipe &aRecipe, qint64 /*aCategoryID*/) {
     if (line->Ingr_ID() <= 0) {
       fDb.ErrorMsg(QStringLiteral("\"%1\" was not saved: ingredient line %2 (\"%3\") is not in the ingredient "
                                   "catalogue.")
-                       .arg(aRecipe.Title())
-                       .arg(i + 1)
-                       .arg(line->Ingr_Name()));
+                       .arg(aRecipe.Title(), QString::number(i + 1), line->Ingr_Name()));
       return false;
     }
   }

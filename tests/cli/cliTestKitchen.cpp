@@ -75,7 +75,7 @@ qint64 CliKitchen::Recipe(const QString &aTitle, qint64 aCategory, const QString
     l->SetIngr_ID(id);
   }
   r.SetNeedToSave(true);
-  EXPECT_TRUE(k.rec.SaveRecipe(r, aCategory)) << aTitle.toStdString();
+  EXPECT_TRUE(k.rec.SaveRecipe(r, aCategory)) << aTitle.toStdString() << ": " << k.rec.LastError().toStdString();
   return r.RecipeID();
 }
 

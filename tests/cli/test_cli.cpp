@@ -223,8 +223,14 @@ TEST_F(CliKitchen, ImportTakesEachFileWholeAndSaysWhatItRefused) {
   const TToolRun run =
       Tolv({"import", out.filePath("B-7-RyeBread.xml"), out.filePath("broken.xml"), "--into", "Kitchen/Soups"});
   EXPECT_EQ(run.Code, 2);
-  EXPECT_TRUE(run.Out.contains("broken.xml")) << run.Out.toStdString();
   EXPECT_EQ(ChildCount(soups), 4) << "the good file is kept, the broken one adds nothing";
+  // Results on standard output, refusals on standard error.
+  EXPECT_TRUE(run.Out.contains("1 of 2 files imported.")) << run.Out.toStdString();
+  EXPECT_TRUE(run.Out.contains("B-7-RyeBread.xml: imported")) << run.Out.toStdString();
+  EXPECT_FALSE(run.Out.contains("broken.xml")) << run.Out.toStdString();
+  EXPECT_TRUE(run.Err.contains("broken.xml: refused. The file is not well-formed XML: Premature end of document. (line"))
+      << run.Err.toStdString();
+  EXPECT_FALSE(run.Err.contains("..")) << run.Err.toStdString();
 }
 
 TEST_F(CliKitchen, IcalReplacesItsOutputWholeAndWritesNothingElse) {
@@ -295,13 +301,43 @@ TEST_F(CliKitchen, BackupThenRestoreGivesTheContentBack) {
   EXPECT_EQ(Tolv({"show", "Kitchen/Soups/Beef Stew", "--format", "json"}).Out, recipe);
   EXPECT_EQ(Tolv({"check"}).Code, 0);
   {
-    // Neither runs while the main program does.
+    // While the main program runs a backup is taken, a restore is refused.
     QLocalServer standIn;
     ASSERT_TRUE(standIn.listen(vlk::SingleInstanceName(vlk::ProgramDataDir())));
-    EXPECT_EQ(Tolv({"backup", out.filePath("bu2")}).Code, 2);
-    EXPECT_EQ(Tolv({"restore", files[0]}).Code, 2);
+    const TToolRun second = Tolv({"backup", out.filePath("bu2")});
+    EXPECT_EQ(second.Code, 0) << second.Err.toStdString();
+    const TToolRun refused = Tolv({"restore", files[0]});
+    EXPECT_EQ(refused.Code, 2);
+    EXPECT_TRUE(refused.Err.contains("Tolvane is running")) << refused.Err.toStdString();
   }
-  EXPECT_FALSE(QFileInfo::exists(out.filePath("bu2")));
+  EXPECT_EQ(QDir(out.filePath("bu2")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// Copies a backup or restore cut short left: the next backup into that
+// folder removes the backup's, `tolv check` those beside the databases.
+TEST_F(CliKitchen, LeftoversOfACutShortBackupOrRestoreAreRemoved) {
+  QTemporaryDir out;
+  const QStringList inBackupFolder{".tolv_rec_data_BU_20240101_000000.db.copying",
+                                   ".appsys_BU_20240101_000000.db.copying-journal"};
+  for (const QString &name : inBackupFolder)
+    tolvtest::WriteFileBytes(out.filePath(name), "half a copy");
+  tolvtest::WriteFileBytes(out.filePath("notes.db.copying"), "not ours");
+  const TToolRun backup = Tolv({"backup", out.path()});
+  ASSERT_EQ(backup.Code, 0) << backup.Err.toStdString();
+  for (const QString &name : inBackupFolder)
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(name))) << name.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(out.filePath("notes.db.copying")));
+
+  const QString data = vlk::ProgramDataDir() + "Data/";
+  const QStringList inData{"tolv_rec_data.db.restoring", "appsys.db.restoring-journal", "tolv_rec_data.db.putback"};
+  for (const QString &name : inData)
+    tolvtest::WriteFileBytes(data + name, "half a restore");
+  const TToolRun check = Tolv({"check"});
+  EXPECT_EQ(check.Code, 0) << check.Err.toStdString();
+  for (const QString &name : inData) {
+    EXPECT_FALSE(QFileInfo::exists(data + name)) << name.toStdString();
+    EXPECT_TRUE(check.Out.contains("removed the leftover " + name)) << check.Out.toStdString();
+  }
 }
 
 TEST_F(CliKitchen, RestoreThatFailsAtTheSettingsLeavesTheRecipesAsTheyWere) {

@@ -103,7 +103,7 @@ TEST_F(Import, GeneratedKitchenRoundTripsThroughFiles) {
       r.SetNotes({});
     }
     if (i == 3) {
-      r.SetYield(123456789012345);
+      r.SetYield(987654321.25); // near the largest yield a file may hold
       r.SetFat(1.5e-7);
       r.SetPrepTime(vlk::PlainDateTime(QDate(1899, 12, 30), QTime(23, 59, 59)));
     }
@@ -217,6 +217,62 @@ TEST_F(Import, IngredientsMatchByTrimmedNameIgnoringCaseAndANewOneIsMadeOnce) {
             "Hot\r\nDry");
 }
 
+// Empty roots and other programs' files under our root names are refused;
+// a document root without a type holds a document.
+TEST_F(Import, ForeignAndEmptyFilesAreRefusedAndADocumentRootReadsAsADocument) {
+  const QByteArray refused[] = {
+      "<recipe/>",
+      "<?xml version=\"1.0\"?><document><author>Someone</author><body>Text of another program</body></document>",
+      "<meal><title>  </title></meal>",
+      "<recipe><title></title><ingredient_list/></recipe>",
+  };
+  for (const QByteArray &file : refused) {
+    SCOPED_TRACE(file.toStdString());
+    const TImportResult r = Run(file);
+    EXPECT_FALSE(r.Imported);
+    EXPECT_TRUE(r.Error.contains("nothing else of a Tolvane exchange file")) << r.Error.toStdString();
+  }
+  EXPECT_EQ(N(QStringLiteral("SELECT COUNT(*) FROM recipe WHERE recipe_parent_id = %1").arg(category)), 0);
+  const TImportResult doc = Run(File("document", "<title>Rules</title><method>&lt;p&gt;x&lt;/p&gt;</method>"));
+  ASSERT_TRUE(doc.Imported) << doc.Error.toStdString();
+  EXPECT_EQ(doc.Kind, TExchangeKind::Document);
+}
+
+// A blank ingredient line is left out with a warning naming the recipe; the
+// others keep positions 1, 2, 3.
+TEST_F(Import, BlankIngredientLinesAreLeftOutWithAWarning) {
+  const TImportResult r = Run(File("recipe", "<title>Soup</title><ingredient_list>"
+                                             "<item><ingr_name>Salt</ingr_name></item>"
+                                             "<item><ingr_name>  </ingr_name><ingr_wt>1</ingr_wt></item>"
+                                             "<item><ingr_name>Water</ingr_name></item>"
+                                             "<item></item>"
+                                             "<item><ingr_name>Leek</ingr_name></item>"
+                                             "</ingredient_list>"));
+  ASSERT_TRUE(r.Imported) << r.Error.toStdString();
+  ASSERT_EQ(r.Warnings.size(), 1);
+  EXPECT_EQ(r.Warnings.first(), "\"Soup\": 2 ingredient line(s) without a name left out.");
+  const auto back = Fetch(r.NewIDs.first());
+  ASSERT_EQ(back->Ingredients().Count(), 3);
+  QStringList lines;
+  for (const TIngredient *l : back->Ingredients())
+    lines << QStringLiteral("%1 %2").arg(QString::number(l->Ingr_Position()), l->Ingr_Name());
+  EXPECT_EQ(lines, QStringList({"1 Salt", "2 Water", "3 Leek"}));
+}
+
+// A meal and its recipe of the same name end with different titles.
+TEST_F(Import, AMealAndItsRecipeNeverShareATitle) {
+  const TImportResult r = Run(File("meal", "<title>Lunch</title><recipe_list>"
+                                           "<recipe><title>Lunch</title></recipe>"
+                                           "<recipe><title>Lunch</title></recipe>"
+                                           "</recipe_list>"));
+  ASSERT_TRUE(r.Imported) << r.Error.toStdString();
+  ASSERT_EQ(r.NewIDs.size(), 3);
+  QStringList titles;
+  for (const qint64 id : r.NewIDs)
+    titles << S(QStringLiteral("SELECT recipe_title FROM recipe WHERE recipe_id = %1").arg(id));
+  EXPECT_EQ(titles, QStringList({"Lunch 1", "Lunch 2", "Lunch"}));
+}
+
 TEST_F(Import, TheTypeElementDecidesTheKind) {
   const TImportResult r = Run(File("recipe", "<title>Rules</title><type>2</type><method>&lt;p&gt;x&lt;/p&gt;</method>"));
   ASSERT_TRUE(r.Imported) << r.Error.toStdString();
@@ -231,8 +287,9 @@ TEST_F(Import, MealWithAFailingRecipeBodyKeepsTheRecipesReadSoFar) {
                                            "<recipe><title>Cake</title></recipe>"
                                            "</recipe_list>"));
   ASSERT_TRUE(r.Imported) << r.Error.toStdString();
-  ASSERT_EQ(r.Warnings.size(), 1);
+  ASSERT_EQ(r.Warnings.size(), 2);
   EXPECT_TRUE(r.Warnings.first().contains("abc"));
+  EXPECT_TRUE(r.Warnings.last().contains("\"Cake\"")) << r.Warnings.last().toStdString();
   ASSERT_EQ(r.NewIDs.size(), 3); // two recipes, then the meal
   TTolvaneRecipeMenu meal;
   ASSERT_TRUE(db.FetchMeal(meal, r.NewIDs.last()));
@@ -283,7 +340,10 @@ TEST_F(Import, RefusedFilesStoreNothing) {
       {"binary", binary, "line"},
       {"category type", File("recipe", "<title>Sneaky</title><type>0</type>"), "type 0"},
       {"meal member of meal type", File("meal", "<recipe_list><recipe><type>3</type></recipe></recipe_list>"), "type 3"},
-      {"nameless ingredient", File("recipe", "<title>Odd</title><ingredient_list><x/></ingredient_list>"), "no name"},
+      {"unreadable ingredient",
+       File("recipe", "<title>Odd</title><ingredient_list><x><ingr_name>Salt</ingr_name><ingr_wt>abc</ingr_wt></x>"
+                      "</ingredient_list>"),
+       "abc"},
   };
   const QStringList before = Dump();
   for (const auto &c : cases) {

@@ -227,6 +227,63 @@ TEST(XmlReader, AValueThatDoesNotConvertStopsWithTheFieldsBeforeIt) {
   EXPECT_TRUE(error.contains("yield")) << error.toStdString();
 }
 
+// Values no kitchen can have are refused, naming the recipe and the field:
+// negative or infinite anywhere, quantities and yields above a billion;
+// 0 and the bound itself still read.
+TEST(XmlReader, ImpossibleQuantitiesAreRefusedNamingRecipeAndField) {
+  struct TCase {
+    const char *Field;
+    const char *Value;
+    bool Refused;
+  } cases[] = {
+      {"yield", "-1", true},        {"yield", "1e300", true},      {"yield", "nan", true},
+      {"yield", "inf", true},       {"portion_amt", "-0.5", true}, {"calories", "-3", true},
+      {"sodium", "1e300", false},   {"yield", "0", false},         {"yield", "1000000000", false},
+      {"ingr_wt", "-2", true},      {"ingr_msr", "1e300", true},   {"ingr_wt", "1000000000", false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + " = " + c.Value);
+    const QString field = QLatin1String(c.Field);
+    const QString value = QStringLiteral("<%1>%2</%1>").arg(field, QLatin1String(c.Value));
+    const QString body = field.startsWith("ingr_")
+                             ? QStringLiteral("<title>Soup</title><ingredient_list><item><ingr_name>Salt</ingr_name>%1"
+                                              "</item></ingredient_list>").arg(value)
+                             : QStringLiteral("<title>Soup</title>%1").arg(value);
+    TTolvaneRecipe r;
+    QString error;
+    EXPECT_EQ(ReadRecipeBody(r, Parse(RecipeFile(body)), error), !c.Refused) << error.toStdString();
+    if (c.Refused) {
+      EXPECT_TRUE(error.contains("\"Soup\"")) << error.toStdString();
+      EXPECT_TRUE(error.contains(c.Field) || error.contains("item 1")) << error.toStdString();
+    }
+  }
+}
+
+// What the writer writes, the reader takes back: a text over the reader's
+// limit is refused at export, naming the item and the element.
+TEST(XmlWriter, ATextTheReaderWouldRefuseIsNotExported) {
+  TTolvaneRecipe doc;
+  doc.SetRecipeType(rtDocument);
+  doc.SetTitle("Manual");
+  // One line and its line end fill the element to the limit.
+  doc.SetMethod({QString(kMaxExchangeTextChars - 2, QLatin1Char('x'))});
+  QString error;
+  const QByteArray atLimit = RecipeToXml(doc, &error);
+  ASSERT_FALSE(atLimit.isEmpty()) << error.toStdString();
+  TTolvaneRecipe back;
+  ReadBack(atLimit, back);
+  EXPECT_EQ(back.Method(), doc.Method());
+
+  doc.SetMethod({QString(kMaxExchangeTextChars - 1, QLatin1Char('x'))});
+  EXPECT_TRUE(RecipeToXml(doc, &error).isEmpty());
+  EXPECT_TRUE(error.contains("\"Manual\"") && error.contains("<method>")) << error.toStdString();
+  TTolvaneRecipeMenu meal;
+  meal.Title = "Week";
+  meal.Notes = doc.Method();
+  EXPECT_TRUE(MealToXml(meal, &error).isEmpty());
+  EXPECT_TRUE(error.contains("\"Week\"") && error.contains("<notes>")) << error.toStdString();
+}
+
 TEST(XmlReader, MealKeepsTheRecipesReadBeforeAFailingBody) {
   const QByteArray file =
       "<meal><title>Lunch</title><yield>80</yield><recipe_list>"
@@ -244,8 +301,9 @@ TEST(XmlReader, MealKeepsTheRecipesReadBeforeAFailingBody) {
   EXPECT_EQ(meal.Recipes()[1]->Title(), "Two");
   EXPECT_EQ(meal.Recipes()[1]->CategoryID(), 7);
   EXPECT_EQ(meal.Recipes()[1]->CategoryName(), "Imports");
-  ASSERT_EQ(warnings.size(), 1);
+  ASSERT_EQ(warnings.size(), 2);
   EXPECT_TRUE(warnings.first().contains("abc"));
+  EXPECT_EQ(warnings.last(), "Left out of the meal \"Lunch\" after that: \"Three\".");
 }
 
 TEST(XmlReader, DecimalsWithTheLocaleSeparatorStillRead) {
