@@ -37,8 +37,8 @@ TReminderNotifier::~TReminderNotifier() {
 }
 
 void TReminderNotifier::Start(int aIntervalMs) {
-  CheckNow();
   fTimer.start(aIntervalMs);
+  CheckNow(); // may stop it again
 }
 
 void TReminderNotifier::CheckNow() {
@@ -47,6 +47,9 @@ void TReminderNotifier::CheckNow() {
   for (const TDueReminder &r : fSchedule.Poll())
     if (fChannel == WindowOnly || !ShowOnDesktop(r))
       ShowWindow(r);
+  // A file that cannot be read says so once, not every half minute.
+  if (fSchedule.ReadFailed())
+    fTimer.stop();
 }
 
 QList<QWidget *> TReminderNotifier::Windows() const {

@@ -24,6 +24,8 @@ public:
   // Checks now and then every aIntervalMs.
   void Start(int aIntervalMs = 30000);
   void CheckNow();
+  // Whether the half-minute checks run (they stop when the events cannot be read).
+  bool Checking() const { return fTimer.isActive(); }
   // The reminder windows open now (when the desktop shows none).
   QList<QWidget *> Windows() const;
 

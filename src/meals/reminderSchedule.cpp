@@ -69,7 +69,8 @@ QList<TDueReminder> TReminderSchedule::Poll() {
   QList<TDM_Tolvane_Task_Rec> tasks;
   // Rows that may remind now: begun within the missed days, or starting
   // within the longest lead a reminder can have.
-  if (!fDb.FetchTasks(tasks, now.addDays(-kMissedDays), now.addSecs(60 * kMostMinutesBefore + 1)))
+  fReadFailed = !fDb.FetchTasks(tasks, now.addDays(-kMissedDays), now.addSecs(60 * kMostMinutesBefore + 1));
+  if (fReadFailed)
     return {};
   QList<TDueReminder> out;
   for (const TDueReminder &r : DueReminders(tasks, now, fDb.CalendarTimeZone())) {

@@ -65,9 +65,12 @@ public:
   bool Dismiss(const TDueReminder &aReminder);
   // Due again aMinutes from now.
   void Snooze(const TDueReminder &aReminder, int aMinutes = kSnoozeMinutes);
+  // Whether the last Poll could not read the events (the store said why).
+  bool ReadFailed() const { return fReadFailed; }
 
 private:
   vlk::TdmTolvRec &fDb;
   QSet<QString> fShown;
   QHash<QString, QDateTime> fSnoozed; // until
+  bool fReadFailed = false;
 };

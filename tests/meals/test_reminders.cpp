@@ -242,6 +242,23 @@ TEST_F(Reminders, MovedInTheDayViewTheReminderFollows) {
   }
 }
 
+// Events that cannot be read are reported once; the checks stop rather
+// than repeat the message every half minute.
+TEST_F(Reminders, UnreadableEventsReportedOnceAndChecksStop) {
+  QStringList messages;
+  db().SetMessageSink([&](TMessageKind, const QString &aText) { messages << aText; });
+  ASSERT_TRUE(db().ExecQuery(QStringLiteral("ALTER TABLE tasks RENAME TO tasks_gone"), {}));
+  QWidget main;
+  TReminderNotifier notifier(db(), &main, TReminderNotifier::WindowOnly);
+  notifier.Start(10);
+  EXPECT_FALSE(notifier.Checking());
+  QTest::qWait(50);
+  EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+  EXPECT_TRUE(notifier.Windows().isEmpty());
+  db().SetMessageSink({});
+  ASSERT_TRUE(db().ExecQuery(QStringLiteral("ALTER TABLE tasks_gone RENAME TO tasks"), {}));
+}
+
 // The iCalendar export writes each event's reminder as a display alarm.
 TEST_F(Reminders, ExportWritesAValarmPerReminder) {
   Event(QStringLiteral("Lunch"), Local(2026, 6, 10, 12, 0), 15);
