@@ -548,6 +548,23 @@ int RunCheck(TRun &r) {
     for (const QString &line : keys)
       r.Io.Out << QStringLiteral("  ") << line << '\n';
     whole = whole && intact && linked;
+    if (db != &k.Rec)
+      continue;
+    // Older files kept the members of meals whose recipe was deleted for good
+    // (nameless rows on every meal page); the foreign keys do not see them.
+    const QStringList orphans =
+        CheckRows(*db,
+                  QStringLiteral("SELECT m.[meal_id], IFNULL(t.[recipe_title], ''), m.[recipe_id] FROM [meal] m "
+                                 "LEFT JOIN [recipe] t ON t.[recipe_id] = m.[meal_id] WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM [recipe] x WHERE x.[recipe_id] = m.[recipe_id]) "
+                                 "ORDER BY m.[meal_id], m.[recipe_id]"),
+                  ok);
+    const bool members = ok && orphans.isEmpty();
+    r.Io.Out << name << QStringLiteral(": meal members ")
+             << (members ? QStringLiteral("ok") : QStringLiteral("FAILED, recipe gone (meal | title | recipe)")) << '\n';
+    for (const QString &line : orphans)
+      r.Io.Out << QStringLiteral("  ") << line << '\n';
+    whole = whole && members;
   }
   r.Io.Out.flush();
   return whole ? ExitOk : ExitData;

@@ -31,7 +31,7 @@ void RegisterEditingWindows(const TDataModules &aModules) {
   hooks.DocumentEditor = [aModules]() -> TRecipeItemEditor * { return new TfrmDocEditor(aModules); };
   hooks.Adjust = &RunAdjustRecipe;
   RegisterItemTabKinds(std::move(hooks));
-  RegisterDataViewer([aModules](QWidget *aMainWindow, TfrmTabs *aTabs) {
-    TfrmTableViewer::Open(aModules, aMainWindow, aTabs);
-  });
+  RegisterDataViewer(
+      [aModules](QWidget *aMainWindow, TfrmTabs *aTabs) { TfrmTableViewer::Open(aModules, aMainWindow, aTabs); },
+      &TfrmTableViewer::CloseOpen);
 }

@@ -136,6 +136,25 @@ TfrmTableViewer::TfrmTableViewer(const TDataModules &aModules, QWidget *aParent)
   gridRecipes->FocusRows();
   connect(&TSkinController::Instance(), &TSkinController::skinChanged, this, &TfrmTableViewer::AdaptSkinChange);
   AdaptSkinChange();
+  // Queued: the notice of this window's own write arrives while its model is
+  // still storing the row.
+  connect(fModules.dmTolvRec, &TdmTolvRec::staffChanged, this, &TfrmTableViewer::StaffChanged, Qt::QueuedConnection);
+}
+
+void TfrmTableViewer::StaffChanged() {
+  // A row being typed keeps its text; its save is refused if its member is gone.
+  if (fStaff->Editing())
+    return;
+  const qint64 current = fStaff->RowID(gridStaff->CurrentRow());
+  if (!fStaff->Reload()) {
+    Ui().ShowErrorMessage(tr("The table could not be read: %1").arg(fStaff->LastError()));
+    return;
+  }
+  for (int r = 0; r < fStaff->rowCount(); ++r)
+    if (fStaff->RowID(r) == current) {
+      gridStaff->SetCurrentRow(r);
+      break;
+    }
 }
 
 TfrmTableViewer::~TfrmTableViewer() = default;
@@ -151,6 +170,18 @@ TfrmTableViewer *TfrmTableViewer::Open(const TDataModules &aModules, QWidget *aM
   v->raise();
   v->activateWindow();
   return v;
+}
+
+bool TfrmTableViewer::CloseOpen() {
+  const QPointer<TfrmTableViewer> v = OpenViewer();
+  if (!v)
+    return true;
+  if (!v->close())
+    return false;
+  // Gone now, not at the next turn of the event loop: nothing of it may
+  // outlast the file it was read from.
+  delete v.data();
+  return true;
 }
 
 QMenu *TfrmTableViewer::RecipeContextMenu(const QModelIndex &aProxyIndex) {
@@ -226,8 +257,15 @@ void TfrmTableViewer::DeleteRow(TViewerTableModel &aModel, int aRow,
 }
 
 void TfrmTableViewer::DeleteRecipe(int aRow) {
-  DeleteRow(*fRecipes, aRow, [](qint64, const QString &aName) {
-    return tr("Delete the recipe %1 for good?  Its ingredient lines and its places in meals go with it.").arg(aName);
+  DeleteRow(*fRecipes, aRow, [this](qint64 aID, const QString &aName) {
+    const std::optional<QStringList> meals = fModules.dmTolvRec->MealsUsing({aID});
+    if (!meals)
+      return QString(); // told why
+    if (meals->isEmpty())
+      return tr("Delete the recipe %1 for good?  Its ingredient lines go with it.").arg(aName);
+    return tr("Delete the recipe %1 for good?  Its ingredient lines go with it.  It is %2; it will be taken out of "
+              "those meals.")
+        .arg(aName, UsedInMeals(*meals));
   });
 }
 

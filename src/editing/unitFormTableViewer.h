@@ -51,6 +51,10 @@ public:
   // The one data viewer of the run: brought to the front when open, else
   // made as a window of aMainWindow over aTabs.
   static TfrmTableViewer *Open(const TDataModules &aModules, QWidget *aMainWindow, TfrmTabs *aTabs);
+  // Closes that viewer after the close questions; false when it stays open.
+  // Its rows are read from the database file: a file replaced under it (a
+  // restore, the version-1 hand-over) must not get them written back.
+  static bool CloseOpen();
 
 protected:
   void closeEvent(QCloseEvent *aEvent) override;
@@ -63,6 +67,7 @@ private:
   void DeleteIngredient(int aRow);
   void DeleteStaff(int aRow);
   void Stored();
+  void StaffChanged();
 
   TDataModules fModules;
   std::unique_ptr<vlk::TTableViewerStore> fStore;

@@ -30,8 +30,13 @@ void TMealRecipesModel::SetStaff(const QList<TStaffMember> &aStaff) {
   fStaffIndex.clear();
   for (int i = 0; i < fStaff.size(); ++i)
     fStaffIndex.insert(fStaff[i].staff_id, i);
+  for (TMealRow &r : fRows) {
+    if (!HasStaff(r.staff_id))
+      r.staff_id = 0;
+    r.rank = StaffRank(r.staff_id);
+  }
   if (!fRows.isEmpty())
-    emit dataChanged(index(0, colAssigned), index(rowCount() - 1, colAssigned));
+    emit dataChanged(index(0, colRank), index(rowCount() - 1, colAssigned));
 }
 
 QString TMealRecipesModel::StaffName(qint64 aStaffID) const {

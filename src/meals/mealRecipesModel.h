@@ -39,7 +39,11 @@ public:
 
   explicit TMealRecipesModel(QObject *aParent = nullptr);
 
+  // A row assigned to a member not in the list loses the assignment; ranks
+  // follow the list.
   void SetStaff(const QList<vlk::TStaffMember> &aStaff);
+  // Whether aStaffID is in the list; true for 0 (nobody).
+  bool HasStaff(qint64 aStaffID) const { return aStaffID <= 0 || fStaffIndex.contains(aStaffID); }
   const QList<vlk::TStaffMember> &Staff() const { return fStaff; }
   // "Last, First" of a member; empty for none or an unknown id.
   QString StaffName(qint64 aStaffID) const;

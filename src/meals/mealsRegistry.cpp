@@ -45,6 +45,12 @@ public:
       fForm->MarkNeedToSave(aValue);
   }
   bool Save() override { return fForm && fForm->SaveMenu(); }
+  TTolvaneRecipeMenu *Meal() const override {
+    if (!fForm)
+      return nullptr;
+    fForm->EditsToMeal();
+    return &fForm->Meal();
+  }
   void SetUseMetric(bool aValue) override {
     if (fForm)
       fForm->SetUseMetric(aValue);

@@ -292,8 +292,10 @@ TfrmMenu::TfrmMenu(const TDataModules &aModules, TfrmTabs *aTabs, int aNewNumber
   }
   ShowRankColumn();
   oMenu.MsgReceiver = this;
-  if (fModules.dmTolvRec)
+  if (fModules.dmTolvRec) {
     fModel->SetStaff(fModules.dmTolvRec->FetchStaff());
+    connect(fModules.dmTolvRec, &TdmTolvRec::staffChanged, this, &TfrmMenu::StaffChanged);
+  }
   Clear();
   fIsLoading = false;
   fNeedToSave = false;
@@ -363,7 +365,7 @@ QWidget *TfrmMenu::BuildHeader() {
   editYield->setKeyboardTracking(false);
   btnYieldReset = Named<QToolButton>("btnYieldReset", box);
   btnYieldReset->setText(QStringLiteral("\u21BA"));
-  btnYieldReset->setToolTip(QStringLiteral("Reset the Yield back to it's default setting"));
+  btnYieldReset->setToolTip(QStringLiteral("Reset the Yield back to its default setting"));
   g->addWidget(label(QStringLiteral(" Yield: "), editYield), row, 0);
   g->addWidget(editYield, row, 1);
   g->addWidget(btnYieldReset, row, 2);
@@ -374,7 +376,7 @@ QWidget *TfrmMenu::BuildHeader() {
   editUnitOverride->setPlaceholderText(QStringLiteral("Unit Name"));
   btnUnitReset = Named<QToolButton>("btnUnitReset", box);
   btnUnitReset->setText(QStringLiteral("\u21BA"));
-  btnUnitReset->setToolTip(QStringLiteral("Reset the Unit Name back to it's default setting"));
+  btnUnitReset->setToolTip(QStringLiteral("Reset the Unit Name back to its default setting"));
   btnUnitDefault = Named<QPushButton>("btnUnitDefault", QStringLiteral(" Set Unit Name as Default"), box);
   g->addWidget(label(QStringLiteral(" Unit: "), editUnitOverride), row, 3);
   auto *unitRow = new QHBoxLayout;
@@ -991,6 +993,14 @@ void TfrmMenu::RowPosted(int aRow) {
     fScaleBase.reset();
   if (!fIsLoading)
     SetNeedToSave(true);
+}
+
+void TfrmMenu::StaffChanged() {
+  fModel->SetStaff(fModules.dmTolvRec->FetchStaff());
+  // The delete cleared the stored assignments already: nothing to save.
+  for (TTolvaneRecipe *item : oMenu.Recipes())
+    if (!fModel->HasStaff(item->StaffID))
+      item->StaffID = 0;
 }
 
 void TfrmMenu::YieldChanged(int aValue) {

@@ -165,6 +165,9 @@ private:
   // from the stored recipe.
   void ScaleMember(vlk::TTolvaneRecipe &aItem, int aYield);
   void RowPosted(int aRow);
+  // The staff list changed in the database: names and ranks shown again, a
+  // member who is gone cleared from the rows and the meal.
+  void StaffChanged();
   void YieldChanged(int aValue);
   void TimesChanged(bool aStartChanged);
   void UpdateNavigator();

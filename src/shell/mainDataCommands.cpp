@@ -1,5 +1,6 @@
 #include "shell/mainDataCommands.h"
 
+#include "shell/dataViewerHook.h"
 #include "shell/unitCustomDialogs.h"
 #include "shell/unitFormTabs.h"
 #include "shell/unitRecipeList.h"
@@ -117,6 +118,18 @@ void TMainDataCommands::RefreshTree() {
       t->RefreshData();
 }
 
+// Every window holding what it read from the recipe file is closed before
+// that file is replaced: a tab or a grid row saved afterwards would write an
+// object of the old file into the new one, over whatever now has its id.
+// Unsaved ones are asked about first; a Cancel (or a save that failed)
+// keeps them open and ends the command.
+bool TMainDataCommands::CloseDataWindows() {
+  if (fHost.Tabs)
+    if (TfrmTabs *tabs = fHost.Tabs(); tabs && !tabs->CloseAllTabs(false))
+      return false;
+  return CloseDataViewer();
+}
+
 bool TMainDataCommands::BackupData(bool aSilent) {
   vlk::TdmSystem *sys = fHost.Modules.dmSystem;
   vlk::TdmTolvRec *rec = fHost.Modules.dmTolvRec;
@@ -224,13 +237,8 @@ bool TMainDataCommands::RestoreFromBackup() {
     if (const vlk::TFileVerdict v = verify(systemFile, key, vlk::SystemFileTables(), sys->DatabaseFile()); !v.Ok)
       return refuse(tr("The settings saved with this backup cannot be used.\n\n%1").arg(v.Error));
 
-  if (fHost.Tabs)
-    if (TfrmTabs *tabs = fHost.Tabs(); tabs && !tabs->CloseAllTabs(true)) {
-      ShowErrorMessage(tr("There was a problem closing the open tabs.  Please close them manually before trying to "
-                          "restore"),
-                       true);
-      return false;
-    }
+  if (!CloseDataWindows())
+    return false;
 
   QString error;
   {
@@ -318,6 +326,9 @@ bool TMainDataCommands::ImportV1Data() {
          "Would you like to backup your current database?"),
       true);
   if (backup == vlk::TModalResult::Cancel)
+    return false;
+  // Before the backup, so that what the user chose to save is in it.
+  if (!CloseDataWindows())
     return false;
   if (backup == vlk::TModalResult::Yes && !BackupData(true))
     return false; // told why; nothing converted without the backup asked for

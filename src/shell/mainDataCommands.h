@@ -54,6 +54,7 @@ private:
   QString DatabaseKey() const;
   void RefreshTree();
   QString BackupFolder() const;
+  bool CloseDataWindows();
 
   TDataCommandsHost fHost;
   std::function<QDateTime()> fClock;

@@ -18,6 +18,7 @@ class TfrmTabs;
 class TItemEditor;
 namespace vlk {
 class TTolvaneRecipe;
+class TTolvaneRecipeMenu;
 }
 
 class TTabContent {
@@ -66,6 +67,9 @@ public:
   // The recipe or document the tab shows, for the commands working on it
   // (exports); nullptr for other kinds.
   virtual vlk::TTolvaneRecipe *Item() const { return nullptr; }
+  // The meal a meal tab shows, with what is typed in it so far (exports);
+  // nullptr for other kinds.
+  virtual vlk::TTolvaneRecipeMenu *Meal() const { return nullptr; }
 
   // Closing: BeginClose before the close question (editor edits taken in,
   // the editor told); CloseCancelled when the tab stays after all.

@@ -15,7 +15,7 @@ QString TdlgWhichFlavor::InfoText() {
                         "    2.) Partial Update (Recommended)\n"
                         "            - This will only update what is necessary leaving your data alone\n"
                         "\n"
-                        " To download please click on the approriate button below.");
+                        " To download please click on the appropriate button below.");
 }
 
 TdlgWhichFlavor::TdlgWhichFlavor(QWidget *aParent) : QDialog(aParent) {

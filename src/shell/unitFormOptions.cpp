@@ -77,7 +77,7 @@ TfrmOptionsEnvironment::TfrmOptionsEnvironment(QWidget *aParent) : TfrmOptionsBa
   btnResetYield = new QPushButton(gbOverrides);
   btnResetYield->setObjectName(QStringLiteral("btnResetYield"));
   btnResetYield->setIcon(TImageList::Icon(24));
-  btnResetYield->setToolTip(QStringLiteral("Reset the Yield Override back to it's default"));
+  btnResetYield->setToolTip(QStringLiteral("Reset the Yield Override back to its default"));
   btnResetYield->setAccessibleName(QStringLiteral("Reset the Yield Override"));
   btnResetYield->setAutoDefault(false);
   auto *ol = new QHBoxLayout(gbOverrides);

@@ -1,6 +1,7 @@
 #include "shell/unitRecipeList.h"
 
 #include "storage/datamoduleTolvRecipesSQLite.h"
+#include "storage/tableViewerStore.h"
 #include "shell/exchangeHooks.h"
 #include "shell/recipeTreeModel.h"
 #include "shell/tabsChangeListener.h"
@@ -36,6 +37,19 @@ constexpr qint64 kUnassignedID = UNASSIGNED_CATEGORY_ID;
 const QString kNewRecipeTitle = QStringLiteral("New Recipe");
 const QString kCopyOf = QStringLiteral("Copy of ");
 const QChar LF = QLatin1Char('\n');
+
+// The paragraph a delete question gets about the meals that use what goes
+// (aIDs' subtrees, the trash's contents when aTrash); empty when none do.
+QString MealsNote(TdmTolvRec &aDb, const QList<qint64> &aIDs, bool aTrash, const QString &aWhat, bool aForGood) {
+  if (aIDs.isEmpty() && !aTrash)
+    return {};
+  const std::optional<QStringList> meals = aDb.MealsUsing(aIDs, aTrash);
+  if (!meals || meals->isEmpty())
+    return {};
+  return QString(LF) + LF + aWhat + QStringLiteral(" ") + UsedInMeals(*meals) + QStringLiteral(".  ") +
+         (aForGood ? QStringLiteral("They will be taken out of those meals.")
+                   : QStringLiteral("They stay in those meals until the Trash Can is emptied."));
+}
 const QString kNoCopyInTrash = QStringLiteral("Copies cannot be placed in the Trash Can.");
 
 // The system categories (either flag 0) are one of a kind: never renamed,
@@ -668,6 +682,24 @@ void TfrmRecipeList::DeleteSelected(bool aPermanent) {
     text += LF + QStringLiteral(" - ") +
             (aPermanent ? QStringLiteral("permanently delete selected items")
                         : QStringLiteral("move selected items to the trash bin"));
+  {
+    QList<qint64> forGood, toBin;
+    for (qint64 id : ids) {
+      if (id == kTrashID)
+        continue;
+      const bool binned = MasterNodeID(id) == kTrashID;
+      if (binned ? !trashSelected : aPermanent)
+        forGood << id;
+      else if (!binned)
+        toBin << id;
+    }
+    TdmTolvRec &db = *fModules.dmTolvRec;
+    text += MealsNote(db, forGood, trashSelected,
+                      trashSelected ? QStringLiteral("The items deleted for good are")
+                                    : QStringLiteral("The selected items are"),
+                      true);
+    text += MealsNote(db, toBin, false, QStringLiteral("The items moved to the trash bin are"), false);
+  }
   text += LF + QString(LF) + QStringLiteral("Are you sure you wish to do this?");
   if (AskYesNo(text, true) != TModalResult::Yes)
     return;
@@ -720,6 +752,7 @@ void TfrmRecipeList::EmptyTrash(bool aSilent) {
     return;
   if (!aSilent) {
     const QString text = QStringLiteral("You have requested to: ") + LF + LF + QStringLiteral(" - Empty the Trash Can") +
+                         MealsNote(*fModules.dmTolvRec, {}, true, QStringLiteral("The items in the Trash Can are"), true) +
                          LF + LF + QStringLiteral("Are you sure you wish to do this?");
     if (AskYesNo(text, true) != TModalResult::Yes)
       return;

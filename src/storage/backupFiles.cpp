@@ -440,6 +440,7 @@ TReplaceResult ReplaceWithVerified(const QString &aBackup, const QString &aLiveF
   const TFileVerdict after = VerifyDatabaseFile(live.absoluteFilePath(), aKey, aRequiredTables);
   if (synced && after.Ok) {
     result.Ok = true;
+    PruneSafetyCopies(live.absoluteFilePath());
     return result;
   }
   // Put the file as it was back (the safety copy stays as well).
@@ -487,6 +488,36 @@ QStringList RemoveLeftoverCopies(const QString &aFolder, bool aRestoresToo) {
     if ((kCopy.match(name).hasMatch() || (aRestoresToo && kRestore.match(name).hasMatch())) &&
         QFile::remove(dir.filePath(name)))
       removed << name;
+  return removed;
+}
+
+QStringList PruneSafetyCopies(const QString &aLiveFile, int aKeep) {
+  const QFileInfo live(aLiveFile);
+  const QDir dir = live.absoluteDir();
+  // base_safety_yyyyMMdd_HHmmss[_n].db: by stamp, then by the number a second
+  // copy in the same second got.
+  const QRegularExpression rx(QStringLiteral("^") + QRegularExpression::escape(live.completeBaseName()) +
+                              QStringLiteral("_safety_(\\d{8}_\\d{6})(?:_(\\d+))?\\.db$"));
+  struct TCopy {
+    QString Stamp;
+    int Number;
+    QString Name;
+  };
+  QList<TCopy> copies;
+  for (const QString &name : dir.entryList(QDir::Files))
+    if (const QRegularExpressionMatch m = rx.match(name); m.hasMatch())
+      copies.append({m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), name});
+  std::sort(copies.begin(), copies.end(), [](const TCopy &a, const TCopy &b) {
+    return a.Stamp != b.Stamp ? a.Stamp > b.Stamp : a.Number > b.Number;
+  });
+  QStringList removed;
+  for (qsizetype i = std::max(0, aKeep); i < copies.size(); ++i) {
+    const QString file = dir.filePath(copies[i].Name);
+    if (QFile::remove(file))
+      removed << file;
+  }
+  if (!removed.isEmpty())
+    SyncFolder(dir.absolutePath());
   return removed;
 }
 

@@ -50,9 +50,14 @@ struct TReplaceResult {
 // first (nothing changes when it fails), the live file kept as a timestamped
 // safety copy in its folder, aBackup copied to a temporary name beside the
 // live file and renamed over it (durable). Any later failure puts the safety
-// copy back.
+// copy back; after a success only the three newest safety copies stay.
 TReplaceResult ReplaceWithVerified(const QString &aBackup, const QString &aLiveFile, const QString &aKey,
                                    const QStringList &aRequiredTables);
+
+// Of the safety copies of aLiveFile in its folder (base_safety_<stamp>.db,
+// made by ReplaceWithVerified, which calls this after each replace), keeps
+// the aKeep newest by their stamp and removes the others; the removed files.
+QStringList PruneSafetyCopies(const QString &aLiveFile, int aKeep = 3);
 
 // The settings copy ("appsys*.db" in aRecipeBackup's folder) to restore with
 // aRecipeBackup: the one with the same "_BU_" stamp, else the one whose name

@@ -35,6 +35,7 @@ struct TChangeBatch {
   QList<qint64> MealsSaved;
   bool TasksChanged = false;
   bool CatalogueChanged = false;
+  bool StaffChanged = false;
 
   // Whether any node was created, renamed, moved, trashed, restored or deleted.
   bool TreeChanged() const {

@@ -265,6 +265,8 @@ void TdmTolvRec::AfterCommit() {
     emit tasksChanged();
   if (b.CatalogueChanged)
     emit catalogueChanged();
+  if (b.StaffChanged)
+    emit staffChanged();
   if (b.TreeChanged())
     emit treeChanged();
 }

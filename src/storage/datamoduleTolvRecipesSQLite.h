@@ -182,9 +182,16 @@ public:
   // not be restored go to aNotRestored. True when all were restored.
   bool RestoreTrash(QList<qint64> *aNotRestored = nullptr);
   // Deletes the node and its whole subtree (children first); every deleted
-  // id is recorded as freed and appended to aDeleted. All or nothing.
+  // id is recorded as freed and appended to aDeleted. Meals keep no member
+  // whose recipe went (taken out in the same transaction, announced as
+  // saved meals). All or nothing.
   bool DeleteRecipe(qint64 aID, QList<qint64> *aDeleted = nullptr);
   bool EmptyTheTrash(QList<qint64> *aDeleted = nullptr);
+  // The titles (by title, each meal once) of the meals outside the subtrees
+  // of aIDs (and of the trash's contents when aTrash) that have a member
+  // inside them: what a delete of those nodes takes out of meals. nullopt
+  // after an error (reported).
+  std::optional<QStringList> MealsUsing(const QList<qint64> &aIDs, bool aTrash = false);
   // Copies a node and its whole subtree under aNewParent (categories,
   // recipes and documents with DuplicateRecipe, meals with DuplicateMeal);
   // an empty aNewTitle keeps the title. Returns the new top id or 0.
@@ -314,6 +321,9 @@ signals:
   void mealsSaved(const QList<qint64> &aIDs);
   void tasksChanged();
   void catalogueChanged();
+  // A staff member was added, changed or deleted (a delete also clears the
+  // member's meal assignments in the same commit).
+  void staffChanged();
   // Last, when any of the node signals above was emitted.
   void treeChanged();
 
@@ -328,6 +338,7 @@ protected:
 private:
   friend class TRecipeTreeStore;
   friend class TRecipeStore;
+  friend class TTableViewerStore;
   friend class TMealStore;
   friend class TTaskStore;
 

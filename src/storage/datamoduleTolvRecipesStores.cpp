@@ -22,6 +22,9 @@ qint64 TdmTolvRec::DuplicateTree(qint64 aID, qint64 aNewParent, const QString &a
   return fTreeStore->DuplicateTree(aID, aNewParent, aNewTitle, aNewIDs);
 }
 bool TdmTolvRec::EmptyTheTrash(QList<qint64> *aDeleted) { return fTreeStore->EmptyTheTrash(aDeleted); }
+std::optional<QStringList> TdmTolvRec::MealsUsing(const QList<qint64> &aIDs, bool aTrash) {
+  return fTreeStore->MealsUsing(aIDs, aTrash);
+}
 bool TdmTolvRec::FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoad aLoad) {
   return fTreeStore->FetchTreeNodes(aNodes, aLoad);
 }

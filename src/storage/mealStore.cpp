@@ -189,7 +189,10 @@ bool TMealStore::WriteMealMembers(const TTolvaneRecipeMenu &aMeal) {
   TSqlQuery ins(fDb,
                 QStringLiteral("INSERT INTO [meal] ([meal_id], [recipe_id], [recipe_yield], "
                                "[meal_staff_assigned], [meal_prep_time_override], [meal_special_instr]) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                               // A member read before its recipe or its cook was deleted brings
+                               // neither back (a later one may get the id).
+                               "SELECT ?1, ?2, ?3, COALESCE((SELECT [staff_id] FROM [staff] WHERE [staff_id] = ?4), 0), "
+                               "?5, ?6 WHERE EXISTS (SELECT 1 FROM [recipe] WHERE [recipe_id] = ?2)"),
                 {}, TSqlQuery::Cached);
   for (const TTolvaneRecipe *r : aMeal.Recipes()) {
     if (!ins.Reset() ||

@@ -752,6 +752,27 @@ bool TRecipeTreeStore::DeleteRecipe(qint64 aID, QList<qint64> *aDeleted) {
       }
     }
   }
+  // A meal keeps no member whose recipe is gone: it would show and print as
+  // a nameless row, and come back with whatever recipe takes the freed id.
+  QList<qint64> mealsChanged;
+  if (ok) {
+    TSqlQuery users(fDb, QStringLiteral("SELECT DISTINCT [meal_id] FROM [meal] WHERE [recipe_id] = ?"));
+    TSqlQuery members(fDb, QStringLiteral("DELETE FROM [meal] WHERE [recipe_id] = ?"));
+    for (qint64 id : std::as_const(order)) {
+      if (!users.Reset() || !users.Bind(1, id)) {
+        ok = false;
+        break;
+      }
+      while (users.Next())
+        if (const qint64 meal = users.Int(0); !order.contains(meal) && !mealsChanged.contains(meal))
+          mealsChanged << meal;
+      if (users.Failed() || !members.Reset() || !members.Bind(1, id) || !members.Exec()) {
+        fDb.ErrorMsg(users.Failed() ? users.ErrorText() : members.ErrorText());
+        ok = false;
+        break;
+      }
+    }
+  }
   if (ok && !fDb.EnsureAvailableIDsTable())
     ok = false;
   if (ok) {
@@ -765,7 +786,10 @@ bool TRecipeTreeStore::DeleteRecipe(qint64 aID, QList<qint64> *aDeleted) {
     }
   }
   if (ok)
-    fDb.Announce([&](TChangeBatch &aBatch) { aBatch.Deleted << order; });
+    fDb.Announce([&](TChangeBatch &aBatch) {
+      aBatch.Deleted << order;
+      aBatch.MealsSaved << mealsChanged;
+    });
   if (!fDb.FinishTreeWrite(trans, ok))
     return false;
   if (aDeleted)
@@ -790,6 +814,43 @@ bool TRecipeTreeStore::EmptyTheTrash(QList<qint64> *aDeleted) {
   if (aDeleted)
     aDeleted->append(deleted);
   return true;
+}
+
+std::optional<QStringList> TRecipeTreeStore::MealsUsing(const QList<qint64> &aIDs, bool aTrash) {
+  QList<qint64> roots = aIDs;
+  if (aTrash) {
+    const auto items = TrashChildren(true);
+    if (!items)
+      return std::nullopt;
+    for (const auto &item : *items)
+      roots << item.first;
+  }
+  QSet<qint64> going;
+  for (qint64 id : std::as_const(roots)) {
+    QList<qint64> subtree;
+    if (!CollectSubtree(id, subtree))
+      return std::nullopt;
+    going.unite(QSet<qint64>(subtree.cbegin(), subtree.cend()));
+  }
+  QStringList titles;
+  if (going.isEmpty())
+    return titles;
+  // Members are few next to recipes: read them all, keep those of going nodes.
+  TSqlQuery q(fDb, QStringLiteral("SELECT m.[meal_id], m.[recipe_id], r.[recipe_title] FROM [meal] m "
+                                  "JOIN [recipe] r ON r.[recipe_id] = m.[meal_id] ORDER BY r.[recipe_title], m.[meal_id]"));
+  QSet<qint64> named;
+  while (q.Next()) {
+    const qint64 meal = q.Int(0);
+    if (going.contains(q.Int(1)) && !going.contains(meal) && !named.contains(meal)) {
+      named.insert(meal);
+      titles << q.Text(2);
+    }
+  }
+  if (q.Failed()) {
+    fDb.ErrorMsg(q.ErrorText());
+    return std::nullopt;
+  }
+  return titles;
 }
 
 bool TRecipeTreeStore::CopyTargetAllowed(qint64 aNewParent) {
@@ -927,15 +988,16 @@ const TCopySql &CopySql() {
                        "i ON i.[ingr_id] = l.[ingr_id] WHERE l.[recipe_id] = ?2 ORDER BY l.[rec_ingr_position]")
             .arg(Real("l.[rec_ingr_wt]"), Real("l.[rec_ingr_msr]"), Txt("l.[rec_ingr_msr_type]"),
                  Txt("l.[rec_ingr_issue]"), Txt("l.[rec_ingr_process]"));
-    // Meal members in their order; a member recipe that is gone is kept as
-    // 0 (the member recipes themselves are shared, not copied). ?1 copy, ?2
-    // source.
+    // Meal members in their order (the member recipes themselves are shared,
+    // not copied); a member whose recipe or cook is gone is left out as a
+    // save of the meal leaves it out. ?1 copy, ?2 source.
     c.Members =
         QStringLiteral("INSERT INTO [meal] ([meal_id], [recipe_id], [recipe_yield], [meal_staff_assigned], "
-                       "[meal_prep_time_override], [meal_special_instr]) SELECT ?1, CASE WHEN EXISTS (SELECT 1 FROM "
-                       "[recipe] x WHERE x.[recipe_id] = m.[recipe_id]) THEN m.[recipe_id] ELSE 0 END, %1, "
-                       "CAST(IFNULL(m.[meal_staff_assigned], 0) AS INTEGER), %2, %3 FROM [meal] m WHERE "
-                       "m.[meal_id] = ?2 ORDER BY m.ROWID")
+                       "[meal_prep_time_override], [meal_special_instr]) SELECT ?1, m.[recipe_id], %1, "
+                       "COALESCE((SELECT s.[staff_id] FROM [staff] s WHERE s.[staff_id] = "
+                       "CAST(IFNULL(m.[meal_staff_assigned], 0) AS INTEGER)), 0), %2, %3 FROM [meal] m WHERE "
+                       "m.[meal_id] = ?2 AND EXISTS (SELECT 1 FROM [recipe] x WHERE x.[recipe_id] = m.[recipe_id]) "
+                       "ORDER BY m.ROWID")
             .arg(HalfEven(Real("m.[recipe_yield]")), Date("m.[meal_prep_time_override]"),
                  Txt("m.[meal_special_instr]"));
     // Every node below ?1 (itself included) with what decides how it is

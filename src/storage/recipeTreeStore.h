@@ -27,6 +27,7 @@ public:
   bool DeleteRecipe(qint64 aID, QList<qint64> *aDeleted = nullptr);
   qint64 DuplicateTree(qint64 aID, qint64 aNewParent, const QString &aNewTitle, QList<qint64> *aNewIDs = nullptr);
   bool EmptyTheTrash(QList<qint64> *aDeleted = nullptr);
+  std::optional<QStringList> MealsUsing(const QList<qint64> &aIDs, bool aTrash);
   bool FetchTreeNodes(QVector<TRecipeTreeNode> &aNodes, TTreeLoad aLoad = TTreeLoad::Full);
   QVector<TRecipeTreeNode> FetchTreeNodes();
   bool HasContent(qint64 aCategory);

@@ -16,6 +16,21 @@ QString RecipeCount(int aCount) {
   return aCount == 1 ? QStringLiteral("1 recipe") : QStringLiteral("%1 recipes").arg(aCount);
 }
 
+QString UsedInMeals(const QStringList &aMeals) {
+  if (aMeals.isEmpty())
+    return {};
+  constexpr int kNamed = 4;
+  QStringList names = aMeals.mid(0, kNamed);
+  for (QString &n : names)
+    if (n.trimmed().isEmpty())
+      n = QStringLiteral("(no title)");
+  if (aMeals.size() > kNamed)
+    names << QStringLiteral("\u2026");
+  return QStringLiteral("used in %1: %2")
+      .arg(aMeals.size() == 1 ? QStringLiteral("1 meal") : QStringLiteral("%1 meals").arg(aMeals.size()),
+           names.join(QStringLiteral(", ")));
+}
+
 namespace {
 
 } // namespace
@@ -208,6 +223,7 @@ bool TTableViewerStore::SaveStaffRow(TStaffViewerRow &aRow) {
     trans.Rollback();
     return Failed(reported.Errors, {});
   }
+  fDb.Announce([](TChangeBatch &aBatch) { aBatch.StaffChanged = true; });
   if (!trans.Commit())
     return Failed(reported.Errors, {});
   aRow.staff_id = id;
@@ -244,6 +260,7 @@ bool TTableViewerStore::DeleteStaffRow(qint64 aStaffID) {
     trans.Rollback();
     return Failed(reported.Errors, {});
   }
+  fDb.Announce([](TChangeBatch &aBatch) { aBatch.StaffChanged = true; });
   if (!trans.Commit())
     return Failed(reported.Errors, {});
   return true;

@@ -7,6 +7,7 @@
 #include "storage/datamoduleTolvRecipesConst.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -16,6 +17,9 @@ class TdmTolvRec;
 
 // "1 recipe", "2 recipes".
 QString RecipeCount(int aCount);
+// "used in 2 meals: Tuesday Lunch, Friday Supper" (the first four named,
+// then an ellipsis); empty for none.
+QString UsedInMeals(const QStringList &aMeals);
 
 // One row of the recipe grid.
 struct TRecipeViewerRow {

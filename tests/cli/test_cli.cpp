@@ -249,13 +249,31 @@ TEST_F(CliKitchen, IcalReplacesItsOutputWholeAndWritesNothingElse) {
 TEST_F(CliKitchen, CheckReportsABrokenForeignKey) {
   const TToolRun ok = Tolv({"check"});
   EXPECT_EQ(ok.Code, 0) << ok.Err.toStdString();
-  EXPECT_EQ(ok.Out.count(" ok\n"), 4) << ok.Out.toStdString();
+  EXPECT_EQ(ok.Out.count(" ok\n"), 5) << ok.Out.toStdString();
   // A line whose recipe is gone, stored past the foreign keys.
   ASSERT_TRUE(k.rec.ExecQuery("PRAGMA foreign_keys = OFF"));
   ASSERT_TRUE(k.rec.ExecQuery("DELETE FROM recipe WHERE recipe_id = ?", {bread}));
   const TToolRun broken = Tolv({"check"});
   EXPECT_EQ(broken.Code, 2);
   EXPECT_TRUE(broken.Out.contains("tolv_rec_data.db: foreign keys FAILED")) << broken.Out.toStdString();
+}
+
+// A meal member whose recipe was deleted for good by an older version: no
+// foreign key covers it, the check names it.
+TEST_F(CliKitchen, CheckReportsMealMembersWhoseRecipeIsGone) {
+  const qint64 meal = k.StoreRecipe("Tuesday Lunch");
+  const qint64 gone = k.StoreRecipe("Old soup");
+  ASSERT_TRUE(k.rec.ExecQuery("INSERT INTO meal (meal_id, recipe_id) VALUES (?, ?), (?, ?)", {meal, bread, meal, gone}));
+  ASSERT_EQ(Tolv({"check"}).Code, 0);
+  ASSERT_TRUE(k.rec.ExecQuery("DELETE FROM recipe WHERE recipe_id = ?", {gone}));
+  const TToolRun run = Tolv({"check"});
+  EXPECT_EQ(run.Code, 2);
+  EXPECT_TRUE(run.Out.contains(QString("tolv_rec_data.db: meal members FAILED, recipe gone (meal | title | recipe)\n"
+                                       "  %1 | Tuesday Lunch | %2\n")
+                                   .arg(meal)
+                                   .arg(gone)))
+      << run.Out.toStdString();
+  EXPECT_TRUE(run.Out.contains("tolv_rec_data.db: foreign keys ok")) << run.Out.toStdString();
 }
 
 TEST(Cli, AFolderWithoutAKitchenIsRefusedAndLeftEmpty) {

@@ -418,6 +418,31 @@ TEST_F(TableViewerTest, StaffCardViewEditsTheSameRows) {
   EXPECT_EQ(g->Model()->data(g->Model()->index(0, 3)).toString(), "Sous-chef");
 }
 
+// Staff written elsewhere (another writer of the staff table) reaches the
+// grid; the viewer's own writes keep their row current.
+TEST_F(TableViewerTest, StaffGridFollowsTheStaffNotice) {
+  Staff("Miller", "Ann");
+  const qint64 bo = Staff("Adams", "Bo");
+  OpenViewer();
+  TStaffViewerModel &m = viewer->StaffModel();
+  viewer->gridStaff->SetCurrentRow(1);
+  Type(m, 1, 3, "Sous-chef");
+  ASSERT_TRUE(viewer->gridStaff->PostRow());
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(viewer->gridStaff->CurrentRow(), 1);
+  EXPECT_EQ(m.RowAt(1).staff_title, "Sous-chef");
+
+  vlk::TTableViewerStore other(rec);
+  vlk::TStaffViewerRow cy;
+  cy.staff_last = "Young";
+  ASSERT_TRUE(other.SaveStaffRow(cy));
+  ASSERT_TRUE(other.DeleteStaffRow(bo));
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(m.rowCount(), 2);
+  EXPECT_EQ(m.RowName(0), "Miller, Ann");
+  EXPECT_EQ(m.RowName(1), "Young");
+}
+
 TEST_F(TableViewerTest, OneViewerAtMostFromTheRibbonHook) {
   RegisterEditingWindows(TDataModules{nullptr, &sys, &rec});
   ASSERT_TRUE(bool(DataViewerOpener()));

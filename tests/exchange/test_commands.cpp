@@ -17,11 +17,15 @@
 #include "shell/unitRecipeList.h"
 #include "model/unitVLKMessages.h"
 #include "exchange/xmlExchange.h"
+#include "meals/mealsRegistry.h"
+#include "meals/unitFormMenu.h"
+#include "shell/unitAppConst.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -242,6 +246,72 @@ TEST_F(Commands, TreeExportOfOneItemAsksForAFileOfSeveralForAFolder) {
   ASSERT_EQ(Ui().infos.size(), 1);
   EXPECT_TRUE(Ui().infos.first().startsWith("2 file(s) written")) << Ui().infos.first().toStdString();
   EXPECT_EQ(LastDir(), Path("batch") + "/");
+}
+
+// The ribbon's "Export to XML" on a meal tab and on a meal-event tab: the
+// meal the tab shows, with the title typed in it so far.
+TEST_F(Commands, RibbonExportToXmlOfAMealTabWritesTheTabsMeal) {
+  const TDataModules modules{nullptr, &sys, &rec};
+  RegisterExchangeWindows(modules);
+  RegisterMealWindows(modules);
+  const qint64 soup = Store("Soup");
+  const auto meal = [&](const QString &aTitle, int aType) {
+    TTolvaneRecipeMenu m;
+    m.Title = aTitle;
+    m.Yield = 40;
+    m.RecordType = aType;
+    auto *member = new TTolvaneRecipe;
+    member->SetRecipeID(soup);
+    member->SetYield(40);
+    m.Recipes().Add(member);
+    EXPECT_TRUE(rec.SaveMeal(m));
+    return m.MenuID;
+  };
+  struct TCase {
+    const char *name;
+    int kind;
+    qint64 meal;
+  };
+  const QList<TCase> cases = {{"meal", TAB_MENU_ID, meal("Tuesday Lunch", rtMeal)},
+                              {"event meal", TAB_MENUEVENT_ID, meal("Night Meal", rtEventMeal)}};
+  {
+    TfrmMainRibbon window(modules);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const TCase &c : cases) {
+      SCOPED_TRACE(c.name);
+      Ui().Reset();
+      opened.clear();
+      ASSERT_GE(window.Tabs()->NewTab(nullptr, c.kind, c.meal, 0, QString(), true), 0);
+      QCoreApplication::sendPostedEvents();
+      TTabPage *p = window.Tabs()->Page(window.Tabs()->ActiveIndex());
+      auto *form = qobject_cast<TfrmMenu *>(p->Content()->Widget());
+      ASSERT_NE(form, nullptr);
+      const QString title = form->editTitle->text() + " (edited)";
+      form->editTitle->setText(title);
+      QCoreApplication::sendPostedEvents();
+      ASSERT_TRUE(window.actionDataExportXML->isEnabled());
+      const QString file = Out(QString(c.name) + ".xml");
+      Ui().fileNames.push_back(file);
+      window.actionDataExportXML->trigger();
+      EXPECT_TRUE(Ui().errors.isEmpty()) << Ui().errors.join('\n').toStdString();
+      EXPECT_EQ(opened, QStringList{file});
+      TXmlElement root;
+      QString error;
+      ASSERT_TRUE(ParseExchangeFile(file, root, error)) << error.toStdString();
+      TTolvaneRecipeMenu back;
+      QStringList warnings;
+      ASSERT_TRUE(ReadMealElement(back, root, error, warnings)) << error.toStdString();
+      EXPECT_EQ(back.Title, title);
+      ASSERT_EQ(back.Recipes().Count(), 1);
+      EXPECT_EQ(back.Recipes()[0]->Title(), "Soup");
+      p->Content()->MarkNeedsSave(false);
+    }
+    window.Tabs()->CloseAllTabs(true);
+  }
+  for (int kind : {TAB_MENU_ID, TAB_MENUEVENT_ID, TAB_CALENDAR_ID})
+    RegisterTabKind(kind, {});
+  RegisterExchangeCommands({});
 }
 
 TEST_F(Commands, RegisteredCommandsAreWiredToTheRibbonAndTheTree) {

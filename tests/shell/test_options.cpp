@@ -162,6 +162,7 @@ TEST_F(OptionsTest, ResetSetsTheDefaultYieldWhileTheFieldIsDisabled) {
   ASSERT_FALSE(Env()->chkYieldOverride->isChecked());
   EXPECT_EQ(Env()->editYieldOverride->value(), 250);
   EXPECT_FALSE(Env()->editYieldOverride->isEnabled());
+  EXPECT_EQ(Env()->btnResetYield->toolTip(), "Reset the Yield Override back to its default");
   QTest::mouseClick(Env()->btnResetYield, Qt::LeftButton);
   EXPECT_EQ(Env()->editYieldOverride->value(), 100);
   EXPECT_FALSE(Env()->editYieldOverride->isEnabled());

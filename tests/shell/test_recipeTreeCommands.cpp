@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <functional>
 
 using namespace treeui;
 using vlk::TModalResult;
@@ -85,6 +86,61 @@ TEST_F(TreeTest, DeletingInsideTheTrashIsPermanentAndNoWritesOnNo) {
                                        "\n - move selected items to the trash bin" + kSure);
   EXPECT_EQ(Where(t), "<none>");
   EXPECT_EQ(Where(o), "2/1");
+}
+
+// The delete questions name the meals that use what goes; the purge takes
+// those members out of the meals with the recipes, and nothing else.
+TEST_F(TreeTest, DeleteQuestionsNameTheMealsUsingTheRecipesAndThePurgeTakesThemOut) {
+  const qint64 meals = Cat("Meals", 1);
+  const qint64 soup = Rec("Soup", 1), bread = Rec("Bread", 1), kept = Rec("Kept", 1);
+  const qint64 tue = Add(vlk::rtMeal, "Tuesday Lunch", meals), fri = Add(vlk::rtMeal, "Friday Supper", meals);
+  const qint64 night = Add(vlk::rtEventMeal, "Night Meal", meals);
+  const auto member = [&](qint64 aMeal, qint64 aRecipe) {
+    ASSERT_TRUE(db.ExecQuery("INSERT INTO meal (meal_id, recipe_id) VALUES (?, ?)", {aMeal, aRecipe}));
+  };
+  for (qint64 m : {tue, fri, night})
+    member(m, soup);
+  member(tue, kept);
+  member(fri, bread);
+  const QString soupNote = "used in 3 meals: Friday Supper, Night Meal, Tuesday Lunch.  ";
+  const QString gone = "They will be taken out of those meals.";
+  const QString stay = "They stay in those meals until the Trash Can is emptied.";
+  Start();
+  struct TCase {
+    const char *name;
+    std::function<void()> ask; // selects and asks; answered No
+    QString question;
+  };
+  const QList<TCase> cases = {
+      {"to the trash", [&] { Select({soup}); form->DeleteSelected(false); },
+       kAsk + "\n - move selected items to the trash bin\n\nThe items moved to the trash bin are " + soupNote + stay + kSure},
+      {"for good", [&] { Select({soup, bread}); form->DeleteSelected(true); },
+       kAsk + "\n - permanently delete selected items\n\nThe selected items are used in 3 meals: Friday Supper, "
+              "Night Meal, Tuesday Lunch.  " + gone + kSure},
+      {"a meal going with its recipe is not named", [&] { Select({tue, soup}); form->DeleteSelected(true); },
+       kAsk + "\n - permanently delete selected items\n\nThe selected items are used in 2 meals: Friday Supper, "
+              "Night Meal.  " + gone + kSure},
+      {"meals themselves use nothing that goes", [&] { Select({meals}); form->DeleteSelected(false); },
+       kAsk + "\n - move selected items to the trash bin" + kSure},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ui().answers = {TModalResult::No};
+    c.ask();
+    EXPECT_EQ(Ui().questions.last(), c.question);
+  }
+
+  Select({soup});
+  Ui().answers = {TModalResult::Yes};
+  form->DeleteSelected(false);
+  form->RefreshData();
+  Ui().answers = {TModalResult::Yes};
+  form->EmptyTrash(false);
+  EXPECT_EQ(Ui().questions.last(), kAsk + "\n - Empty the Trash Can\n\nThe items in the Trash Can are " + soupNote +
+                                       gone + kSure);
+  EXPECT_EQ(Where(soup), "<none>");
+  EXPECT_EQ(S("SELECT group_concat(meal_id || ':' || recipe_id, ' ') FROM (SELECT * FROM meal ORDER BY meal_id)"),
+            QString("%1:%2 %3:%4").arg(tue).arg(kept).arg(fri).arg(bread));
 }
 
 TEST_F(TreeTest, DeletingTheTrashEmptiesItAfterOneQuestion) {

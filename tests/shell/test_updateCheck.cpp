@@ -49,7 +49,7 @@ TEST(WhichFlavor, CaptionTextsAndResults) {
             "            - This will replace your data as well as any updated files\n\n"
             "    2.) Partial Update (Recommended)\n"
             "            - This will only update what is necessary leaving your data alone\n\n"
-            " To download please click on the approriate button below.");
+            " To download please click on the appropriate button below.");
   EXPECT_EQ(dlg.btnFull->text(), " Full");
   EXPECT_EQ(dlg.btnPartial->text(), " Partial");
   EXPECT_EQ(dlg.btnCancel->text(), "Cancel");

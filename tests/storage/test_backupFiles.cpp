@@ -83,6 +83,31 @@ TEST_F(BackupFiles, BackupThenRestoreBringsBackEveryRowOfEveryTable) {
   EXPECT_EQ(Dump(), original);
 }
 
+// Safety copies do not pile up: each replace keeps the three newest of its
+// file (by stamp, a second copy in the same second after the first) and
+// leaves other files alone.
+TEST_F(BackupFiles, ARestoreKeepsTheThreeNewestSafetyCopiesOfItsFile) {
+  const QString backup = MakeBackup();
+  const QString folder = QFileInfo(Live()).absolutePath();
+  const QStringList old = {"rec_safety_20100101_000000.db", "rec_safety_20110101_000000_2.db",
+                           "rec_safety_20110101_000000.db", "rec_safety_20120101_000000_10.db",
+                           "rec_safety_20120101_000000_9.db"};
+  const QStringList others = {"appsys_safety_20000101_000000.db", "rec_safety_notes.db", "rec_BU_20000101_000000.db"};
+  for (const QString &f : old + others)
+    WriteFileBytes(QDir(folder).filePath(f), "x");
+  const vlk::TReplaceResult r = vlk::ReplaceWithVerified(backup, Live(), kTestKey, vlk::RecipeFileTables());
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  QStringList expected = others + QStringList{QFileInfo(r.SafetyCopy).fileName(), "rec_safety_20120101_000000_10.db",
+                                              "rec_safety_20120101_000000_9.db"};
+  for (const QString &f : FilesIn(folder))
+    if (f.startsWith("rec") && !f.startsWith("rec.db") && !expected.contains(f))
+      ADD_FAILURE() << "left: " << f.toStdString();
+  for (const QString &f : expected)
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(f))) << f.toStdString();
+  EXPECT_EQ(vlk::PruneSafetyCopies(Live(), 1), (QStringList{QDir(folder).filePath("rec_safety_20120101_000000_10.db"),
+                                                            QDir(folder).filePath("rec_safety_20120101_000000_9.db")}));
+}
+
 struct TRefusal {
   const char *name;
   // Makes the file to restore from a good backup (aBackup) and the live file.

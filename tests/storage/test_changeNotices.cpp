@@ -3,6 +3,7 @@
 #include "test_treeFixture.h"
 
 #include "storage/messageCollector.h"
+#include "storage/tableViewerStore.h"
 
 #include <functional>
 
@@ -42,6 +43,7 @@ public:
     QObject::connect(&aDb, &TdmTolvRec::mealsSaved, &fContext, [this](auto &v) { Add("meals:" + Ids(v)); });
     QObject::connect(&aDb, &TdmTolvRec::tasksChanged, &fContext, [this] { Add("tasks"); });
     QObject::connect(&aDb, &TdmTolvRec::catalogueChanged, &fContext, [this] { Add("catalogue"); });
+    QObject::connect(&aDb, &TdmTolvRec::staffChanged, &fContext, [this] { Add("staff"); });
     QObject::connect(&aDb, &TdmTolvRec::treeChanged, &fContext, [this] { Add("tree"); });
   }
   QStringList Take() { return std::exchange(fLog, {}); }
@@ -75,6 +77,9 @@ TEST_F(Notices, EachWriteAnnouncesWhatItChangedAfterItsCommit) {
     std::function<bool()> Write;
     std::function<QStringList()> Expected;
   };
+  TTableViewerStore viewer(db);
+  TStaffViewerRow cook;
+  cook.staff_last = "O'Brien";
   const TCase cases[] = {
       {"rename", [&] { return db.RenameNode(stew, "Beef stew", "B-1", true); },
        [&] { return QStringList{"renamed:" + n(stew) + "(1) B-1 Beef stew 1", "tree"}; }},
@@ -97,6 +102,14 @@ TEST_F(Notices, EachWriteAnnouncesWhatItChangedAfterItsCommit) {
        },
        [] { return QStringList{"tasks"}; }},
       {"catalogue", [&] { return Ingr("Saffron") > 0; }, [] { return QStringList{"catalogue"}; }},
+      {"new staff member", [&] { return viewer.SaveStaffRow(cook); }, [] { return QStringList{"staff"}; }},
+      {"staff member changed", [&] {
+         cook.staff_title = "Chef";
+         return viewer.SaveStaffRow(cook);
+       },
+       [] { return QStringList{"staff"}; }},
+      {"staff member deleted", [&] { return viewer.DeleteStaffRow(cook.staff_id); }, [] { return QStringList{"staff"}; }},
+      {"staff member gone meanwhile", [&] { return !viewer.SaveStaffRow(cook); }, [] { return QStringList{}; }},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);

@@ -133,6 +133,7 @@ protected:
   // an event meal filed inside, values this program writes and some that
   // older data holds; freed ids waiting to be reused.
   void BuildMenu() {
+    ASSERT_TRUE(db.ExecQuery("INSERT INTO staff (staff_id, staff_last) VALUES (1, 'Adams'), (3, 'Cole')"));
     const qint64 salt = Ingr("Salt"), gone = Ingr("Gone soon"), cabbage = Ingr("Cabbage");
     menu = Cat("Menu", 1);
     sides = Cat("Sides", menu);
@@ -211,6 +212,10 @@ protected:
     ASSERT_TRUE(db.ExecQuery("UPDATE recipe SET recipe_prepare_for_date = 45000.5 WHERE recipe_id = ?", {doc}));
     ASSERT_TRUE(db.ExecQuery("UPDATE meal SET meal_special_instr = NULL WHERE recipe_id = ?", {bread}));
     ASSERT_TRUE(db.DeleteRecipe(dropped));
+    // An older version left the member of the recipe deleted for good.
+    ASSERT_TRUE(db.ExecQuery("INSERT INTO meal (meal_id, recipe_id, recipe_yield, meal_staff_assigned, "
+                             "meal_special_instr) VALUES (?, ?, 20, 1, 'hot')",
+                             {lunch.MenuID, dropped}));
     // Written without the foreign keys: the second line names no catalogue entry.
     const qint64 dressing = Node("Dressing", deep, rtRecipe, 3);
     db.SetEnableForeignKeys(false);
@@ -291,7 +296,10 @@ TEST_F(Duplicate, EveryCopiedItemReadsLikeItsSource) {
       TTolvaneRecipeMenu a, b;
       ASSERT_TRUE(db.FetchMeal(a, sources[i]));
       ASSERT_TRUE(db.FetchMeal(b, created[i]));
-      EXPECT_EQ(Fields(b), Fields(a));
+      // A member whose recipe is gone (read as recipe 0) stays behind.
+      QStringList source = Fields(a);
+      source.removeIf([](const QString &f) { return f.startsWith("member 0 "); });
+      EXPECT_EQ(Fields(b), source);
       EXPECT_EQ(b.Title, a.Title);
       // Meals are filed by kind; their catalogue number stays with the source.
       EXPECT_EQ(S(QStringLiteral("SELECT recipe_tolv_id FROM recipe WHERE recipe_id = %1").arg(created[i])), "");

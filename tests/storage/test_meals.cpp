@@ -9,6 +9,10 @@ namespace {
 
 class Meals : public RecDb {
 protected:
+  // The cooks members are assigned to (a meal keeps no unknown one).
+  void Cooks() {
+    ASSERT_TRUE(db.ExecQuery("INSERT INTO staff (staff_id, staff_last) VALUES (1, 'Adams'), (2, 'Baker'), (3, 'Cole')"));
+  }
   // A recipe for 100 with one line of 10 lb and 1 gal.
   qint64 Recipe100(const QString &aTitle) {
     TTolvaneRecipe r;
@@ -54,6 +58,7 @@ protected:
 } // namespace
 
 TEST_F(Meals, SaveAndFetchScaleMembersToTheirMealYield) {
+  ASSERT_NO_FATAL_FAILURE(Cooks());
   const qint64 a = Recipe100("Bread");
   const qint64 b = Recipe100("Rolls");
   const qint64 freed = Recipe100("Gone");
@@ -107,25 +112,27 @@ TEST_F(Meals, SaveAndFetchScaleMembersToTheirMealYield) {
   EXPECT_FALSE(back.NeedToSave);
 }
 
-TEST_F(Meals, ADeletedMemberLoadsAsAnEmptyRecipe) {
-  const qint64 a = Recipe100("Soon gone");
+// A recipe deleted for good leaves the meals that held it, in the same
+// write; a meal object read before brings it back neither by its save.
+TEST_F(Meals, ADeletedRecipeLeavesItsMealsAndIsNotSavedBack) {
+  const qint64 a = Recipe100("Soon gone"), b = Recipe100("Stays");
   TTolvaneRecipeMenu meal;
   meal.Title = "Dinner";
   meal.Recipes().Add(Member(a, 20));
+  meal.Recipes().Add(Member(b, 20));
   ASSERT_TRUE(db.SaveMeal(meal));
+  QList<qint64> announced;
+  QObject context;
+  QObject::connect(&db, &TdmTolvRec::mealsSaved, &context, [&](const QList<qint64> &aIDs) { announced << aIDs; });
   ASSERT_TRUE(db.DeleteRecipe(a));
-  // The id stays blocked while the meal names it.
-  EXPECT_EQ(db.NextAvailableID(0), 0);
+  EXPECT_EQ(announced, QList<qint64>{meal.MenuID});
+  const QString members = QStringLiteral("SELECT group_concat(recipe_id) FROM meal WHERE meal_id = %1").arg(meal.MenuID);
+  EXPECT_EQ(S(members), QString::number(b));
+  // No meal names the id: it is free again.
+  EXPECT_EQ(db.NextAvailableID(0), a);
 
-  TTolvaneRecipeMenu back;
-  ASSERT_TRUE(db.FetchMeal(back, meal.MenuID));
-  ASSERT_EQ(back.Recipes().Count(), 1);
-  EXPECT_EQ(back.Recipes()[0]->RecipeID(), 0);
-  EXPECT_TRUE(back.Recipes()[0]->Title().isEmpty());
-  EXPECT_EQ(back.Recipes()[0]->Yield(), 20);
-  ASSERT_TRUE(db.SaveMeal(back));
-  EXPECT_EQ(S(QStringLiteral("SELECT recipe_id || '/' || recipe_yield FROM meal WHERE meal_id = %1").arg(meal.MenuID)),
-            "0/20.0");
+  ASSERT_TRUE(db.SaveMeal(meal));
+  EXPECT_EQ(S(members), QString::number(b));
 }
 
 TEST_F(Meals, PrepareForDateOfZeroNeverClearsAStoredDate) {
@@ -141,6 +148,7 @@ TEST_F(Meals, PrepareForDateOfZeroNeverClearsAStoredDate) {
 }
 
 TEST_F(Meals, DuplicateMealNormallyAndAsEvent) {
+  ASSERT_NO_FATAL_FAILURE(Cooks());
   const qint64 a = Recipe100("Soup");
   const qint64 cat = Cat("Summer", db.MenusID());
   TTolvaneRecipeMenu meal;

@@ -1,6 +1,7 @@
 // The writes behind the data viewer's grids: catalogue deletes that would
 // orphan recipe lines, staff deletes and their meal assignments, rows the
 // database refuses, and new recipes filed under "Unassigned".
+#include "model/classRecipe.h"
 #include "qstringPrint.h"
 #include "scratchKitchen.h"
 #include "scriptedUi.h"
@@ -103,6 +104,28 @@ TEST_F(TableViewerStore, StaffDeleteClearsTheirMealAssignmentsAllOrNothing) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM [meal] WHERE [meal_staff_assigned] = 0"), 2);
   EXPECT_EQ(store.MealAssignments(bob), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM [staff] WHERE [staff_id] = ?", {ann}), 0);
+}
+
+// A meal read before its cook was deleted and saved afterwards does not
+// write the gone member's id back.
+TEST_F(TableViewerStore, AMealSavedAfterItsCookWasDeletedKeepsNoAssignment) {
+  const qint64 ann = Staff("Miller");
+  const qint64 bob = Staff("Baker");
+  const qint64 soup = k.StoreRecipe("Soup");
+  TTolvaneRecipeMenu m;
+  m.Title = "Lunch";
+  for (qint64 cook : {ann, bob}) {
+    auto *r = new TTolvaneRecipe;
+    r->SetRecipeID(soup);
+    r->StaffID = cook;
+    m.Recipes().Add(r);
+  }
+  ASSERT_TRUE(k.rec.SaveMeal(m));
+  ASSERT_TRUE(store.DeleteStaffRow(ann)) << store.LastError().toStdString();
+  ASSERT_TRUE(k.rec.SaveMeal(m));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM [meal] WHERE [meal_id] = ? AND [meal_staff_assigned] = ?", {m.MenuID, bob}),
+            1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM [meal] WHERE [meal_id] = ? AND [meal_staff_assigned] = 0", {m.MenuID}), 1);
 }
 
 // A refused ingredient row gives its reason in words and changes nothing.

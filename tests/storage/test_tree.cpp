@@ -71,10 +71,11 @@ TEST_F(Tree, FreedIdsAboveTheCountersAreDroppedAtClose) {
 TEST_F(Tree, CounterResetAtCloseNeverReissuesAnIdStillNamed) {
   for (int id = 6; id <= 9; ++id)
     InsertRaw(db, id, 1, rtRecipe, QStringLiteral("R%1").arg(id));
-  ASSERT_TRUE(db.ExecQuery("INSERT INTO meal (meal_id, recipe_id, recipe_yield) VALUES (6, 9, 10)"));
   ASSERT_TRUE(db.ExecQuery("INSERT INTO tasks (task_caption, task_taskmealid) VALUES ('a', 8)"));
   for (qint64 id : {8, 9})
     ASSERT_TRUE(db.DeleteRecipe(id));
+  // A member of a recipe deleted for good, as older versions left them.
+  ASSERT_TRUE(db.ExecQuery("INSERT INTO meal (meal_id, recipe_id, recipe_yield) VALUES (6, 9, 10)"));
   db.SetResetSeqOnClose(true);
   ASSERT_TRUE(db.CloseDatabase());
   Open();

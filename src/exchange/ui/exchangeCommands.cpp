@@ -41,11 +41,6 @@ TExchangeCommandRunner::TFileOpener &Opener() {
   return opener;
 }
 
-TExchangeCommandRunner::TMealLookup &MealLookup() {
-  static TExchangeCommandRunner::TMealLookup lookup;
-  return lookup;
-}
-
 // The active tab, when there is one and it has content.
 TTabPage *ActivePage(TfrmTabs *aTabs) {
   TTabPage *p = aTabs && aTabs->TabCount() > 0 ? aTabs->Page(aTabs->ActiveIndex()) : nullptr;
@@ -78,8 +73,6 @@ private:
 } // namespace
 
 void TExchangeCommandRunner::SetFileOpener(TFileOpener aOpener) { Opener() = std::move(aOpener); }
-
-void TExchangeCommandRunner::SetMealLookup(TMealLookup aLookup) { MealLookup() = std::move(aLookup); }
 
 QString TExchangeCommandRunner::LastDir() {
   return fModules.dmSystem ? fModules.dmSystem->fetchSetting(sysdata::kSystem, sysdata::kExportLastDir) : QString();
@@ -131,7 +124,7 @@ void TExchangeCommandRunner::ExportToXML(TfrmTabs *aTabs) {
   if (!p)
     return;
   if (p->Kind == TAB_MENU_ID || p->Kind == TAB_MENUEVENT_ID) {
-    ExportMealTab(aTabs, p->Content()->Widget());
+    ExportMealTab(aTabs, p->Content()->Meal());
     return;
   }
   if ((p->Kind != TAB_RECIPE_ID && p->Kind != TAB_DOCUMENT_ID) || !p->Content()->Item())
@@ -151,23 +144,18 @@ void TExchangeCommandRunner::ExportToXML(TfrmTabs *aTabs) {
   Opened(file);
 }
 
-bool TExchangeCommandRunner::ExportMealTab(QWidget *aParent, QWidget *aForm) {
-  if (!aForm) {
-    Ui().ShowErrorMessage(QStringLiteral("Unable to locate the correct form object."));
-    return false;
-  }
-  TTolvaneRecipeMenu *meal = MealLookup() ? MealLookup()(aForm) : nullptr;
-  if (!meal) {
+bool TExchangeCommandRunner::ExportMealTab(QWidget *aParent, TTolvaneRecipeMenu *aMeal) {
+  if (!aMeal) {
     Ui().ShowErrorMessage(QStringLiteral("Unable to locate the meal object."));
     return false;
   }
   const QString file = AskSaveName(aParent, QStringLiteral("Export to XML"),
-                                   ProposedFileName(QString(), meal->Title, QStringLiteral("meal")),
+                                   ProposedFileName(QString(), aMeal->Title, QStringLiteral("meal")),
                                    QStringLiteral(".xml"), kXmlFilter);
   if (file.isEmpty())
     return false;
   QString error;
-  if (!WriteMealXmlFile(*meal, file, error)) {
+  if (!WriteMealXmlFile(*aMeal, file, error)) {
     Ui().ShowErrorMessage(error);
     return false;
   }

@@ -41,10 +41,6 @@ public:
   // replace it.
   using TFileOpener = std::function<void(const QString &aFileName)>;
   static void SetFileOpener(TFileOpener aOpener);
-  // The meal object shown by a meal tab's window; the meal editor registers
-  // it. Without one a meal tab cannot be exported.
-  using TMealLookup = std::function<vlk::TTolvaneRecipeMenu *(QWidget *aForm)>;
-  static void SetMealLookup(TMealLookup aLookup);
 
 private:
   QString LastDir();
@@ -54,7 +50,7 @@ private:
                       const QString &aExtension, const QString &aFilter);
   void Opened(const QString &aFileName);
   void Refresh(TfrmTabs *aTabs);
-  bool ExportMealTab(QWidget *aParent, QWidget *aForm);
+  bool ExportMealTab(QWidget *aParent, vlk::TTolvaneRecipeMenu *aMeal);
 
   TDataModules fModules;
 };
