@@ -133,6 +133,8 @@ struct TScratch {
 
   QString Data() const { return Root.filePath(QStringLiteral("Data/")); }
   void Make() {
+    // TOLV_BENCH_KEEP=1 keeps the scratch kitchen for a look with a profiler.
+    Root.setAutoRemove(qEnvironmentVariableIsEmpty("TOLV_BENCH_KEEP"));
     {
       TdmTolvRec cached;
       benchdata::TKitchen info;
@@ -290,6 +292,8 @@ int main(int argc, char **argv) {
   TScratch scratch;
   scratch.Make();
   std::printf("tolv on a copy of the %d-recipe kitchen (time, peak RSS of the process tree)\n", kKitchen);
+  if (!scratch.Root.autoRemove())
+    std::printf("scratch kitchen kept in %s\n", qPrintable(scratch.Root.path()));
 
   // Start-up and a read: the whole tree listed.
   const double ls = BestOf(5, QStringLiteral(TOLV_EXE), {QStringLiteral("ls")}, scratch.Env);

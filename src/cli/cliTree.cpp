@@ -11,7 +11,9 @@ bool TCliTree::Load(TdmTolvRec &aDb) {
   fNodes.clear();
   fRow.clear();
   fChildren.clear();
-  if (!aDb.FetchTreeNodes(fNodes, TTreeLoad::Full))
+  // Lean: from the tree index, no descriptions (nothing here shows them);
+  // the children are sorted below, so the order of the rows does not matter.
+  if (!aDb.FetchTreeNodes(fNodes, TTreeLoad::Lean))
     return false;
   for (int i = 0; i < fNodes.size(); ++i) {
     fRow.insert(fNodes[i].recipe_id, i);
