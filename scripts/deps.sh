@@ -10,6 +10,9 @@ PKGS=(
   xvfb xauth fonts-dejavu-core
   tzdata
   appstream
+  # the tests' desktop tools: MIME typing (gio, update-mime-database), a private
+  # session bus for the reminders' notifications, the package's computed dependencies
+  libglib2.0-bin shared-mime-info dbus-daemon dpkg-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
