@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config clang
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-pdf-dev
   libqt6opengl6-dev libgl-dev
   libqscintilla2-qt6-dev libsqlcipher-dev pxlib-dev libical-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -235,6 +235,9 @@ void TfrmRecipeIngrEditor::EndEdit() {
   fWtTouched = false;
   fAskPending = false;
   ShowNameWarning(fIngrID == 0 && !editIngredient->currentText().trimmed().isEmpty());
+  // A line starts at its ingredient, whichever field the last one ended in
+  // (one dialog serves a run of new lines).
+  editIngredient->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmRecipeIngrEditor::ShowNameWarning(bool aShow) {

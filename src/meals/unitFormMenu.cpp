@@ -391,6 +391,20 @@ QWidget *TfrmMenu::BuildHeader() {
   editSrvDate->setMinimumDate(kNoDate);
   editSrvDate->setSpecialValueText(QStringLiteral(" "));
   editSrvDate->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+  // An empty date is the minimum (1900): the popup then opens at today's
+  // month instead, still setting nothing until a day is chosen.
+  struct TTodayWhenEmpty : QObject {
+    TTodayWhenEmpty(QDateEdit *aEdit) : QObject(aEdit), Edit(aEdit) {}
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override {
+      if (aEvent->type() == QEvent::Show && Edit->date() <= Edit->minimumDate()) {
+        const QDate today = QDate::currentDate();
+        static_cast<QCalendarWidget *>(aWatched)->setCurrentPage(today.year(), today.month());
+      }
+      return false;
+    }
+    QDateEdit *Edit;
+  };
+  editSrvDate->calendarWidget()->installEventFilter(new TTodayWhenEmpty(editSrvDate));
   editServiceStart = Named<QTimeEdit>("editServiceStart", box);
   editServiceStart->setDisplayFormat(QStringLiteral("HH:mm"));
   editServiceStop = Named<QTimeEdit>("editServiceStop", box);

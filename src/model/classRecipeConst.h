@@ -30,8 +30,13 @@ constexpr double TSP_ROUND_UP_REMAINDER = 0.98;
 // Teaspoons in a gallon: the finest step of the kitchen volume ladder.
 constexpr double TSP_PER_GALLON = 768.0;
 // A quantity this close (relative) to a whole number of teaspoons or ounces
-// is that number: scaling there and back leaves floating-point noise.
-constexpr double GRID_SNAP_TOLERANCE = 1e-9;
+// is that number: scaling leaves floating-point noise, and the teaspoon
+// field's factor above lies 2.6e-7 (relative) below 1/768, so 2 tsp x3 ends
+// short of 2 Tbsp. The snap never moves an amount by more than
+// GRID_SNAP_MAX_STEP of a teaspoon or ounce, so a half teaspoon on 1000 Gal
+// stays.
+constexpr double GRID_SNAP_TOLERANCE = 1e-6;
+constexpr double GRID_SNAP_MAX_STEP = 0.01;
 // Metric parts within this distance below a whole number count as whole.
 constexpr double METRIC_WHOLE_TOLERANCE = 1e-9;
 

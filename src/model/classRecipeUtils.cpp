@@ -1,6 +1,7 @@
 #include "model/classRecipeUtils.h"
 #include "model/unitStrUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vlk {
@@ -38,7 +39,8 @@ double SnapToGrid(double aValue, double aStepsPerUnit) {
   if (!std::isfinite(steps))
     return aValue;
   const double whole = std::round(steps);
-  if (whole != 0.0 && std::fabs(steps - whole) <= GRID_SNAP_TOLERANCE * std::fabs(steps))
+  const double tolerance = std::min(GRID_SNAP_TOLERANCE * std::fabs(steps), GRID_SNAP_MAX_STEP);
+  if (whole != 0.0 && std::fabs(steps - whole) <= tolerance)
     return whole / aStepsPerUnit;
   return aValue;
 }

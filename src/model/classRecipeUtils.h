@@ -20,7 +20,8 @@ int FractionHundredthsOf(double aRemainder);
 QString FractionOf(double aRemainder);
 
 // The amount moved onto the whole-teaspoon (gallons) or whole-ounce (pounds)
-// grid when it lies within GRID_SNAP_TOLERANCE (relative) of it; otherwise
+// grid when it lies within GRID_SNAP_TOLERANCE (relative, at most
+// GRID_SNAP_MAX_STEP of a step) of it; otherwise
 // unchanged. Every kitchen split snaps first.
 double SnapGallons(double aGallons);
 double SnapPounds(double aPounds);

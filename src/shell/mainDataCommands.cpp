@@ -9,6 +9,7 @@
 #include "storage/datamoduleSystem.h"
 #include "storage/datamoduleTolvRecipesSQLite.h"
 #include "storage/datamoduleUniSQLiteBase.h"
+#include "storage/messageCollector.h"
 #include "widgets/waitCursor.h"
 #include "model/uiService.h"
 
@@ -285,34 +286,53 @@ bool TMainDataCommands::Clean() {
   vlk::TdmTolvRec *rec = fHost.Modules.dmTolvRec;
   if (!rec || !rec->Connected())
     return false;
-  QProgressDialog progress(tr("Compacting the recipe database..."), tr("Cancel"), 0, 100, fHost.Window);
-  progress.setWindowTitle(tr("Clean"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(400);
-  progress.setAutoClose(false);
-  progress.setValue(0);
-  // The ranked search's index (when there is one) is rebuilt first, so the
-  // compact copy holds it without gaps.
-  progress.setLabelText(tr("Rebuilding the search index..."));
-  const bool indexed = rec->RebuildSearchIndex([&progress](int aDone, int aTotal) {
-    progress.setValue(aTotal > 0 ? qBound(0, int(qint64(aDone) * 99 / aTotal), 99) : 0);
-    QCoreApplication::processEvents();
-    return !progress.wasCanceled();
-  });
-  if (!indexed || progress.wasCanceled()) {
+  // What the work reports waits until its progress window is gone: a
+  // message shown meanwhile would sit behind it.
+  QStringList errors, infos;
+  bool ok = false;
+  bool vacuumed = false;
+  {
+    vlk::TMessageCollector collect(*rec);
+    QProgressDialog progress(tr("Compacting the recipe database..."), tr("Cancel"), 0, 100, fHost.Window);
+    progress.setWindowTitle(tr("Clean"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    // The ranked search's index (when there is one) is rebuilt first, so the
+    // compact copy holds it without gaps.
+    progress.setLabelText(tr("Rebuilding the search index..."));
+    const bool indexed = rec->RebuildSearchIndex([&progress](int aDone, int aTotal) {
+      progress.setValue(aTotal > 0 ? qBound(0, int(qint64(aDone) * 99 / aTotal), 99) : 0);
+      QCoreApplication::processEvents();
+      return !progress.wasCanceled();
+    });
+    if (indexed && !progress.wasCanceled()) {
+      progress.setLabelText(tr("Compacting the recipe database..."));
+      progress.setValue(0);
+      // The vacuum marks its own span (Restoring) and reports what it freed.
+      vacuumed = true;
+      ok = rec->Vacuum(false, [&progress](int aPercent) {
+        progress.setValue(qBound(0, aPercent, 99));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+      });
+    }
     progress.reset();
-    return false;
+    errors = collect.Errors;
+    infos = collect.Infos;
   }
-  progress.setLabelText(tr("Compacting the recipe database..."));
-  progress.setValue(0);
-  // The vacuum marks its own span (Restoring) and reports what it freed.
-  const bool ok = rec->Vacuum(false, [&progress](int aPercent) {
-    progress.setValue(qBound(0, aPercent, 99));
-    QCoreApplication::processEvents();
-    return !progress.wasCanceled();
-  });
-  progress.reset();
-  RefreshTree();
+  if (vacuumed)
+    RefreshTree();
+  // The result comes up over the main window, which has the focus again.
+  if (fHost.Window && (!errors.isEmpty() || !infos.isEmpty())) {
+    fHost.Window->raise();
+    fHost.Window->activateWindow();
+  }
+  for (const QString &e : std::as_const(errors))
+    rec->ErrorMsg(e);
+  for (const QString &i : std::as_const(infos))
+    rec->InfoMsg(i);
   return ok;
 }
 

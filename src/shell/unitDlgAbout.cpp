@@ -9,11 +9,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
-const char *const kSupportMail = "support@tolvane.example";
-const char *const kWebSite = "https://tolvane.example";
-} // namespace
-
 TdlgAbout::TdlgAbout(const QString &aVersion, const QString &aProgramFolder, QWidget *aParent)
     : QDialog(aParent), fChanges(QDir(aProgramFolder).filePath(QStringLiteral("changes.txt"))) {
   setObjectName(QStringLiteral("dlgAbout"));
@@ -24,15 +19,8 @@ TdlgAbout::TdlgAbout(const QString &aVersion, const QString &aProgramFolder, QWi
   auto *version = new QLabel(QStringLiteral(" Version") + QLatin1Char(' ') + aVersion, this);
   version->setObjectName(QStringLiteral("lblVersion"));
   auto *what = new QLabel(tr("Recipes for kitchens that cook for many."), this);
-  auto *mail = new QLabel(QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(QString::fromLatin1(kSupportMail)), this);
-  mail->setObjectName(QStringLiteral("lblSupport"));
-  auto *web = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(QString::fromLatin1(kWebSite)), this);
-  web->setObjectName(QStringLiteral("lblWeb"));
-  for (QLabel *l : {mail, web}) {
-    l->setOpenExternalLinks(true);
-    l->setTextInteractionFlags(Qt::TextBrowserInteraction);
-  }
-  for (QLabel *l : {name, version, what, mail, web}) {
+  // The project publishes no home page or support address, so none is shown.
+  for (QLabel *l : {name, version, what}) {
     l->setAlignment(Qt::AlignCenter);
     layout->addWidget(l);
   }

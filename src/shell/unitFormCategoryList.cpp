@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,15 +30,19 @@ TfrmCategoryList::TfrmCategoryList(vlk::TdmTolvRec *aRecipes, QWidget *aParent)
   tlCategories->setSelectionMode(QAbstractItemView::SingleSelection);
   tlCategories->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-  lblInfo = new QLabel(QStringLiteral(" Select where you would like the new category and click \"New Category\""), this);
-  lblInfo->setWordWrap(true);
   editCategory = new QLineEdit(this);
   editCategory->setObjectName(QStringLiteral("editCategory"));
   editCategory->setPlaceholderText(kNewCategory);
   editCategory->setToolTip(kNewCategory);
   editCategory->setMaxLength(254);
+  // Enter with a name makes that category; without one it stays the dialog's.
+  editCategory->installEventFilter(this);
   cbBaseLevel = new QCheckBox(QStringLiteral(" Base Level"), this);
   btnMakeNew = new QPushButton(QStringLiteral(" Make New Category"), this);
+  lblInfo = new QLabel(QStringLiteral(" Select where you would like the new category and click \"%1\"")
+                          .arg(btnMakeNew->text().trimmed()),
+                      this);
+  lblInfo->setWordWrap(true);
   btnDone = new QPushButton(QStringLiteral(" Done"), this);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btnMakeNew->setObjectName(QStringLiteral("btnMakeNew"));
@@ -139,6 +144,19 @@ void TfrmCategoryList::MakeNewCategory() {
   fPending = TPending{qMax<qint64>(parent, 0), name};
   LoadCategories();
   FocusID(kPendingID);
+}
+
+bool TfrmCategoryList::eventFilter(QObject *aWatched, QEvent *aEvent) {
+  if (aWatched == editCategory && aEvent->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(aEvent);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        !(key->modifiers() & ~Qt::KeypadModifier) && !editCategory->text().trimmed().isEmpty()) {
+      MakeNewCategory();
+      Done();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(aWatched, aEvent);
 }
 
 void TfrmCategoryList::Done() {

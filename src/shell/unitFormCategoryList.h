@@ -47,6 +47,7 @@ public:
 
 protected:
   void showEvent(QShowEvent *aEvent) override;
+  bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
 private:
   struct TPending {

@@ -295,7 +295,10 @@ THtmlView::THtmlView(QWidget *aParent) : QWebEngineView(aParent) {
   setAcceptDrops(false);
   SetTemplatesFolder(DefaultTemplatesFolder());
   connect(this, &QWebEngineView::loadFinished, this, &THtmlView::LoadFinished);
-  connect(this, &QWebEngineView::printFinished, this, [this] { fPrinting = false; });
+  connect(this, &QWebEngineView::printFinished, this, [this] {
+    fPrinting = false;
+    ShowBackground();
+  });
   // A PDF written by the engine ends like a print (StartPrint).
   connect(fPage, &QWebEnginePage::pdfPrintingFinished, this,
           [this](const QString &, bool aOk) { emit printFinished(aOk); });
@@ -303,9 +306,16 @@ THtmlView::THtmlView(QWidget *aParent) : QWebEngineView(aParent) {
   AdaptSkinChange();
 }
 
+// Paper is white whatever the skin: the engine prints the page's background
+// colour wherever the page paints none of its own.
+void THtmlView::ShowBackground() {
+  const QColor c = TSkinController::Instance().LayoutControlColor();
+  fPage->setBackgroundColor(c.isValid() && !fPrinting ? c : QColor(Qt::white));
+}
+
 void THtmlView::AdaptSkinChange() {
   const QColor c = TSkinController::Instance().LayoutControlColor();
-  fPage->setBackgroundColor(c.isValid() ? c : QColor(Qt::white));
+  ShowBackground();
   QWebEngineScriptCollection &scripts = fPage->scripts();
   for (const QWebEngineScript &old : scripts.find(SkinSurroundId))
     scripts.remove(old);
@@ -414,6 +424,7 @@ void THtmlView::StartPrint(QPrinter *aPrinter, bool aRestoreMargins) {
   // page as images at the printer's resolution.
   if (aPrinter->outputFormat() == QPrinter::PdfFormat && !aPrinter->outputFileName().isEmpty()) {
     fPrinting = true;
+    ShowBackground();
     fPage->printToPdf(aPrinter->outputFileName(), aPrinter->pageLayout());
   } else {
     StartImagePrint(aPrinter, aRestoreMargins);
@@ -422,6 +433,7 @@ void THtmlView::StartPrint(QPrinter *aPrinter, bool aRestoreMargins) {
 
 void THtmlView::StartImagePrint(QPrinter *aPrinter, bool aRestoreMargins) {
   fPrinting = true;
+  ShowBackground();
   // The engine lays the page out on the printer's paint rect but scales each
   // page image to the paper's width and draws it at the margin: with side
   // margins the page grows past the paper's right edge. Without side

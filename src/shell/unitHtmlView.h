@@ -125,6 +125,8 @@ protected:
 
 private:
   void LoadFinished(bool aOk);
+  // The skin's colour behind the page on screen, white while printing.
+  void ShowBackground();
 
   THtmlRequestFilter *fFilter;
   THtmlPage *fPage;

@@ -270,14 +270,21 @@ TEST_F(RecipeEditorTest, FetchRebuildsTheLinesInGridOrder) {
 TEST_F(RecipeEditorTest, AddLoopYesNoAndCancel) {
   auto fill = [](const char *aName, int aLb) {
     ScriptDialog<TfrmRecipeIngrEditor>([aName, aLb](TfrmRecipeIngrEditor &d) {
-      // Every round starts empty.
+      // Every round starts empty, typing in the ingredient field.
       EXPECT_EQ(d.IngrName(), "");
       EXPECT_EQ(d.editLb->value(), 0);
       EXPECT_EQ(d.editIssue->text(), "");
+      EXPECT_EQ(d.editQt->value(), 0);
+      EXPECT_EQ(d.editTsp->currentText(), "0");
+      QWidget *focus = d.focusWidget();
+      EXPECT_TRUE(focus == d.editIngredient || (focus && d.editIngredient->isAncestorOf(focus)))
+          << (focus ? focus->objectName().toStdString() : "none");
       d.editIngredient->setEditText(aName);
       d.editIssue->setText("chopped");
       d.editLb->setValue(aLb);
       d.editQt->setValue(1);
+      // The last field typed in keeps the focus until the next round.
+      d.editTsp->setFocus();
       d.btnSave->click();
     });
   };

@@ -9,6 +9,9 @@
 #include "qstringPrint.h"
 #include "scratchKitchen.h"
 #include "scriptedUi.h"
+#include "shell/skinLook.h"
+#include "shell/unitHtmlView.h"
+#include "widgets/skinController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,11 +21,18 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#ifdef TOLV_HAVE_QTPDF
+#include <QPdfDocument>
+#endif
 
 using namespace vlk;
 using namespace mealtest;
@@ -415,5 +425,105 @@ TEST(MealPrintPdf, DocumentsKeepTheirOwnStyles) {
   EXPECT_TRUE(html.contains(QStringLiteral(":host { color: red; } .body { x: y; }")));
   EXPECT_EQ(UnbalancedTags(html), QString());
 }
+
+#ifdef TOLV_HAVE_QTPDF
+// WCAG contrast ratio of two colours.
+double Contrast(const QColor &a, const QColor &b) {
+  const auto lum = [](const QColor &c) {
+    const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+  };
+  const double x = lum(a), y = lum(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Every page of a PDF as paper shows it: the colour most of the page has
+// must be white and its darkest ink readable on it. Empty when so.
+QString InkOnPaperFault(const QString &aPdf) {
+  QPdfDocument doc;
+  if (doc.load(aPdf) != QPdfDocument::Error::None)
+    return QStringLiteral("cannot open ") + aPdf;
+  if (doc.pageCount() < 1)
+    return QStringLiteral("no pages in ") + aPdf;
+  for (int page = 0; page < doc.pageCount(); ++page) {
+    const QSizeF points = doc.pagePointSize(page);
+    // Whatever the PDF leaves unpainted is the paper.
+    const QImage rendered = doc.render(page, (points * 1.5).toSize());
+    QImage image(rendered.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).drawImage(0, 0, rendered);
+    std::map<QRgb, qint64> counts;
+    QRgb darkest = qRgb(255, 255, 255);
+    for (int y = 0; y < image.height(); ++y) {
+      const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        ++counts[line[x] | 0xff000000u];
+        if (qGray(line[x]) < qGray(darkest))
+          darkest = line[x];
+      }
+    }
+    const QRgb paper = std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+                         return a.second < b.second;
+                       })->first;
+    const QString where = QStringLiteral("%1 page %2: ").arg(QFileInfo(aPdf).fileName()).arg(page + 1);
+    if (QColor(paper) != QColor(Qt::white) || QColor(image.pixel(2, 2)) != QColor(Qt::white))
+      return where + QStringLiteral("paper is %1").arg(QColor(paper).name());
+    if (Contrast(QColor(darkest), QColor(paper)) < 4.5)
+      return where + QStringLiteral("ink %1 on %2").arg(QColor(darkest).name(), QColor(paper).name());
+  }
+  return QString();
+}
+
+// Paper is white and the text dark whatever the skin on screen: a recipe
+// printed to PDF from its view, the prep sheet, and the meal's PDF set.
+TEST_F(MealPrint, PrintsAreBlackOnWhiteInEverySkin) {
+  AddRecipe(1001, QStringLiteral("Beef Stock"));
+  const QString recipeTemplate = kitchen.Path(QStringLiteral("Templates/Recipe_Template_0.html"));
+  QStringList skins = QDir(QStringLiteral(":/skins")).entryList({QStringLiteral("*.skinres")}, QDir::Files, QDir::Name);
+  ASSERT_GE(skins.size(), 4);
+  skins.prepend(QString());  // no skin
+  for (QString skin : skins) {
+    skin.chop(8);
+    SCOPED_TRACE(skin.isEmpty() ? std::string("no skin") : skin.toStdString());
+    if (skin.isEmpty()) {
+      TSkinController::Instance().Clear();
+    } else {
+      QFile res(QStringLiteral(":/skins/") + skin + QStringLiteral(".skinres"));
+      ASSERT_TRUE(res.open(QIODevice::ReadOnly));
+      ASSERT_TRUE(ApplySkinData(skin, res.readAll()));
+    }
+    const QString tag = skin.isEmpty() ? QStringLiteral("none") : skin;
+
+    // The recipe as its tab prints it, through the print dialog.
+    {
+      TTolvaneRecipe recipe;
+      recipe.SetTitle(QStringLiteral("Beef Stock"));
+      recipe.SetYield(100);
+      recipe.SetMethod({QStringLiteral("Simmer the bones for six hours.")});
+      ASSERT_TRUE(recipe.LoadTemplate(recipeTemplate));
+      THtmlView view(&editor);
+      view.resize(800, 600);
+      ASSERT_TRUE(LoadHtmlIntoBrowser(&view, recipe.generateWebPage(), recipe.Title()));
+      const QString pdf = kitchen.Path(QStringLiteral("recipe-%1.pdf").arg(tag));
+      ui().printAnswers.push_back(true);
+      ASSERT_TRUE(PrintBrowserWithDialog(&view, tolvtest::PrintToPdf(pdf)));
+      EXPECT_EQ(InkOnPaperFault(pdf).toStdString(), "");
+    }
+
+    const QString prep = kitchen.Path(QStringLiteral("prep-%1.pdf").arg(tag));
+    job.PrinterSetup = tolvtest::PrintToPdf(prep);
+    PrintPrepSheet(job, false);
+    EXPECT_EQ(InkOnPaperFault(prep).toStdString(), "");
+
+    job.PrinterSetup = {};
+    const QString set = kitchen.Path(QStringLiteral("set-%1").arg(tag));
+    ui().fileNames.push_back(set);
+    ScriptChoice([](TdlgMealPrint &d) { d.SetChecked(d.NodeByID(QStringLiteral("1001")), true); }, true);
+    PrintMeal(job);
+    EXPECT_EQ(InkOnPaperFault(set + QStringLiteral(".pdf")).toStdString(), "");
+  }
+  TSkinController::Instance().Clear();
+}
+#endif
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "model/classRecipeUtils.h"
+#include "model/kitchenMeasures.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -149,6 +150,52 @@ TEST_F(MeasureEngine, KitchenSplitOfScaledValues) {
     EXPECT_NO_THROW(ParseWeight(text)) << c.what;
     EXPECT_NEAR(ParseWeight(text), c.pounds, 1.0 / 16.0 / 10.0) << c.what;
   }
+}
+
+// Amounts typed into the kitchen fields and then scaled: the teaspoon field's
+// stored factor lies 2.6e-7 (relative) below a true teaspoon, so 2 tsp x3 falls
+// just short of 2 Tbsp. The page and the fields must both show the ladder's
+// unit, not "1 Tbsp 3 tsp".
+TEST_F(MeasureEngine, FieldAmountsScaledLandOnTheNextUnit) {
+  const struct {
+    const char *field;  // teaspoon or ounce field text
+    bool weight;
+    double factor;
+    const char *text;
+    TGallonFields fields;  // volumes only
+    const char *small;     // teaspoon or ounce field after scaling
+    int lb;                // weights only
+  } cases[] = {
+      {"2", false, 3.0, "2 Tbsp", {0, 0, 0, 0, 2}, "0", 0},
+      {"1", false, 3.0, "1 Tbsp", {0, 0, 0, 0, 1}, "0", 0},
+      {"1 1/2", false, 2.0, "1 Tbsp", {0, 0, 0, 0, 1}, "0", 0},
+      {"2", false, 24.0, "1 Cup", {0, 0, 0, 1, 0}, "0", 0},
+      {"2 1/2", false, 1.2, "1 Tbsp", {0, 0, 0, 0, 1}, "0", 0},
+      {"1 1/2", false, 3.0, "1 Tbsp 1 1/2 tsp", {0, 0, 0, 0, 1}, "1 1/2", 0},
+      {"8", true, 2.0, "1 lb", {}, "0", 1},
+      {"4", true, 4.0, "1 lb", {}, "0", 1},
+      {"12", true, 4.0 / 3.0, "1 lb", {}, "0", 1},
+      {"2 1/2", true, 6.4, "1 lb", {}, "0", 1},
+      {"10", true, 3.0, "1 lb 14 oz", {}, "14", 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.field) + (c.weight ? " oz x" : " tsp x") + std::to_string(c.factor));
+    if (c.weight) {
+      const double pounds = ReadPoundFields(0, QString::fromLatin1(c.field)) * c.factor;
+      EXPECT_EQ(FormatWeight(false, false, false, pounds).toStdString(), c.text);
+      EXPECT_EQ(WholePounds(pounds), c.lb);
+      EXPECT_EQ(OunceText(pounds).toStdString(), c.small);
+    } else {
+      const double gallons = ReadGallonFields(0, 0, 0, 0, 0, QString::fromLatin1(c.field)) * c.factor;
+      EXPECT_EQ(FormatVolume(false, false, false, gallons).toStdString(), c.text);
+      EXPECT_EQ(FormatQuantity(QStringLiteral("MSR"), false, false, gallons).toStdString(), c.text);
+      EXPECT_EQ(SplitGallons(gallons), c.fields);
+      EXPECT_EQ(TeaspoonText(gallons).toStdString(), c.small);
+    }
+  }
+  // A half teaspoon on a large amount is no rounding error and stays.
+  EXPECT_EQ(FormatVolume(false, false, false, 1000.0 + 0.5 / 768.0).toStdString(), "1000 Gal 1/2 tsp");
+  EXPECT_EQ(FormatWeight(false, false, false, 10000.0 + 0.5 / 16.0).toStdString(), "10000 lb  1/2 oz");
 }
 
 TEST_F(MeasureEngine, WeightTextsReadBack) {

@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -238,7 +239,19 @@ TEST_F(DataCommands, CleanCompactsAndReportsWithTheDatabaseOpenAfterwards) {
     SaveRecipe(rec, QString("Filler %1").arg(i));
   ASSERT_TRUE(rec.ExecQuery("DELETE FROM recipe WHERE recipe_title LIKE 'Filler%'"));
   Ui().Reset();
+  // The result comes once the progress window is gone, not behind it.
+  int progressLeft = -1;
+  const vlk::TMessageSink sink = rec.MessageSink();
+  rec.SetMessageSink([&](vlk::TMessageKind aKind, const QString &aText) {
+    progressLeft = int(window->findChildren<QProgressDialog *>().size());
+    if (aKind == vlk::TMessageKind::Info)
+      Ui().ShowInfoMessage(aText, true);
+    else
+      Ui().ShowErrorMessage(aText, true);
+  });
   EXPECT_TRUE(commands().Clean());
+  rec.SetMessageSink(sink);
+  EXPECT_EQ(progressLeft, 0);
   ASSERT_EQ(Ui().infos.size(), 1) << Ui().errors.join('\n').toStdString();
   EXPECT_TRUE(Ui().infos[0].startsWith("Cleanup complete... ")) << Ui().infos[0].toStdString();
   EXPECT_TRUE(rec.Connected());

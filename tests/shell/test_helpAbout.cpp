@@ -130,6 +130,11 @@ TEST(AboutDialog, VersionAndChangesOnlyWhenTheListIsInstalled) {
   EXPECT_FALSE(dlg.btnChanges->isHidden());
   EXPECT_EQ(dlg.btnChanges->text(), " Changes");
   EXPECT_EQ(dlg.ChangesFile(), folder.filePath("changes.txt"));
+  // No made-up addresses: the project names no home, so the dialog links none.
+  for (const QLabel *l : dlg.findChildren<QLabel *>()) {
+    EXPECT_FALSE(l->text().contains("example", Qt::CaseInsensitive)) << l->text().toStdString();
+    EXPECT_FALSE(l->text().contains("href", Qt::CaseInsensitive)) << l->text().toStdString();
+  }
 }
 
 class HelpCommand : public shelltest::TProgramRun {};

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -623,6 +624,30 @@ TEST_F(TreeTest, NewCategoryAtBaseLevelOrBelowTheFocusedOne) {
   });
   form->NewCategory();
   EXPECT_EQ(S("SELECT COUNT(*) FROM recipe WHERE recipe_title = 'Discarded'"), "0");
+}
+
+// Enter in the name field makes the typed category (below the focused one)
+// rather than cancelling; the hint names the button as it reads.
+TEST_F(TreeTest, NewCategoryEnterMakesTheTypedOne) {
+  const qint64 soups = Cat("Soups", kTop);
+  Start();
+  Select({soups});
+  int result = -1;
+  Ui().dialogScripts.push_back([&](QDialog *d) {
+    auto *p = qobject_cast<TfrmCategoryList *>(d);
+    if (!p)
+      return 0;
+    const QString button = p->btnMakeNew->text().trimmed();
+    EXPECT_TRUE(p->lblInfo->text().contains("\"" + button + "\"")) << p->lblInfo->text().toStdString();
+    p->editCategory->setFocus();
+    p->editCategory->setText("Stocks");
+    QTest::keyClick(p->editCategory, Qt::Key_Return);
+    result = p->result();
+    return p->result();
+  });
+  form->NewCategory();
+  EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_EQ(Children(soups), QStringList{"Stocks"});
 }
 
 // --------------------------------------------------------------------------
