@@ -1,6 +1,9 @@
 #include "widgets/skinController.h"
 
+#include "widgets/skinStyle.h"
+
 #include <QApplication>
+#include <QPointer>
 #include <QStyle>
 
 namespace vlk {
@@ -15,6 +18,14 @@ void TSkinController::Apply(const QString &aName, const QString &aStyleSheet, co
   fName = aName;
   fLayoutControlColor = aName.isEmpty() ? QColor() : aLayoutControlColor;
   if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    // Once, over the platform's style: it outlines the controls only while a
+    // skin is active.
+    static QPointer<QStyle> skinStyle;
+    if (!skinStyle && !aName.isEmpty()) {
+      const QString base = QApplication::style()->name();
+      skinStyle = new TSkinStyle(base.isEmpty() ? QStringLiteral("fusion") : base);
+      QApplication::setStyle(skinStyle);
+    }
     app->setPalette(aName.isEmpty() ? app->style()->standardPalette() : aPalette);
     app->setStyleSheet(aStyleSheet);
   }
