@@ -183,6 +183,33 @@ TEST_F(MealEditorTest, GridRowsDroppedOnTheTreeLeaveTheMeal) {
   EXPECT_EQ(model->rowCount(), 1);
 }
 
+namespace {
+
+// Prints what the meal print dialog ticks at first, as the window's Print
+// does; the pages printed, in order (their names into aNames).
+QStringList PrintChecked(TMealPrintJob aJob, QStringList *aNames = nullptr) {
+  QStringList pages;
+  aJob.PrintDocument = [&](const TPrintDocument &aDoc) {
+    if (aNames)
+      *aNames << aDoc.Name;
+    QFile f(aDoc.File);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    pages << QString::fromUtf8(f.readAll());
+    return true;
+  };
+  tolvtest::TScriptedUi::Instance().dialogScripts.push_back([](QDialog *aDialog) {
+    auto *d = qobject_cast<TdlgMealPrint *>(aDialog);
+    if (!d)
+      return 0;
+    d->btnPrint->click();
+    return d->result();
+  });
+  PrintMeal(aJob);
+  return pages;
+}
+
+} // namespace
+
 TEST_F(MealEditorTest, PrintRunsOnTheEditorsValues) {
   sys.fetchSetting(sysdata::kSystem, sysdata::kTempDir);
   ASSERT_TRUE(QDir().mkpath(Path("print")));
@@ -197,22 +224,8 @@ TEST_F(MealEditorTest, PrintRunsOnTheEditorsValues) {
   EXPECT_EQ(job.Meal, &form->Meal());
   ASSERT_EQ(job.Rows.size(), 1);
   EXPECT_EQ(job.Rows[0].RecipeID, stew);
-  QStringList names, pages;
-  job.PrintDocument = [&](const TPrintDocument &aDoc) {
-    names << aDoc.Name;
-    QFile f(aDoc.File);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    pages << QString::fromUtf8(f.readAll());
-    return true;
-  };
-  ui().dialogScripts.push_back([](QDialog *aDialog) {
-    auto *d = qobject_cast<TdlgMealPrint *>(aDialog);
-    if (!d)
-      return 0;
-    d->btnPrint->click();
-    return d->result();
-  });
-  PrintMeal(job);
+  QStringList names;
+  const QStringList pages = PrintChecked(job, &names);
   EXPECT_EQ(names, (QStringList{"Supper Info Page", "Supper Ingredients List", "Supper Prep Sheet"}));
   ASSERT_EQ(pages.size(), 3);
   EXPECT_TRUE(pages[1].contains("Supper<BR>Ingredients List<BR><BR>")) << "the editor's ingredient page";
@@ -235,22 +248,7 @@ TEST_F(MealEditorTest, TheInfoPageIsTheSameFromTheWindowAndTheCommandLine) {
   ConnectTabsToChanges(rec, *tabs); // as the main window does: a tab follows its node's moves
   // The info page the window prints.
   const auto windowPage = [&](TfrmMenu *aForm) {
-    TMealPrintJob job = aForm->PrintJob();
-    QStringList pages;
-    job.PrintDocument = [&](const TPrintDocument &aDoc) {
-      QFile f(aDoc.File);
-      EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-      pages << QString::fromUtf8(f.readAll());
-      return true;
-    };
-    ui().dialogScripts.push_back([](QDialog *aDialog) {
-      auto *d = qobject_cast<TdlgMealPrint *>(aDialog);
-      if (!d)
-        return 0;
-      d->btnPrint->click();
-      return d->result();
-    });
-    PrintMeal(job);
+    QStringList pages = PrintChecked(aForm->PrintJob());
     // The page file's base (where its links resolve) is no part of the page.
     static const QRegularExpression base(QStringLiteral("<base [^>]*>"));
     return pages.isEmpty() ? QString() : pages.first().remove(base).trimmed();
