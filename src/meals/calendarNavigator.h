@@ -1,10 +1,15 @@
 #pragma once
 // The calendar's date navigator: two rows of months, the first holding the
-// chosen day; holiday dates coloured.
+// chosen day; holiday dates coloured, days with events in bold.
 #include <QDate>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QCalendarWidget;
+namespace vlk {
+class TdmTolvRec;
+}
 
 class TCalendarNavigator : public QWidget {
   Q_OBJECT
@@ -13,6 +18,8 @@ signals:
 
 public:
   explicit TCalendarNavigator(QWidget *aParent = nullptr);
+  // The events of aDb mark their days; read again on its tasksChanged.
+  void SetDatabase(vlk::TdmTolvRec *aDb);
   // The chosen day, shown selected on the row that holds its month.
   void SetDate(const QDate &aDate);
   QDate Date() const { return fDate; }
@@ -25,6 +32,12 @@ public:
 private:
   void Choose(const QDate &aDate);
   void ShowPages(int aYear, int aMonth);
+  void ShowSelection();
+  void ReadEventDays(bool aAlways);
+  void ShowFormats();
   QDate fDate;
-  QList<QDate> fColoured;
+  QPointer<vlk::TdmTolvRec> fDb;
+  QDate fReadFrom, fReadTo; // the days the event marks were read for
+  QSet<QDate> fEventDays;
+  QList<QDate> fFormatted;
 };

@@ -90,6 +90,16 @@ QString WithNotScaledNote(const QString &aHtml) {
 
 } // namespace
 
+QString MealInfoPage(const TDataModules &aModules, TTolvaneRecipeMenu &aMeal) {
+  if (aMeal.InfoTemplate().isEmpty())
+    aMeal.LoadInfoTemplate(SystemSetting(aModules, sysdata::kMealInfoTemplate));
+  // The name of the category it is under now: an editor's meal may be new
+  // (its category set, the name never read) or moved since it was read.
+  if (aModules.dmTolvRec && aMeal.CategoryID > 0)
+    aMeal.CategoryName = aModules.dmTolvRec->CategoryNameByID(aMeal.CategoryID, aMeal.CategoryID);
+  return aMeal.generateInfoPage();
+}
+
 TMealPrintRun::TMealPrintRun(const TMealPrintJob &aJob) : fJob(aJob) {
   fTempDir = aJob.TempDir.trimmed().isEmpty() ? THtmlView::TempFolder() : aJob.TempDir.trimmed();
   if (!fTempDir.endsWith(QLatin1Char('/')) && !fTempDir.endsWith(QLatin1Char('\\')))
@@ -116,9 +126,7 @@ bool TMealPrintRun::BuildDocument(qint64 aReport, TMealDocument &aDoc) {
   switch (aReport) {
   case ReportInfo:
     aDoc.Name = meal.Title + QStringLiteral(" Info Page");
-    if (meal.InfoTemplate().isEmpty())
-      meal.LoadInfoTemplate(SystemSetting(fJob.Modules, sysdata::kMealInfoTemplate));
-    aDoc.Html = meal.generateInfoPage();
+    aDoc.Html = MealInfoPage(fJob.Modules, meal);
     return true;
   case ReportIngredients:
     aDoc.Name = meal.Title + QStringLiteral(" Ingredients List");

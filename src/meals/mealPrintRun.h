@@ -19,6 +19,11 @@ struct TMealDocument {
   QString Html;
 };
 
+// The meal's information page, as every print of it shows it (the window's
+// print and PDF set, `tolv meal --all`): the stored template taken when the
+// meal has none, the category the meal is stored under.
+QString MealInfoPage(const TDataModules &aModules, vlk::TTolvaneRecipeMenu &aMeal);
+
 class TMealPrintRun {
 public:
   explicit TMealPrintRun(const TMealPrintJob &aJob);

@@ -74,6 +74,7 @@ TfrmCalendar::TfrmCalendar(const TDataModules &aModules, QWidget *aParent, TfrmT
 
   auto *body = new QHBoxLayout;
   navigator = new TCalendarNavigator(this);
+  navigator->SetDatabase(fModules.dmTolvRec);
   body->addWidget(navigator);
   scrollDay = new QScrollArea(this);
   scrollDay->setObjectName(QStringLiteral("scrollDay"));

@@ -2,9 +2,18 @@
 #include <QColor>
 #include <QObject>
 #include <QPalette>
+#include <QPair>
 #include <QString>
+#include <QVector>
+#include <optional>
 
 namespace vlk {
+
+// The palette a skin's [Palette] entries describe (a role, optionally
+// "Group.Role", and a colour, in file order): the shades the skin does not
+// name follow its Window and Button. Empty with aError set on an unknown
+// role or group or a value that is no colour.
+std::optional<QPalette> SkinPalette(const QVector<QPair<QString, QString>> &aEntries, QString *aError = nullptr);
 
 // The program's look: one skin (a style sheet and a palette) applied to the
 // whole application at once. Windows that paint their own surfaces take

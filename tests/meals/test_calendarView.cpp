@@ -14,7 +14,9 @@
 #include <QDialog>
 #include "storage/recipeTreeStore.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <functional>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
@@ -302,6 +304,106 @@ TEST_F(CalendarForm, HolidaysAreEditedInMemoryAndColouredInTheNavigator) {
   EXPECT_EQ(CalendarHolidays().Items().size(), 2); // Cancel keeps the list
   CalendarHolidays().SetItems({});
   EXPECT_FALSE(form->navigator->calFirst->dateTextFormat(QDate(2026, 6, 19)).hasProperty(QTextFormat::BackgroundBrush));
+}
+
+// The cells a navigator shows highlighted, as "first:2026-06-29": grey days
+// of the neighbouring months count with their own month.
+QStringList Highlighted(const TCalendarNavigator &aNav) {
+  QStringList out;
+  for (const QCalendarWidget *c : {aNav.calFirst, aNav.calSecond}) {
+    const auto *grid = c->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
+    if (!grid) {
+      ADD_FAILURE() << "no day grid";
+      continue;
+    }
+    const QDate shown(c->yearShown(), c->monthShown(), 1);
+    for (const QModelIndex &i : grid->selectionModel()->selectedIndexes()) {
+      const int day = i.data().toInt();
+      QDate month = shown;
+      if (i.row() <= 2 && day > 15)
+        month = shown.addMonths(-1);
+      else if (i.row() >= 4 && day < 15)
+        month = shown.addMonths(1);
+      out << (c == aNav.calFirst ? QStringLiteral("first:") : QStringLiteral("second:")) +
+                 QDate(month.year(), month.month(), day).toString(Qt::ISODate);
+    }
+  }
+  return out;
+}
+
+// One day is highlighted, on the row that holds it, whatever the way it was
+// chosen and wherever the rows were paged to; the grey days of the next or
+// previous month never repeat the highlight.
+TEST_F(CalendarForm, TheNavigatorHighlightsTheChosenDayOnce) {
+  TCalendarNavigator &nav = *form->navigator;
+  struct Step {
+    const char *what;
+    std::function<void()> act;
+    QStringList highlighted;
+  } steps[] = {
+      {"set on the first row", [&] { nav.SetDate({2026, 6, 11}); }, {"first:2026-06-11"}},
+      {"clicked on the second row", [&] { emit nav.calSecond->clicked(QDate(2026, 7, 2)); }, {"second:2026-07-02"}},
+      {"back on the first row", [&] { emit nav.calFirst->clicked(QDate(2026, 6, 11)); }, {"first:2026-06-11"}},
+      {"end of month, grey on the second", [&] { nav.SetDate({2026, 6, 29}); }, {"first:2026-06-29"}},
+      {"start of month, grey on the first", [&] { emit nav.calSecond->clicked(QDate(2026, 7, 1)); }, {"second:2026-07-01"}},
+      {"paged back, the day grey on the second", [&] { nav.calFirst->showPreviousMonth(); }, {}},
+      {"paged back two more", [&] { nav.calFirst->showPreviousMonth(); nav.calFirst->showPreviousMonth(); }, {}},
+      {"paged forward on the second", [&] { for (int i = 0; i < 3; ++i) nav.calSecond->showNextMonth(); }, {"second:2026-07-01"}},
+      {"paged forward once more", [&] { nav.calFirst->showNextMonth(); }, {"first:2026-07-01"}},
+      {"a new month", [&] { nav.SetDate({2026, 9, 15}); }, {"first:2026-09-15"}},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ(Highlighted(nav).join(QLatin1Char(' ')).toStdString(), s.highlighted.join(QLatin1Char(' ')).toStdString());
+  }
+}
+
+// Days with events are bold in both rows (a series' occurrences, an event
+// crossing midnight on both its days), read for the months shown and read
+// again when the events change.
+TEST_F(CalendarForm, TheNavigatorShowsDaysWithEventsInBold) {
+  CalendarHolidays().SetItems({{QDate(2026, 6, 19), QStringLiteral("Juneteenth")}});
+  TCalendarNavigator &nav = *form->navigator;
+  nav.SetDate({2026, 6, 10});
+  Task(QStringLiteral("Lunch"), Local(2026, 6, 12, 11, 0), Local(2026, 6, 12, 13, 0));
+  Task(QStringLiteral("Late"), Local(2026, 6, 20, 22, 0), Local(2026, 6, 21, 1, 0));
+  Task(QStringLiteral("Ends at midnight"), Local(2026, 6, 24, 23, 0), Local(2026, 6, 25, 0, 0));
+  Task(QStringLiteral("Holiday meal"), Local(2026, 6, 19, 12, 0), Local(2026, 6, 19, 13, 0));
+  vlk::TDM_Tolvane_Task_Rec series;
+  series.task_caption = QStringLiteral("Weekly");
+  series.task_started = Local(2026, 7, 1, 9, 0).toUTC();
+  series.task_finished = Local(2026, 7, 1, 10, 0).toUTC();
+  series.task_event_type = kEventTypePattern;
+  series.task_recurrence_info = QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=3");
+  ASSERT_TRUE(db().NewTask(series, false));
+  const qint64 late = Task(QStringLiteral("Autumn"), Local(2026, 9, 3, 9, 0), Local(2026, 9, 3, 10, 0));
+
+  const auto bold = [&](const QCalendarWidget *c, const QDate &d) { return c->dateTextFormat(d).fontWeight() == QFont::Bold; };
+  const QList<QDate> boldDays{{2026, 6, 12}, {2026, 6, 19}, {2026, 6, 20}, {2026, 6, 21}, {2026, 6, 24},
+                              {2026, 7, 1},  {2026, 7, 8},  {2026, 7, 15}};
+  const QList<QDate> plainDays{{2026, 6, 10}, {2026, 6, 13}, {2026, 6, 25}, {2026, 7, 22}, {2026, 9, 3}};
+  for (const QCalendarWidget *c : {nav.calFirst, nav.calSecond}) {
+    for (const QDate &d : boldDays)
+      EXPECT_TRUE(bold(c, d)) << d.toString(Qt::ISODate).toStdString();
+    for (const QDate &d : plainDays)
+      EXPECT_FALSE(bold(c, d)) << d.toString(Qt::ISODate).toStdString();
+  }
+  // A holiday with an event keeps its holiday colour.
+  EXPECT_EQ(nav.calFirst->dateTextFormat(QDate(2026, 6, 19)).background().color(), QColor(255, 214, 150));
+
+  // Written elsewhere: the store's notice brings it in.
+  const qint64 added = Task(QStringLiteral("Added"), Local(2026, 6, 13, 8, 0), Local(2026, 6, 13, 9, 0));
+  EXPECT_TRUE(bold(nav.calFirst, QDate(2026, 6, 13)));
+  ASSERT_TRUE(db().DeleteTask(added));
+  EXPECT_FALSE(bold(nav.calFirst, QDate(2026, 6, 13)));
+  // Paged on, the later months are read.
+  nav.SetDate({2026, 9, 1});
+  EXPECT_TRUE(bold(nav.calFirst, QDate(2026, 9, 3)));
+  EXPECT_FALSE(bold(nav.calFirst, QDate(2026, 6, 12)));
+  ASSERT_TRUE(db().DeleteTask(late));
+  EXPECT_FALSE(bold(nav.calFirst, QDate(2026, 9, 3)));
+  CalendarHolidays().SetItems({});
 }
 
 TEST_F(CalendarForm, TheCalendarTabKindIsRegistered) {

@@ -4,14 +4,18 @@
 
 #include "meals/mealIngredientPage.h"
 #include "meals/mealPrinting.h"
+#include "meals/mealPrintRun.h"
 #include "meals/unitDlgMealPrint.h"
 #include "storage/datamoduleSystem.h"
 #include "model/classRecipeUtils.h"
 #include "shell/recipeTreeView.h"
+#include "shell/tabsChangeListener.h"
 #include "shell/unitHtmlView.h"
 #include "shell/unitRecipeList.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
+#include <functional>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
@@ -179,6 +183,33 @@ TEST_F(MealEditorTest, GridRowsDroppedOnTheTreeLeaveTheMeal) {
   EXPECT_EQ(model->rowCount(), 1);
 }
 
+namespace {
+
+// Prints what the meal print dialog ticks at first, as the window's Print
+// does; the pages printed, in order (their names into aNames).
+QStringList PrintChecked(TMealPrintJob aJob, QStringList *aNames = nullptr) {
+  QStringList pages;
+  aJob.PrintDocument = [&](const TPrintDocument &aDoc) {
+    if (aNames)
+      *aNames << aDoc.Name;
+    QFile f(aDoc.File);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    pages << QString::fromUtf8(f.readAll());
+    return true;
+  };
+  tolvtest::TScriptedUi::Instance().dialogScripts.push_back([](QDialog *aDialog) {
+    auto *d = qobject_cast<TdlgMealPrint *>(aDialog);
+    if (!d)
+      return 0;
+    d->btnPrint->click();
+    return d->result();
+  });
+  PrintMeal(aJob);
+  return pages;
+}
+
+} // namespace
+
 TEST_F(MealEditorTest, PrintRunsOnTheEditorsValues) {
   sys.fetchSetting(sysdata::kSystem, sysdata::kTempDir);
   ASSERT_TRUE(QDir().mkpath(Path("print")));
@@ -193,27 +224,84 @@ TEST_F(MealEditorTest, PrintRunsOnTheEditorsValues) {
   EXPECT_EQ(job.Meal, &form->Meal());
   ASSERT_EQ(job.Rows.size(), 1);
   EXPECT_EQ(job.Rows[0].RecipeID, stew);
-  QStringList names, pages;
-  job.PrintDocument = [&](const TPrintDocument &aDoc) {
-    names << aDoc.Name;
-    QFile f(aDoc.File);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    pages << QString::fromUtf8(f.readAll());
-    return true;
-  };
-  ui().dialogScripts.push_back([](QDialog *aDialog) {
-    auto *d = qobject_cast<TdlgMealPrint *>(aDialog);
-    if (!d)
-      return 0;
-    d->btnPrint->click();
-    return d->result();
-  });
-  PrintMeal(job);
+  QStringList names;
+  const QStringList pages = PrintChecked(job, &names);
   EXPECT_EQ(names, (QStringList{"Supper Info Page", "Supper Ingredients List", "Supper Prep Sheet"}));
   ASSERT_EQ(pages.size(), 3);
   EXPECT_TRUE(pages[1].contains("Supper<BR>Ingredients List<BR><BR>")) << "the editor's ingredient page";
   EXPECT_TRUE(pages[1].contains("Beans &amp; &lt;Peas&gt;"));
   EXPECT_TRUE(QDir(Path("print")).isEmpty()) << "print files go once printed";
+}
+
+// The meal's information page is one page wherever it is made: printed from
+// the editor it equals the page `tolv meal --all` builds from the stored
+// meal (MealInfoPage, behind both), CATEGORY included, whether the meal was
+// opened, typed in anew and saved, or moved while open.
+TEST_F(MealEditorTest, TheInfoPageIsTheSameFromTheWindowAndTheCommandLine) {
+  sys.fetchSetting(sysdata::kSystem, sysdata::kTempDir);
+  ASSERT_TRUE(QDir().mkpath(Path("print")));
+  ASSERT_TRUE(sys.UpdateSysDataValue(sysdata::kSystem, sysdata::kTempDir, Path("print")));
+  ASSERT_NO_FATAL_FAILURE(InstallTemplates());
+  const qint64 stew = Recipe(QStringLiteral("Stew"), 100, {{"Beans", 3, 0.5}});
+  const qint64 winter = rec.AddCategory(rec.MenusID(), QStringLiteral("Winter Menus"));
+  ASSERT_GT(winter, 0);
+  ConnectTabsToChanges(rec, *tabs); // as the main window does: a tab follows its node's moves
+  // The info page the window prints.
+  const auto windowPage = [&](TfrmMenu *aForm) {
+    QStringList pages = PrintChecked(aForm->PrintJob());
+    // The page file's base (where its links resolve) is no part of the page.
+    static const QRegularExpression base(QStringLiteral("<base [^>]*>"));
+    return pages.isEmpty() ? QString() : pages.first().remove(base).trimmed();
+  };
+  // The one the command line builds from the stored meal.
+  const auto storedPage = [&](qint64 aMealID) {
+    TTolvaneRecipeMenu meal;
+    EXPECT_TRUE(rec.FetchMeal(meal, aMealID));
+    return MealInfoPage(modules, meal).trimmed();
+  };
+  const auto category = [](const QString &aPage) {
+    const qsizetype at = aPage.indexOf(QStringLiteral("Category"));
+    return at < 0 ? QString() : aPage.mid(at, 80);
+  };
+  struct Case {
+    const char *what;
+    std::function<TfrmMenu *()> open;
+    const char *category;
+  } cases[] = {
+      {"opened from the tree", [&] { return Open(Meal(QStringLiteral("Lunch"), 100, {{stew, 100}})); }, "Meals"},
+      {"typed in and saved",
+       [&]() -> TfrmMenu * {
+         TfrmMenu *f = Open(0);
+         if (!f)
+           return nullptr;
+         f->editTitle->setText(QStringLiteral("Supper"));
+         EXPECT_TRUE(f->SaveMenu());
+         return f;
+       },
+       "Meals"},
+      {"moved while open",
+       [&]() -> TfrmMenu * {
+         const qint64 id = Meal(QStringLiteral("Stew Night"), 100, {{stew, 100}});
+         TfrmMenu *f = Open(id);
+         EXPECT_TRUE(rec.MoveNodes({id}, winter));
+         Deliver();
+         return f;
+       },
+       "Winter Menus"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TfrmMenu *form = c.open();
+    ASSERT_NE(form, nullptr);
+    const QString fromWindow = windowPage(form);
+    EXPECT_TRUE(fromWindow.contains(QString::fromLatin1(c.category))) << category(fromWindow).toStdString();
+    const QString stored = storedPage(form->MenuID());
+    qsizetype at = 0;
+    while (at < fromWindow.size() && at < stored.size() && fromWindow[at] == stored[at])
+      ++at;
+    EXPECT_EQ(fromWindow, stored) << "window: " << fromWindow.mid(at - 40, 120).toStdString()
+                                  << "\ncommand line: " << stored.mid(at - 40, 120).toStdString();
+  }
 }
 
 // A member whose recipe was deleted (an older file) has no id: the print

@@ -3,9 +3,18 @@
 #include "widgets/skinController.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
+#include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyleOptionButton>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -56,6 +65,84 @@ TEST(ShippedSkins, ReadAndReadable) {
   EXPECT_FALSE(ApplySkinData("Broken", "[Skin]\nLayoutControlColor=#fff\n[Palette]\nWindowShade=#000\n", &why));
   EXPECT_FALSE(vlk::TSkinController::Instance().Active());
   EXPECT_EQ(QApplication::palette(), before);
+}
+
+// The strongest contrast against aBackground among the pixels of aImage from
+// aFrom walking aStep for aCount pixels: where a control's outline is.
+double EdgeContrast(const QImage &aImage, QPoint aFrom, QPoint aStep, int aCount, const QColor &aBackground) {
+  double best = 1.0;
+  for (int i = 0; i < aCount; ++i, aFrom += aStep)
+    if (aImage.rect().contains(aFrom))
+      best = std::max(best, Contrast(aImage.pixelColor(aFrom), aBackground));
+  return best;
+}
+
+// In every skin the common controls stand out from the window they sit on:
+// drawn offscreen, the pixels of each control's edge (the indicator's, for a
+// check box or radio button) reach 3:1 against the window beside it, and a
+// checked box differs from an unchecked one as much.
+TEST(ShippedSkins, ControlsStandOutFromTheirWindow) {
+  const QStringList names = QDir(":/skins").entryList({"*.skinres"}, QDir::Files, QDir::Name);
+  for (QString name : names) {
+    name.chop(8);
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(ApplySkinData(name, Shipped(name)));
+    QWidget window;
+    auto *form = new QFormLayout(&window);
+    auto *check = new QCheckBox(QStringLiteral("Check"));
+    auto *checked = new QCheckBox(QStringLiteral("Checked"));
+    checked->setChecked(true);
+    auto *radio = new QRadioButton(QStringLiteral("Radio"));
+    auto *edit = new QLineEdit;
+    auto *combo = new QComboBox;
+    combo->addItem(QStringLiteral("Gallon"));
+    auto *spin = new QSpinBox;
+    auto *button = new QPushButton(QStringLiteral("Button"));
+    form->addRow(check);
+    form->addRow(checked);
+    form->addRow(radio);
+    form->addRow(QStringLiteral("Edit"), edit);
+    form->addRow(QStringLiteral("Combo"), combo);
+    form->addRow(QStringLiteral("Spin"), spin);
+    form->addRow(button);
+    window.resize(320, 300);
+    window.show();
+    QApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    const QColor background = window.palette().color(QPalette::Window);
+    const auto indicator = [](QAbstractButton *aButton, bool aRadio) {
+      QStyleOptionButton opt;
+      opt.initFrom(aButton);
+      const QRect r = aButton->style()->subElementRect(aRadio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
+                                                       &opt, aButton);
+      return r.translated(aButton->mapTo(aButton->window(), QPoint()));
+    };
+    struct Control {
+      const char *what;
+      QRect rect;
+    } controls[] = {{"check box", indicator(check, false)}, {"radio button", indicator(radio, true)},
+                    {"line edit", QRect(edit->mapTo(&window, QPoint()), edit->size())},
+                    {"combo box", QRect(combo->mapTo(&window, QPoint()), combo->size())},
+                    {"spin box", QRect(spin->mapTo(&window, QPoint()), spin->size())},
+                    {"push button", QRect(button->mapTo(&window, QPoint()), button->size())}};
+    for (const Control &c : controls) {
+      SCOPED_TRACE(c.what);
+      const QPoint left(c.rect.left(), c.rect.center().y()), top(c.rect.center().x(), c.rect.top());
+      const QColor beside = image.pixelColor(left - QPoint(2, 0));
+      EXPECT_LT(Contrast(beside, background), 1.2) << "the sample beside the control is the window";
+      EXPECT_GE(EdgeContrast(image, left, {1, 0}, 3, beside), 3.0) << "left edge";
+      EXPECT_GE(EdgeContrast(image, top, {0, 1}, 3, beside), 3.0) << "top edge";
+    }
+    // The mark of a checked box against the unchecked box's fill.
+    const QRect box = indicator(check, false), boxChecked = indicator(checked, false);
+    const QColor fill = image.pixelColor(box.center());
+    double mark = 1.0;
+    for (int dx = -2; dx <= 2; ++dx)
+      for (int dy = -2; dy <= 2; ++dy)
+        mark = std::max(mark, Contrast(image.pixelColor(boxChecked.center() + QPoint(dx, dy)), fill));
+    EXPECT_GE(mark, 3.0) << "checked against unchecked";
+  }
+  vlk::TSkinController::Instance().Clear();
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // The conversion window: its texts and states, the questions it asks, the
 // closing refusal while importing, and AutoClose.
+#include "scratchKitchen.h"
 #include "scriptedUi.h"
+#include "storage/appConfig.h"
+#include "storage/datamoduleSkins.h"
+#include "widgets/skinController.h"
 #include "v1import/ui/unitFormMain.h"
 #include "v1TestUtil.h"
 
@@ -290,4 +294,34 @@ TEST_F(FormMainTest, EmptyRecipesTableMakesImportDoNothing) {
   w.btnImport->click(); // an unscripted question would fail the test
   EXPECT_TRUE(ui.questions.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(session.Destination()));
+}
+
+// The window wears the skin the main program stores in its settings, read
+// from the skins store of the destination's folder; without those files it
+// keeps the platform look.
+TEST(FormMainSkin, TheWindowWearsTheStoredSkin) {
+  TScratchKitchen k;
+  ASSERT_NO_FATAL_FAILURE(k.OpenKitchen());
+  ConfigSettings()->setValue("Database/Key", QStringLiteral("k")); // the kitchen's
+  k.sys.fetchSetting(sysdata::kSystem, sysdata::kSkin);
+  ASSERT_TRUE(k.sys.UpdateSysDataValue(sysdata::kSystem, sysdata::kSkin, QStringLiteral("Dark")));
+  TV1Folders folders;
+  folders.DataDir = folders.NetDir = k.Path(QStringLiteral("v1"));
+  folders.PrivDir = k.Path(QStringLiteral("priv"));
+  folders.V2DataDir = k.Path(QStringLiteral("Data/"));
+  {
+    TV1ImportSession session({}, folders);
+    TfrmMain w(session); // no skins store yet
+    EXPECT_FALSE(TSkinController::Instance().Active());
+  }
+  QString why;
+  ASSERT_TRUE(TdmSkins::BuildSkinsFile(k.Path(QStringLiteral("Data/skins.db")), SkinsKey(),
+                                       QStringLiteral(TOLV_SOURCE_DIR "/data/skins"), &why))
+      << why.toStdString();
+  TV1ImportSession session({}, folders);
+  TfrmMain w(session);
+  EXPECT_EQ(TSkinController::Instance().Name(), QStringLiteral("Dark"));
+  EXPECT_EQ(w.palette().color(QPalette::Window), QColor(0x2f, 0x33, 0x38));
+  EXPECT_EQ(w.btnImport->palette().color(QPalette::ButtonText), QColor(0xe3, 0xe6, 0xea));
+  TSkinController::Instance().Clear();
 }

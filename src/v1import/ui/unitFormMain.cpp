@@ -1,6 +1,7 @@
 #include "v1import/ui/unitFormMain.h"
 
 #include "model/uiService.h"
+#include "v1import/ui/converterSkin.h"
 #include "widgets/waitCursor.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ TfrmMain::TfrmMain(TV1ImportSession &aSession, QWidget *aParent)
     : QWidget(aParent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       fSession(aSession) {
+  // The look the main program was left in (its data folder is our destination).
+  ApplyStoredSkin(aSession.Folders().V2DataDir);
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("V1 -> V2 Data Import Utility"));
   btnImport = new QPushButton(QStringLiteral(" Import"), this);
