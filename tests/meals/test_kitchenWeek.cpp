@@ -9,6 +9,7 @@
 #include "editing/unitFormTableViewer.h"
 #include "meals/calendarDayView.h"
 #include "meals/calendarOccurrenceChoice.h"
+#include "meals/mealRecipesModel.h"
 #include "meals/mealsRegistry.h"
 #include "meals/unitDlgEventEditor.h"
 #include "meals/unitFormCalendar.h"
@@ -120,8 +121,10 @@ protected:
     };
     collect("recipe", "SELECT recipe_title, recipe_type, recipe_yield FROM recipe WHERE recipe_type <> 0", cols);
     collect("meal",
-            "SELECT m.recipe_title, r.recipe_title, meal.recipe_yield, meal.meal_staff_assigned FROM meal "
-            "JOIN recipe m ON m.recipe_id = meal.meal_id LEFT JOIN recipe r ON r.recipe_id = meal.recipe_id",
+            "SELECT m.recipe_title, r.recipe_title, meal.recipe_yield, CASE meal.meal_staff_assigned WHEN 0 THEN '-' "
+            "ELSE IFNULL(s.staff_last, 'no staff ' || meal.meal_staff_assigned) END FROM meal "
+            "JOIN recipe m ON m.recipe_id = meal.meal_id LEFT JOIN recipe r ON r.recipe_id = meal.recipe_id "
+            "LEFT JOIN staff s ON s.staff_id = meal.meal_staff_assigned",
             cols);
     collect("tasks",
             "SELECT task_caption, task_event_type, task_started, task_finished, task_recurrence_info, "
@@ -187,14 +190,14 @@ protected:
     Save();
     ASSERT_GT(item->RecipeID(), 0) << aTitle.toStdString();
   }
-  // File > New Meal, three recipes and a document dropped from the tree, saved.
+  // File > New Meal, three recipes (one without a yield) and a document dropped from the tree, saved.
   void NewMeal() {
     window->actionFileNewMenu->trigger();
     QCoreApplication::sendPostedEvents();
     TfrmMenu *form = MealForm();
     ASSERT_NE(form, nullptr);
     form->editTitle->setText(QStringLiteral("Weekday lunch"));
-    const auto mime = Drag({IdOf("Lentil soup"), IdOf("Rye bread"), IdOf("Green salad"), IdOf("Allergen sheet")});
+    const auto mime = Drag({IdOf("Lentil soup"), IdOf("Rye bread"), IdOf("Fresh pasta"), IdOf("Allergen sheet")});
     QWidget *target = form->grdRecipes->viewport();
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -292,6 +295,15 @@ protected:
     QCoreApplication::sendPostedEvents();
     TfrmMenu *form = MealForm();
     ASSERT_NE(form, nullptr);
+    // Ann on the soup, Bo on the bread, in the grid's staff column.
+    QAbstractItemModel *grid = form->grdRecipes->model();
+    for (int row = 0; row < grid->rowCount(); ++row) {
+      const QString title = grid->index(row, TMealRecipesModel::colTitle).data().toString();
+      const qint64 who = title == "Lentil soup" ? ann.staff_id : title == "Rye bread" ? bo.staff_id : 0;
+      if (who) {
+        ASSERT_TRUE(grid->setData(grid->index(row, TMealRecipesModel::colAssigned), who, Qt::EditRole));
+      }
+    }
     form->editTitle->setText(QStringLiteral("Weekday lunch for the crew"));
     ASSERT_TRUE(staff.DeleteStaffRow(ann.staff_id));
     QCoreApplication::sendPostedEvents();
@@ -334,8 +346,8 @@ TEST_F(KitchenWeek, AWeekThroughTheWindowsLeavesExactlyWhatTheUserDid) {
   // The meal's rows under aTitle: its members, and with aRecipeType its own row.
   const auto meal = [](const QString &aTitle, int aRecipeType = 0) {
     QStringList r;
-    for (const char *m : {"Allergen sheet|0.0", "Green salad|100.0", "Lentil soup|100.0", "Rye bread|100.0"})
-      r << "meal " + aTitle + '|' + QString::fromLatin1(m) + "|0";
+    for (const char *m : {"Allergen sheet|0.0", "Fresh pasta|100.0", "Lentil soup|100.0", "Rye bread|100.0"})
+      r << "meal " + aTitle + '|' + QString::fromLatin1(m) + "|-";
     if (aRecipeType)
       r << QStringLiteral("recipe %1|%2|100.0").arg(aTitle).arg(aRecipeType);
     return r;
@@ -365,14 +377,19 @@ TEST_F(KitchenWeek, AWeekThroughTheWindowsLeavesExactlyWhatTheUserDid) {
                         << "tasks Lunch|3|06-17 13:00|06-17 13:30||Lunch",
        {series + "|Lunch"});
   step("night meal", [&] { NightMeal(); },
-       {"meal New Event|Lentil soup|100.0|0", "recipe New Event|4|100.0",
+       {"meal New Event|Lentil soup|100.0|-", "recipe New Event|4|100.0",
         "tasks New Event|0|06-11 22:00|06-12 01:00||New Event"});
   step("drop on an occurrence", [&] { DropOnOccurrence(); },
        meal("Lunch", 4) << series + " EXDATE 06-10 12:00 EXDATE 06-17 12:00 EXDATE 06-24 12:00|Lunch"
-                        << "tasks Lunch|3|06-24 12:00|06-24 12:30||Lunch",
+                        << "tasks Lunch|3|06-24 12:00|06-24 12:30||Lunch" << "meal Lunch|Green salad|100.0|-",
        {series + " EXDATE 06-10 12:00 EXDATE 06-17 12:00|Lunch"});
   step("staff leaves", [&] { StaffLeavesWhileMealIsOpen(); },
-       meal("Weekday lunch for the crew", vlk::rtMeal) << "staff Adams|Bo", meal("Weekday lunch", vlk::rtMeal));
+       QStringList{"meal Weekday lunch for the crew|Allergen sheet|0.0|-",
+                   "meal Weekday lunch for the crew|Fresh pasta|100.0|-",
+                   "meal Weekday lunch for the crew|Lentil soup|100.0|-",
+                   "meal Weekday lunch for the crew|Rye bread|100.0|Adams", "recipe Weekday lunch for the crew|3|100.0",
+                   "staff Adams|Bo"},
+       meal("Weekday lunch", vlk::rtMeal));
 
   Tabs()->CloseAllTabs(true);
   const QString backup = Root("backups/tolv_rec_data_BU_20260612_150000.db");
