@@ -107,7 +107,7 @@ void BM_IcsExportYear(benchmark::State &aState) {
   TdmTolvRec &db = Calendar();
   QByteArray text;
   for (auto _ : aState) {
-    if (!CalendarIcs(db, kYearFrom, kYearTo, text))
+    if (!CalendarIcs(db, kYearFrom, kYearTo, text, QString()))
       Fail("the export failed");
     benchmark::DoNotOptimize(text.data());
   }
