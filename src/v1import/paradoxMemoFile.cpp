@@ -1,4 +1,5 @@
 #include "v1import/paradoxMemoFile.h"
+#include "v1import/mappedFile.h"
 
 #include "v1import/paradoxCrypt.h"
 
@@ -36,15 +37,7 @@ bool TParadoxMemoFile::Open(const QString &aFileName, quint32 aKey) {
   fFile.setFileName(aFileName);
   if (!fFile.open(QIODevice::ReadOnly))
     return Fail(fFile.errorString());
-  fSize = fFile.size();
-  if (fSize > 0)
-    fData = fFile.map(0, fSize);
-  fMapped = fData != nullptr;
-  if (!fData) {
-    fBuffer = fFile.readAll();
-    fSize = fBuffer.size();
-    fData = reinterpret_cast<const uchar *>(fBuffer.constData());
-  }
+  MapOrRead(fFile, fBuffer, fData, fSize, fMapped);
   return Start(aKey);
 }
 
